@@ -1,0 +1,1 @@
+// Keeps the toy library non-empty while its folders fill.

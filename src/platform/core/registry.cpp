@@ -1,0 +1,222 @@
+// The type registry, data codecs for engine types, and event lists.
+#include "platform/core/registry.h"
+
+#include <map>
+
+#include "platform/core/log.h"
+
+namespace vt {
+
+namespace {
+struct Tables {
+  std::map<std::string, std::unique_ptr<TypeInfo>> byName;
+  std::map<std::type_index, TypeInfo*> byType;
+};
+Tables& tables() {
+  static Tables t;
+  return t;
+}
+}  // namespace
+
+const TypeInfo* TypeInfoOf(std::type_index t) { return Registry::Find(t); }
+
+TypeInfo& Registry::Add(const std::string& name, std::type_index t) {
+  auto& slot = tables().byName[name];
+  if (!slot) slot = std::make_unique<TypeInfo>();
+  slot->name = name;
+  slot->type = t;
+  tables().byType[t] = slot.get();
+  return *slot;
+}
+
+const TypeInfo* Registry::Find(const std::string& name) {
+  auto it = tables().byName.find(name);
+  return it == tables().byName.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* Registry::Find(std::type_index t) {
+  auto it = tables().byType.find(t);
+  return it == tables().byType.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> Registry::All() {
+  std::vector<const TypeInfo*> v;
+  for (auto& [n, t] : tables().byName) v.push_back(t.get());
+  return v;
+}
+
+bool Registry::Call(Component& c, const std::string& method, const json& arg) {
+  const MethodInfo* m = c.type() ? c.type()->FindMethod(method) : nullptr;
+  if (!m) {
+    Log::Error("no method '" + method + "' on " + (c.type() ? c.type()->name : std::string("component")) +
+               " of '" + (c.gameObject() ? c.gameObject()->name() : std::string()) + "'");
+    return false;
+  }
+  try {
+    m->call(c, m->takesArg ? arg : json());
+  } catch (const DataError& e) {
+    Log::Error("bad argument for " + c.type()->name + "." + method + ": " + e.what());
+    return false;
+  }
+  return true;
+}
+
+const TypeInfo* TypeInfo::base() const { return baseType == typeid(void) ? nullptr : Registry::Find(baseType); }
+
+const FieldInfo* TypeInfo::FindField(const std::string& n) const {
+  for (const TypeInfo* t = this; t; t = t->base())
+    for (auto& f : t->fields)
+      if (f.name == n) return &f;
+  return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(const std::string& n) const {
+  for (const TypeInfo* t = this; t; t = t->base())
+    for (auto& m : t->methods)
+      if (m.name == n) return &m;
+  return nullptr;
+}
+
+bool TypeInfo::IsA(const TypeInfo* other) const {
+  for (const TypeInfo* t = this; t; t = t->base())
+    if (t == other) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- codecs
+
+static float Num(const json& j) {
+  if (!j.is_number()) throw DataError("expected a number, got " + j.dump());
+  return j.get<float>();
+}
+
+void Codec<Vec2>::Read(const json& j, Vec2& v, LoadContext&) {
+  if (!j.is_array() || j.size() != 2) throw DataError("expected [x, y], got " + j.dump());
+  v = {Num(j[0]), Num(j[1])};
+}
+
+void Codec<Vec3>::Read(const json& j, Vec3& v, LoadContext&) {
+  if (!j.is_array() || (j.size() != 2 && j.size() != 3)) throw DataError("expected [x, y, z], got " + j.dump());
+  v = {Num(j[0]), Num(j[1]), j.size() == 3 ? Num(j[2]) : 0.0f};
+}
+
+void Codec<Color>::Read(const json& j, Color& v, LoadContext&) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    if (!s.empty() && s[0] == '#') s = s.substr(1);
+    if (s.size() != 6 && s.size() != 8) throw DataError("expected #RRGGBB or #RRGGBBAA, got " + j.dump());
+    auto byte = [&](int i) {
+      size_t used = 0;
+      int b = 0;
+      try {
+        b = std::stoi(s.substr(i * 2, 2), &used, 16);
+      } catch (...) {
+        used = 0;
+      }
+      if (used != 2) throw DataError("bad colour " + j.dump());
+      return b / 255.0f;
+    };
+    v = {byte(0), byte(1), byte(2), s.size() == 8 ? byte(3) : 1.0f};
+    return;
+  }
+  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) throw DataError("expected [r, g, b, a], got " + j.dump());
+  v = {Num(j[0]), Num(j[1]), Num(j[2]), j.size() == 4 ? Num(j[3]) : 1.0f};
+}
+
+static std::string RefPath(const json& j) {
+  if (j.is_string()) return j.get<std::string>();
+  if (j.is_object() && j.contains("object") && j["object"].is_string()) return j["object"].get<std::string>();
+  throw DataError("expected an object path or {\"object\": path}, got " + j.dump());
+}
+
+void ReadObjectRef(const json& j, Ref<GameObject>& out, LoadContext& ctx) {
+  out.reset();
+  if (j.is_null()) return;
+  std::string path = RefPath(j);
+  Ref<GameObject>* slot = &out;
+  std::string where = ctx.where;
+  ctx.fixups.push_back([slot, path, where, &ctx] {
+    GameObject* o = ctx.findObject ? ctx.findObject(path) : nullptr;
+    if (!o) throw DataError(where + ": no object at path '" + path + "'");
+    *slot = Ref<GameObject>(o);
+  });
+}
+
+void ReadComponentRef(const json& j, Ref<Component>& out, const std::type_index& want, LoadContext& ctx) {
+  out.reset();
+  if (j.is_null()) return;
+  std::string path = RefPath(j);
+  std::string typeName = j.is_object() && j.contains("component") ? j["component"].get<std::string>() : "";
+  Ref<Component>* slot = &out;
+  std::string where = ctx.where;
+  ctx.fixups.insert(ctx.fixups.begin(), [slot, path, typeName, want, where, &ctx] {
+    GameObject* o = ctx.findObject ? ctx.findObject(path) : nullptr;
+    if (!o) throw DataError(where + ": no object at path '" + path + "'");
+    const TypeInfo* t = typeName.empty() ? Registry::Find(want) : Registry::Find(typeName);
+    if (!t) throw DataError(where + ": unknown component type '" + typeName + "'");
+    for (auto& c : o->components())
+      if (!c->destroyed() && t->isInstance(c.get())) {
+        *slot = Ref<Component>(c.get());
+        return;
+      }
+    throw DataError(where + ": object '" + path + "' has no " + t->name);
+  });
+}
+
+json WriteObjectRef(const GameObject* o, SaveContext& ctx) {
+  if (!o) return nullptr;
+  return json{{"object", ctx.pathOf ? ctx.pathOf(o) : o->Path()}};
+}
+
+void Codec<EventList>::Read(const json& j, EventList& v, LoadContext& c) {
+  if (!j.is_array()) throw DataError("expected a list of listeners, got " + j.dump());
+  v.listeners.clear();
+  v.listeners.resize(j.size());
+  for (size_t i = 0; i < j.size(); ++i) {
+    const json& l = j[i];
+    if (!l.is_object() || !l.contains("target") || !l.contains("method") || !l["method"].is_string())
+      throw DataError("[" + std::to_string(i) + "]: expected {\"target\": path, \"method\": \"Type.Method\"}");
+    std::string m = l["method"].get<std::string>();
+    auto dot = m.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == m.size())
+      throw DataError("[" + std::to_string(i) + "]: method must read \"Component.Method\", got \"" + m + "\"");
+    EventListener& e = v.listeners[i];
+    e.component = m.substr(0, dot);
+    e.method = m.substr(dot + 1);
+    const TypeInfo* t = Registry::Find(e.component);
+    if (!t) throw DataError("[" + std::to_string(i) + "]: unknown component type '" + e.component + "'");
+    if (!t->FindMethod(e.method))
+      throw DataError("[" + std::to_string(i) + "]: " + e.component + " has no method '" + e.method + "'");
+    if (l.contains("arg")) e.arg = l["arg"];
+    ReadObjectRef(l["target"], e.target, c);
+  }
+}
+
+json Codec<EventList>::Write(const EventList& v, SaveContext& c) {
+  json a = json::array();
+  for (auto& l : v.listeners) {
+    json o{{"target", WriteObjectRef(l.target.get(), c)}, {"method", l.component + "." + l.method}};
+    if (!l.arg.is_null()) o["arg"] = l.arg;
+    a.push_back(o);
+  }
+  return a;
+}
+
+void EventList::Invoke(const json& dynamicArg) const {
+  // Copy: a listener may change this list.
+  auto ls = listeners;
+  for (auto& l : ls) {
+    GameObject* o = l.target.get();
+    if (!o) continue;
+    Component* c = o->GetComponent(l.component);
+    if (!c) {
+      Log::Warning("event target '" + o->name() + "' has no " + l.component);
+      continue;
+    }
+    Registry::Call(*c, l.method, l.arg.is_null() ? dynamicArg : l.arg);
+  }
+  auto code = codeListeners;
+  for (auto& f : code) f(dynamicArg);
+}
+
+}  // namespace vt

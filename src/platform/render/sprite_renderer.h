@@ -1,0 +1,99 @@
+// Sprite views and the other drawable scene components: a sprite with its own
+// material parameters, sprite masks, 2D lights and the post-processing volume.
+// They hold plain values; the frame collector turns them into draw lists.
+#pragma once
+
+#include <string>
+
+#include "platform/core/registry.h"
+#include "platform/render/draw_list.h"
+
+namespace vt {
+
+using render::MaskInteraction;
+
+// Pictures are drawn at this many pixels per world unit, centred on the object.
+constexpr float kPixelsPerUnit = 100.0f;
+
+class SpriteRenderer : public Component {
+ public:
+  std::string sprite;  // resource path of the picture ("Image/Card/Vantor"); "" draws nothing
+  Color color{1, 1, 1, 1};
+  bool flipX = false;
+  bool flipY = false;
+  int sortingLayer = 0;
+  int sortingOrder = 0;
+  MaskInteraction maskInteraction = MaskInteraction::None;
+  render::MaterialParams material;  // this view's own copy of its material
+  Vec2 size{0, 0};  // world size override; {0,0} takes the picture's size
+
+  // Named material parameters: "_PixelateFade", "_Saturation", "_MetalFade".
+  void SetFloat(const std::string& name, float v);
+  float GetFloat(const std::string& name) const;
+  void SetColor(const std::string& name, Color c);  // "_BaseColor"
+  Color GetColor(const std::string& name) const;
+
+  float alpha() const { return color.a; }
+  void SetAlpha(float a) { color.a = a; }
+
+  // Filled by the collector: the texture behind `sprite` and its pixel size.
+  render::TextureId texture = 0;
+  std::string loadedSprite;
+  int texW = 0, texH = 0;
+
+  static void Register(TypeBuilder<SpriteRenderer>& t);
+};
+
+class SpriteMask : public Component {
+ public:
+  std::string sprite;
+  float alphaCutoff = 0.2f;
+  Vec2 size{0, 0};
+  render::TextureId texture = 0;
+  std::string loadedSprite;
+  int texW = 0, texH = 0;
+  static void Register(TypeBuilder<SpriteMask>& t);
+};
+
+class Light2D : public Component {
+ public:
+  float intensity = 1;
+  float radius = 2;
+  Color color{1, 1, 1, 1};
+  static void Register(TypeBuilder<Light2D>& t);
+};
+
+// The scene's post-processing volume: colour adjustment and bloom.
+class PostVolume : public Component {
+ public:
+  float contrast = 0;  // -100..100
+  bool bloomEnabled = true;
+  float bloomThreshold = 1;
+  float bloomIntensity = 0;
+  static void Register(TypeBuilder<PostVolume>& t);
+};
+
+}  // namespace vt
+
+VT_ENUM_NAMES(vt::render::MaskInteraction, "None", "VisibleInsideMask", "VisibleOutsideMask");
+
+// Data form of a sprite's material: {"pixelateFade": 0, "saturation": 1, ...}.
+template <>
+struct vt::Codec<vt::render::MaterialParams> {
+  static void Read(const json& j, render::MaterialParams& m, LoadContext& c) {
+    if (!j.is_object()) throw DataError("expected a material record, got " + j.dump());
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& k = it.key();
+      if (k == "pixelateFade") Codec<float>::Read(*it, m.pixelateFade, c);
+      else if (k == "saturation") Codec<float>::Read(*it, m.saturation, c);
+      else if (k == "metalFade") Codec<float>::Read(*it, m.metalFade, c);
+      else if (k == "baseColor") Codec<Color>::Read(*it, m.baseColor, c);
+      else if (k == "texOffset") Codec<Vec2>::Read(*it, m.texOffset, c);
+      else throw DataError("unknown material parameter '" + k + "'");
+    }
+  }
+  static json Write(const render::MaterialParams& m, SaveContext& c) {
+    return json{{"pixelateFade", m.pixelateFade}, {"saturation", m.saturation}, {"metalFade", m.metalFade},
+                {"baseColor", Codec<Color>::Write(m.baseColor, c)}, {"texOffset", Codec<Vec2>::Write(m.texOffset, c)}};
+  }
+};

@@ -1,0 +1,86 @@
+// Resource path resolution under the content root.
+#include "platform/resources/resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/core/log.h"
+
+namespace vt {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string& rootDir() {
+  static std::string r = [] {
+    if (fs::is_directory("content")) return std::string("content");
+#ifdef VANTOR_SOURCE_DIR
+    return std::string(VANTOR_SOURCE_DIR) + "/content";
+#else
+    return std::string("content");
+#endif
+  }();
+  return r;
+}
+
+const std::vector<const char*>& Extensions(ResourceKind k) {
+  static const std::vector<const char*> pic{".png"}, snd{".ogg", ".wav"}, vid{".webm", ".mp4"}, dat{".json"};
+  switch (k) {
+    case ResourceKind::Picture: return pic;
+    case ResourceKind::Sound: return snd;
+    case ResourceKind::Video: return vid;
+    case ResourceKind::Data: return dat;
+  }
+  return dat;
+}
+}  // namespace
+
+void Resources::SetRoot(const std::string& dir) { rootDir() = dir; }
+const std::string& Resources::Root() { return rootDir(); }
+
+bool Resources::IsSafePath(const std::string& path) {
+  if (path.empty() || path.size() > 512) return false;
+  if (path[0] == '/') return false;
+  for (char c : path)
+    if (c == '\0' || c == '\\' || c == ':') return false;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> Resources::Resolve(const std::string& path, ResourceKind kind, bool warn) {
+  if (!IsSafePath(path)) {
+    Log::Error("refused resource path outside the content folder: \"" + path + "\"");
+    return std::nullopt;
+  }
+  for (const char* ext : Extensions(kind)) {
+    std::string f = rootDir() + "/" + path + ext;
+    std::error_code ec;
+    if (fs::is_regular_file(f, ec)) return f;
+  }
+  if (warn) Log::Warning("missing resource: " + path);
+  return std::nullopt;
+}
+
+std::optional<std::string> Resources::ReadText(const std::string& path, bool warn) {
+  auto f = Resolve(path, ResourceKind::Data, warn);
+  if (!f) return std::nullopt;
+  std::ifstream in(*f, std::ios::binary);
+  if (!in) {
+    Log::Error("cannot read " + *f);
+    return std::nullopt;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace vt

@@ -1,0 +1,28 @@
+// The resource root and resolution of resource paths ("Audio/VantorDriver/open")
+// to files by kind. Paths that try to leave the root are refused, never opened.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vt {
+
+enum class ResourceKind : int32_t { Picture, Sound, Video, Data };
+
+class Resources {
+ public:
+  static void SetRoot(const std::string& dir);
+  static const std::string& Root();
+
+  // Empty segments, "..", ".", absolute paths, backslashes, colons and NUL are refused.
+  static bool IsSafePath(const std::string& path);
+
+  // The file behind a resource path, trying the kind's extensions in order.
+  // A refused path logs an error; a missing one logs one warning when `warn`.
+  static std::optional<std::string> Resolve(const std::string& path, ResourceKind kind, bool warn = true);
+
+  // Whole text of a data resource (templates, scenes, clips).
+  static std::optional<std::string> ReadText(const std::string& path, bool warn = true);
+};
+
+}  // namespace vt
