@@ -1,0 +1,83 @@
+// The toy's shared enumerations and records, with their names for data and traces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/registry.h"
+
+namespace vantor {
+
+using namespace vt;
+
+enum class VantorDriverSState : int32_t { Open = 0, Close = 1 };
+enum class VantorState : int32_t { None = 0, Slash = 1, Blast = 2, Fs = 3, Ys = 4 };
+
+enum class CardType : int32_t {
+  ORVEKRIDE = 0,
+  ATTACKRIDE = 1,
+  FINAL_ATTACKRIDE = 2,
+  FORMRIDE = 3,
+  FINAL_FORMRIDE = 4,
+  FINAL_ORVEK_ATTACK_FORMRIDE = 5,
+};
+enum class SoundType : int32_t { Type1 = 0, Type2 = 1, Type3 = 2 };
+enum class Target : int32_t { who = 0, bg = 1 };
+enum class HenshinEffect : int32_t { e1 = 0, e2 = 1, e3 = 2 };
+
+// A card's override for when a certain character is on screen.
+struct Condition {
+  Target target = Target::who;
+  std::string content;
+  std::string _audioName;
+  std::string _videoName;
+  std::string _charName;
+  bool isHaveVideo = false;
+  bool isPlayNameBeforeVideo = false;
+  bool iswillPlaySkillSound = false;
+  bool iswillChangeForm = false;
+  std::string _finalFormname;
+  SoundType _soundType = SoundType::Type1;
+
+  static void Fields(RecordFields<Condition>& f) {
+    f.Field("target", &Condition::target)
+        .Field("content", &Condition::content)
+        .Field("_audioName", &Condition::_audioName)
+        .Field("_videoName", &Condition::_videoName)
+        .Field("_charName", &Condition::_charName)
+        .Field("isHaveVideo", &Condition::isHaveVideo)
+        .Field("isPlayNameBeforeVideo", &Condition::isPlayNameBeforeVideo)
+        .Field("iswillPlaySkillSound", &Condition::iswillPlaySkillSound)
+        .Field("iswillChangeForm", &Condition::iswillChangeForm)
+        .Field("_finalFormname", &Condition::_finalFormname)
+        .Field("_soundType", &Condition::_soundType);
+  }
+};
+
+// Final cards read on the yellow overlay, every other type on the red one.
+inline bool IsYellow(CardType t) {
+  return t == CardType::FINAL_ATTACKRIDE || t == CardType::FINAL_FORMRIDE ||
+         t == CardType::FINAL_ORVEK_ATTACK_FORMRIDE;
+}
+
+}  // namespace vantor
+
+VT_ENUM_NAMES(vantor::VantorDriverSState, "Open", "Close");
+VT_ENUM_NAMES(vantor::VantorState, "None", "Slash", "Blast", "Fs", "Ys");
+VT_ENUM_NAMES(vantor::CardType, "ORVEKRIDE", "ATTACKRIDE", "FINAL_ATTACKRIDE", "FORMRIDE", "FINAL_FORMRIDE",
+              "FINAL_ORVEK_ATTACK_FORMRIDE");
+VT_ENUM_NAMES(vantor::SoundType, "Type1", "Type2", "Type3");
+VT_ENUM_NAMES(vantor::Target, "who", "bg");
+VT_ENUM_NAMES(vantor::HenshinEffect, "e1", "e2", "e3");
+
+namespace vantor {
+// The type's name as the belt voices it ("FINAL_FORMRIDE") and as the overlay
+// shows it ("FINAL FORMRIDE").
+inline std::string CardTypeName(CardType t) { return EnumName(t); }
+inline std::string CardTypeText(CardType t) {
+  std::string s = EnumName(t);
+  for (char& c : s)
+    if (c == '_') c = ' ';
+  return s;
+}
+}  // namespace vantor

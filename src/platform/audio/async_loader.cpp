@@ -1,0 +1,82 @@
+// Background decoding of sound files.
+#include "platform/audio/async_loader.h"
+
+#include <exception>
+
+namespace vt::audio {
+
+AsyncLoader::AsyncLoader(LoadFn load) : load_(load ? std::move(load) : LoadFn(&LoadClip)) {
+  worker_ = std::thread(&AsyncLoader::Run, this);
+}
+
+AsyncLoader::~AsyncLoader() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    pending_.clear();
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void AsyncLoader::Load(std::string path, Callback onDone) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back({std::move(path), std::move(onDone)});
+  }
+  wake_.notify_one();
+}
+
+void AsyncLoader::Run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [&] { return quit_ || !pending_.empty(); });
+    if (quit_) return;
+    Request req = std::move(pending_.front());
+    pending_.pop_front();
+    ++decoding_;
+    lock.unlock();
+
+    Result result{std::move(req.path), std::move(req.onDone), nullptr, {}};
+    {
+      // The engine's log is main-thread only: keep the lines for PumpCompleted.
+      ScopedLogCapture capture;
+      try {
+        result.clip = load_(result.path);
+      } catch (const std::exception& e) {
+        AudioLog(kLogError, "audio: loading '" + result.path + "' failed: " + e.what());
+      }
+      result.log = capture.Take();
+    }
+
+    lock.lock();
+    --decoding_;
+    done_.push_back(std::move(result));
+    decoded_.notify_all();
+  }
+}
+
+int AsyncLoader::PumpCompleted() {
+  std::deque<Result> ready;
+  {
+    std::lock_guard lock(mutex_);
+    ready.swap(done_);
+  }
+  for (Result& r : ready) {
+    for (const auto& line : r.log) AudioLog(line.level, line.text);
+    if (r.onDone) r.onDone(r.path, std::move(r.clip));
+  }
+  return static_cast<int>(ready.size());
+}
+
+int AsyncLoader::Outstanding() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(pending_.size() + done_.size()) + decoding_;
+}
+
+void AsyncLoader::WaitUntilDecoded() {
+  std::unique_lock lock(mutex_);
+  decoded_.wait(lock, [&] { return pending_.empty() && decoding_ == 0; });
+}
+
+}  // namespace vt::audio

@@ -1,0 +1,144 @@
+// The audio system singleton and the audio channel component.
+#include "platform/audio/audio_source.h"
+
+#include "platform/audio/audio_log.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/resources/resources.h"
+
+namespace vt {
+
+// ---------------------------------------------------------------- AudioSystem
+
+AudioSystem& AudioSystem::Get() {
+  static AudioSystem s;
+  return s;
+}
+
+AudioSystem::AudioSystem() {
+  audio::SetAudioLogHook([](int level, const std::string& text) {
+    Log::Write(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, text);
+  });
+  loader_ = std::make_unique<audio::AsyncLoader>();
+}
+
+AudioClipPtr AudioSystem::LoadSound(const std::string& resourcePath) {
+  auto file = Resources::Resolve(resourcePath, ResourceKind::Sound);
+  if (!file) return nullptr;
+  auto clip = audio::LoadClip(*file);
+  return clip ? clip->WithName(resourcePath) : nullptr;
+}
+
+void AudioSystem::LoadSoundAsync(const std::string& resourcePath, std::function<void(AudioClipPtr)> done) {
+  auto file = Resources::Resolve(resourcePath, ResourceKind::Sound);
+  if (!file) {
+    misses_.push_back(std::move(done));  // still answered between frames, like any load
+    return;
+  }
+  loader_->Load(*file, [done, resourcePath](const std::string&, AudioClipPtr c) {
+    done(c ? c->WithName(resourcePath) : nullptr);
+  });
+}
+
+void AudioSystem::BetweenFrames() {
+  auto misses = std::move(misses_);
+  misses_.clear();
+  for (auto& f : misses) f(nullptr);
+  loader_->PumpCompleted();
+  mixer_.Collect();
+}
+
+void AudioSystem::SetSink(std::unique_ptr<audio::AudioSink> sink) {
+  driver_.reset();
+  sink_ = std::move(sink);
+  if (sink_) driver_ = std::make_unique<audio::SinkDriver>(mixer_, *sink_);
+}
+
+void AudioSystem::StepVirtual(double dt) {
+  if (driver_) driver_->Step(dt);
+}
+
+namespace {
+// Once per world: async completions and voice clean-up at the start of each frame.
+struct AudioFrameHook {
+  AudioFrameHook() {
+    World::Get().AddPhase(FramePhase::Input, [](float) { AudioSystem::Get().BetweenFrames(); });
+  }
+};
+}  // namespace
+
+// ---------------------------------------------------------------- AudioSource
+
+void AudioSource::Awake() {
+  World::Get().Service<AudioFrameHook>();
+  auto& m = AudioSystem::Get().mixer();
+  channel_ = m.CreateChannel();
+  m.SetVolume(channel_, volume);
+  m.SetLoop(channel_, loop);
+  if (!clipPath.empty()) SetClip(AudioSystem::Get().LoadSound(clipPath));
+  if (playOnAwake) Play();
+}
+
+void AudioSource::OnDestroy() {
+  if (channel_) AudioSystem::Get().mixer().DestroyChannel(channel_);
+  channel_ = {};
+}
+
+void AudioSource::SetClip(AudioClipPtr c) {
+  clip_ = std::move(c);
+  if (channel_) AudioSystem::Get().mixer().SetClip(channel_, clip_);
+}
+
+void AudioSource::Play() {
+  if (!channel_) return;
+  AudioSystem::Get().mixer().Play(channel_);
+  if (onSound) onSound(*this, clip_ ? clip_->Name() : std::string(), clip_ ? clip_->Length() : 0.0);
+}
+
+void AudioSource::PlayOneShot(AudioClipPtr c, float volumeScale) {
+  if (!channel_) return;
+  AudioSystem::Get().mixer().PlayOneShot(channel_, c, volumeScale);
+  if (onSound) onSound(*this, c ? c->Name() : std::string(), c ? c->Length() : 0.0);
+}
+
+void AudioSource::Stop() {
+  if (!channel_) return;
+  AudioSystem::Get().mixer().Stop(channel_);
+  if (onStop) onStop(*this);
+}
+
+void AudioSource::Pause() {
+  if (channel_) AudioSystem::Get().mixer().Pause(channel_);
+}
+void AudioSource::UnPause() {
+  if (channel_) AudioSystem::Get().mixer().UnPause(channel_);
+}
+bool AudioSource::isPlaying() const { return channel_ && AudioSystem::Get().mixer().IsPlaying(channel_); }
+double AudioSource::time() const { return channel_ ? AudioSystem::Get().mixer().GetTime(channel_) : 0.0; }
+void AudioSource::SetTime(double s) {
+  if (channel_) AudioSystem::Get().mixer().SetTime(channel_, s);
+}
+void AudioSource::SetLoop(bool on) {
+  loop = on;
+  if (channel_) AudioSystem::Get().mixer().SetLoop(channel_, on);
+}
+void AudioSource::SetVolume(float v) {
+  volume = std::clamp(v, 0.0f, 1.0f);
+  if (channel_) AudioSystem::Get().mixer().SetVolume(channel_, volume);
+}
+
+void AudioSource::Register(TypeBuilder<AudioSource>& t) {
+  t.Field("clip", &AudioSource::clipPath)
+      .Field("volume", &AudioSource::volume)
+      .Field("loop", &AudioSource::loop)
+      .Field("playOnAwake", &AudioSource::playOnAwake)
+      .Method("Play", &AudioSource::Play)
+      .Method("Stop", &AudioSource::Stop)
+      .Method("Pause", &AudioSource::Pause)
+      .Method("UnPause", &AudioSource::UnPause)
+      .Method("SetVolume", &AudioSource::SetVolume);
+}
+
+VT_REGISTER_COMPONENT(AudioSource);
+
+}  // namespace vt

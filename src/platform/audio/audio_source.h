@@ -1,0 +1,86 @@
+// Audio channels as scene components, and the one audio system behind them:
+// the mixer, resource loading of sounds (sync and async) and the headless sink.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/audio/async_loader.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_sink.h"
+#include "platform/audio/mixer.h"
+#include "platform/core/registry.h"
+
+namespace vt {
+
+using AudioClipPtr = std::shared_ptr<const audio::AudioClip>;
+
+class AudioSystem {
+ public:
+  static AudioSystem& Get();
+
+  audio::Mixer& mixer() { return mixer_; }
+
+  // A sound by resource path ("Audio/VantorDriver/open"), decoded now; the clip
+  // is named by that path. Null (with one warning) when there is none.
+  AudioClipPtr LoadSound(const std::string& resourcePath);
+  // Decoded off the main thread; `done` runs on the main thread between frames.
+  void LoadSoundAsync(const std::string& resourcePath, std::function<void(AudioClipPtr)> done);
+  // Delivers finished async loads and frees ended voices (once a frame).
+  void BetweenFrames();
+
+  // Headless: the mix goes to `sink` on virtual time, StepVirtual(dt) each frame.
+  void SetSink(std::unique_ptr<audio::AudioSink> sink);
+  void StepVirtual(double dt);
+  audio::AudioSink* sink() { return sink_.get(); }
+
+  // Listener volume over everything.
+  void SetMasterVolume(float v) { mixer_.SetMasterVolume(v); }
+
+ private:
+  AudioSystem();
+  audio::Mixer mixer_;
+  std::unique_ptr<audio::AsyncLoader> loader_;
+  std::unique_ptr<audio::AudioSink> sink_;
+  std::unique_ptr<audio::SinkDriver> driver_;
+  std::vector<std::function<void(AudioClipPtr)>> misses_;
+};
+
+// An audio channel on a scene object.
+class AudioSource : public Component {
+ public:
+  std::string clipPath;  // data: resource path of the clip
+  float volume = 1;
+  bool loop = false;
+  bool playOnAwake = false;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  void SetClip(AudioClipPtr c);
+  AudioClipPtr clip() const { return clip_; }
+  void Play();
+  void PlayOneShot(AudioClipPtr c, float volumeScale = 1);
+  void Stop();
+  void Pause();
+  void UnPause();
+  bool isPlaying() const;
+  double time() const;
+  void SetTime(double seconds);
+  void SetLoop(bool on);
+  void SetVolume(float v);
+  float GetVolume() const { return volume; }
+
+  // Every sound started on any channel, and every stop (the headless trace).
+  static inline std::function<void(AudioSource&, const std::string& path, double length)> onSound;
+  static inline std::function<void(AudioSource&)> onStop;
+
+  static void Register(TypeBuilder<AudioSource>& t);
+
+ private:
+  audio::ChannelId channel_;
+  AudioClipPtr clip_;
+};
+
+}  // namespace vt

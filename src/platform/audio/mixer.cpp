@@ -1,0 +1,469 @@
+// The software mixer. One mutex guards all state; Render holds it only while summing
+// voices (no allocation, no freeing), commands hold it for a few field writes.
+#include "platform/audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/audio/audio_log.h"
+
+namespace vt::audio {
+namespace {
+
+// Adds the clip from `pos` on into `out`, advancing `pos`. `fadeIn` counts the frames
+// left of a rising ramp; a non-null `fadeOut` counts the frames left before silence.
+// Returns whether the voice still sounds after this block.
+bool MixInto(float* out, int frames, const AudioClip& clip, int64_t& pos, bool loop, float gain,
+             int& fadeIn, int* fadeOut) {
+  constexpr float kRamp = static_cast<float>(Mixer::kRampFrames);
+  const int64_t n = clip.Frames();
+  const float* samples = clip.Samples();
+  int i = 0;
+  while (i < frames) {
+    if (pos >= n) {
+      if (!loop || n == 0) return false;
+      pos = 0;
+    }
+    if (fadeOut && *fadeOut <= 0) return false;
+    int span = static_cast<int>(std::min<int64_t>(frames - i, n - pos));
+    float* o = out + 2 * i;
+    const float* s = samples + 2 * pos;
+    if (fadeIn > 0 || fadeOut) {
+      if (fadeIn > 0) span = std::min(span, fadeIn);
+      if (fadeOut) span = std::min(span, *fadeOut);
+      for (int k = 0; k < span; ++k) {
+        float g = gain;
+        if (fadeIn > 0) g *= (kRamp - static_cast<float>(fadeIn--) + 1.0f) / kRamp;
+        if (fadeOut) g *= static_cast<float>((*fadeOut)--) / kRamp;
+        o[2 * k] += s[2 * k] * g;
+        o[2 * k + 1] += s[2 * k + 1] * g;
+      }
+    } else {
+      for (int k = 0; k < 2 * span; ++k) o[k] += s[k] * gain;
+    }
+    i += span;
+    pos += span;
+  }
+  if (fadeOut && *fadeOut <= 0) return false;
+  return loop ? n > 0 : pos < n;
+}
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+}  // namespace
+
+float SoftClip(float x) {
+  if (std::isnan(x)) return 0.0f;
+  const float a = std::fabs(x);
+  if (a <= Mixer::kClipKnee) return x;
+  // Same slope as the identity at the knee, so there is no kink to hear.
+  constexpr float kRoom = 1.0f - Mixer::kClipKnee;
+  return std::copysign(Mixer::kClipKnee + kRoom * std::tanh((a - Mixer::kClipKnee) / kRoom), x);
+}
+
+Mixer::Mixer() : voices_(kMaxVoices) { channels_.reserve(64); }
+
+Mixer::~Mixer() = default;
+
+// =====================================================================================
+// Channel bookkeeping
+// =====================================================================================
+
+Mixer::Channel* Mixer::Find(ChannelId id) {
+  if (!id || id.slot >= channels_.size()) return nullptr;
+  Channel& ch = channels_[id.slot];
+  return ch.alive && ch.generation == id.generation ? &ch : nullptr;
+}
+
+const Mixer::Channel* Mixer::Find(ChannelId id) const { return const_cast<Mixer*>(this)->Find(id); }
+
+namespace {
+
+void LogNoChannel(const char* op) {
+  AudioLog(kLogWarning, std::string("audio: ") + op + " on a channel that does not exist");
+}
+
+void LogVoicesFull() {
+  AudioLog(kLogWarning, "audio: more than " + std::to_string(Mixer::kMaxVoices) +
+                            " voices at once; the one furthest along was cut");
+}
+
+}  // namespace
+
+ChannelId Mixer::CreateChannel() {
+  std::lock_guard lock(mutex_);
+  uint32_t slot = 0;
+  while (slot < channels_.size() && channels_[slot].alive) ++slot;
+  if (slot == channels_.size()) channels_.emplace_back();
+  Channel& ch = channels_[slot];
+  const uint32_t generation = ch.generation + 1 == 0 ? 1 : ch.generation + 1;
+  ch = Channel{};
+  ch.generation = generation;
+  ch.alive = true;
+  return {slot, generation};
+}
+
+void Mixer::DestroyChannel(ChannelId id) {
+  ClipBin bin;  // declared before the lock: clips are freed after it is released
+  bool stole = false;
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      TailMain(*ch, id.slot, bin, &stole);
+      TailOneShots(id.slot, id.generation, ch->volume);
+      bin.push_back(std::move(ch->clip));
+      ch->alive = false;
+    }
+  }
+  if (!found) LogNoChannel("DestroyChannel");
+  if (stole) LogVoicesFull();
+}
+
+bool Mixer::IsChannel(ChannelId id) const {
+  std::lock_guard lock(mutex_);
+  return Find(id) != nullptr;
+}
+
+int Mixer::TakeVoice(ClipBin& bin, bool* stole) {
+  int best = -1;
+  for (int i = 0; i < static_cast<int>(voices_.size()); ++i) {
+    if (voices_[i].kind == VoiceKind::kFree) {
+      best = i;
+      break;
+    }
+  }
+  if (best < 0) {
+    // Full: a fading tail goes first, else the one-shot furthest into its clip.
+    for (int i = 0; i < static_cast<int>(voices_.size()); ++i) {
+      const Voice& v = voices_[i];
+      if (best < 0 || (v.kind == VoiceKind::kTail && voices_[best].kind != VoiceKind::kTail) ||
+          (v.kind == voices_[best].kind && v.pos > voices_[best].pos)) {
+        best = i;
+      }
+    }
+    *stole = true;
+  }
+  bin.push_back(std::move(voices_[best].clip));
+  voices_[best] = Voice{};
+  return best;
+}
+
+void Mixer::TailMain(Channel& ch, uint32_t slot, ClipBin& bin, bool* stole) {
+  if (ch.state != MainState::kPlaying || !ch.clip) return;
+  Voice& v = voices_[TakeVoice(bin, stole)];
+  v.kind = VoiceKind::kTail;
+  v.clip = ch.clip;
+  v.pos = ch.pos;
+  v.slot = slot;
+  v.generation = ch.generation;
+  v.gain = ch.volume;
+  v.loop = ch.loop;
+  v.fadeIn = ch.fadeIn;
+  v.fadeOut = kRampFrames;
+}
+
+void Mixer::TailOneShots(uint32_t slot, uint32_t generation, float channelVolume) {
+  for (Voice& v : voices_) {
+    if (v.kind == VoiceKind::kOneShot && v.slot == slot && v.generation == generation) {
+      v.kind = VoiceKind::kTail;
+      v.gain *= channelVolume;
+      v.fadeOut = kRampFrames;
+    }
+  }
+}
+
+// =====================================================================================
+// Channel commands
+// =====================================================================================
+
+void Mixer::SetClip(ChannelId id, std::shared_ptr<const AudioClip> clip) {
+  ClipBin bin;
+  bool stole = false;
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      if (ch->clip != clip) {
+        TailMain(*ch, id.slot, bin, &stole);
+        bin.push_back(std::move(ch->clip));
+        ch->clip = std::move(clip);
+        ch->state = MainState::kStopped;
+        ch->pos = 0;
+        ch->fadeIn = 0;
+      }
+    }
+  }
+  if (!found) LogNoChannel("SetClip");
+  if (stole) LogVoicesFull();
+}
+
+std::shared_ptr<const AudioClip> Mixer::GetClip(ChannelId id) const {
+  std::lock_guard lock(mutex_);
+  const Channel* ch = Find(id);
+  return ch ? ch->clip : nullptr;
+}
+
+void Mixer::Play(ChannelId id) {
+  ClipBin bin;
+  bool stole = false;
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      if (!ch->clip) {
+        ch->state = MainState::kStopped;
+        ch->pos = 0;
+      } else {
+        const int64_t start = ch->state == MainState::kStopped ? std::min(ch->pos, ch->clip->Frames()) : 0;
+        TailMain(*ch, id.slot, bin, &stole);
+        ch->state = MainState::kPlaying;
+        ch->pos = start;
+        ch->fadeIn = start > 0 ? kRampFrames : 0;
+      }
+    }
+  }
+  if (!found) LogNoChannel("Play");
+  if (stole) LogVoicesFull();
+}
+
+void Mixer::PlayOneShot(ChannelId id, std::shared_ptr<const AudioClip> clip, float volumeScale) {
+  if (!std::isfinite(volumeScale) || volumeScale < 0) {
+    AudioLog(kLogWarning, "audio: PlayOneShot volume scale " + std::to_string(volumeScale) + " is not valid; using 0");
+    volumeScale = 0;
+  }
+  ClipBin bin;
+  bool stole = false;
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Find(id)) {
+      found = true;
+      if (clip && clip->Frames() > 0) {
+        Voice& v = voices_[TakeVoice(bin, &stole)];
+        v.kind = VoiceKind::kOneShot;
+        v.clip = std::move(clip);
+        v.slot = id.slot;
+        v.generation = id.generation;
+        v.gain = volumeScale;
+      }
+    }
+  }
+  if (!found) LogNoChannel("PlayOneShot");
+  if (stole) LogVoicesFull();
+}
+
+void Mixer::Stop(ChannelId id) {
+  ClipBin bin;
+  bool stole = false;
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      TailMain(*ch, id.slot, bin, &stole);
+      TailOneShots(id.slot, id.generation, ch->volume);
+      ch->state = MainState::kStopped;
+      ch->pos = 0;
+      ch->fadeIn = 0;
+    }
+  }
+  if (!found) LogNoChannel("Stop");
+  if (stole) LogVoicesFull();
+}
+
+void Mixer::Pause(ChannelId id) {
+  ClipBin bin;
+  bool stole = false;
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      if (ch->state == MainState::kPlaying) {
+        // The tail fades out from a copy, so the paused position stays exact.
+        TailMain(*ch, id.slot, bin, &stole);
+        ch->state = MainState::kPaused;
+        ch->fadeIn = 0;
+      }
+    }
+  }
+  if (!found) LogNoChannel("Pause");
+  if (stole) LogVoicesFull();
+}
+
+void Mixer::UnPause(ChannelId id) {
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      if (ch->state == MainState::kPaused) {
+        ch->state = MainState::kPlaying;
+        ch->fadeIn = ch->pos > 0 ? kRampFrames : 0;
+      }
+    }
+  }
+  if (!found) LogNoChannel("UnPause");
+}
+
+double Mixer::GetTime(ChannelId id) const {
+  std::lock_guard lock(mutex_);
+  const Channel* ch = Find(id);
+  return ch ? static_cast<double>(ch->pos) / kMixRate : 0.0;
+}
+
+void Mixer::SetTime(ChannelId id, double seconds) {
+  if (!std::isfinite(seconds)) {
+    AudioLog(kLogWarning, "audio: SetTime needs a finite time");
+    return;
+  }
+  ClipBin bin;
+  bool stole = false;
+  bool found = false;
+  double length = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      const int64_t frames = ch->clip ? ch->clip->Frames() : 0;
+      length = static_cast<double>(frames) / kMixRate;
+      const int64_t target = std::clamp<int64_t>(std::llround(seconds * kMixRate), 0, frames);
+      if (ch->state == MainState::kPlaying && target != ch->pos) {
+        TailMain(*ch, id.slot, bin, &stole);
+        ch->fadeIn = kRampFrames;
+      }
+      ch->pos = target;
+    }
+  }
+  if (!found) {
+    LogNoChannel("SetTime");
+    return;
+  }
+  if (seconds < 0 || seconds > length + 0.5 / kMixRate) {
+    AudioLog(kLogWarning, "audio: SetTime " + std::to_string(seconds) + " s is outside the clip (0.." +
+                              std::to_string(length) + " s); clamped");
+  }
+  if (stole) LogVoicesFull();
+}
+
+void Mixer::SetLoop(ChannelId id, bool loop) {
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      ch->loop = loop;
+    }
+  }
+  if (!found) LogNoChannel("SetLoop");
+}
+
+bool Mixer::GetLoop(ChannelId id) const {
+  std::lock_guard lock(mutex_);
+  const Channel* ch = Find(id);
+  return ch && ch->loop;
+}
+
+void Mixer::SetVolume(ChannelId id, float volume) {
+  if (std::isnan(volume)) {
+    AudioLog(kLogWarning, "audio: SetVolume needs a number");
+    return;
+  }
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (Channel* ch = Find(id)) {
+      found = true;
+      ch->volume = Clamp01(volume);
+    }
+  }
+  if (!found) LogNoChannel("SetVolume");
+}
+
+float Mixer::GetVolume(ChannelId id) const {
+  std::lock_guard lock(mutex_);
+  const Channel* ch = Find(id);
+  return ch ? ch->volume : 0.0f;
+}
+
+bool Mixer::IsPlaying(ChannelId id) const {
+  std::lock_guard lock(mutex_);
+  const Channel* ch = Find(id);
+  return ch && ch->state == MainState::kPlaying;
+}
+
+void Mixer::SetMasterVolume(float volume) {
+  if (std::isnan(volume)) {
+    AudioLog(kLogWarning, "audio: SetMasterVolume needs a number");
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  master_ = Clamp01(volume);
+}
+
+float Mixer::GetMasterVolume() const {
+  std::lock_guard lock(mutex_);
+  return master_;
+}
+
+int Mixer::ActiveVoices() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count_if(voices_.begin(), voices_.end(),
+                                        [](const Voice& v) { return v.kind != VoiceKind::kFree; }));
+}
+
+void Mixer::Collect() {
+  ClipBin bin;
+  bin.reserve(voices_.size());
+  std::lock_guard lock(mutex_);
+  for (Voice& v : voices_) {
+    if (v.kind == VoiceKind::kFree && v.clip) bin.push_back(std::move(v.clip));
+  }
+}
+
+// =====================================================================================
+// Rendering
+// =====================================================================================
+
+void Mixer::Render(float* out, int frames) {
+  if (!out || frames <= 0) return;
+  std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+  float master;
+  {
+    std::lock_guard lock(mutex_);
+    for (Channel& ch : channels_) {
+      if (!ch.alive || ch.state != MainState::kPlaying || !ch.clip) continue;
+      if (!MixInto(out, frames, *ch.clip, ch.pos, ch.loop, ch.volume, ch.fadeIn, nullptr)) {
+        ch.state = MainState::kStopped;
+        ch.pos = 0;
+        ch.fadeIn = 0;
+      }
+    }
+    for (Voice& v : voices_) {
+      if (v.kind == VoiceKind::kFree) continue;
+      float gain = v.gain;
+      if (v.kind == VoiceKind::kOneShot) {
+        const Channel& ch = channels_[v.slot];
+        if (!ch.alive || ch.generation != v.generation) {
+          v.kind = VoiceKind::kFree;  // cannot happen: destroying a channel turns its voices into tails
+          continue;
+        }
+        gain *= ch.volume;
+      }
+      if (!MixInto(out, frames, *v.clip, v.pos, v.loop, gain, v.fadeIn,
+                   v.kind == VoiceKind::kTail ? &v.fadeOut : nullptr)) {
+        v.kind = VoiceKind::kFree;  // the clip stays referenced until the main thread releases it
+      }
+    }
+    master = master_;
+  }
+  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = SoftClip(out[i] * master);
+  renderedFrames_.fetch_add(frames, std::memory_order_relaxed);
+}
+
+}  // namespace vt::audio

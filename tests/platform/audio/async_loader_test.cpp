@@ -1,0 +1,121 @@
+// AsyncLoader: decoding happens off the main thread, delivery only inside PumpCompleted.
+#include "platform/audio/async_loader.h"
+
+#include <gtest/gtest.h>
+
+#include "audio_test_util.h"
+
+namespace vt::audio {
+namespace {
+
+using namespace vt::audio::testing;
+
+struct Delivery {
+  std::string path;
+  std::shared_ptr<const AudioClip> clip;
+  std::thread::id thread;
+};
+
+AsyncLoader::Callback Record(std::vector<Delivery>& into) {
+  return [&into](const std::string& path, std::shared_ptr<const AudioClip> clip) {
+    into.push_back({path, std::move(clip), std::this_thread::get_id()});
+  };
+}
+
+TEST(AsyncLoaderTest, DeliversOnlyInsidePumpCompleted) {
+  TempDir dir;
+  const std::string path = dir.File("music.wav");
+  ASSERT_TRUE(WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, Sine(1, 2205, 300, 22050, 0.3)));
+
+  AsyncLoader loader;
+  std::vector<Delivery> got;
+  EXPECT_EQ(loader.PumpCompleted(), 0);
+  loader.Load(path, Record(got));
+  loader.WaitUntilDecoded();
+  EXPECT_TRUE(got.empty()) << "decoded, but not delivered before the pump";
+  EXPECT_EQ(loader.Outstanding(), 1);
+
+  EXPECT_EQ(loader.PumpCompleted(), 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].path, path);
+  ASSERT_TRUE(got[0].clip);
+  EXPECT_EQ(got[0].clip->Name(), "music");
+  EXPECT_EQ(got[0].clip->Frames(), 4800);  // 0.1 s, resampled to 48 kHz
+  EXPECT_EQ(got[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(loader.Outstanding(), 0);
+  EXPECT_EQ(loader.PumpCompleted(), 0);
+  EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(AsyncLoaderTest, FailedLoadDeliversNullAndLogsOnTheMainThread) {
+  TempDir dir;
+  LogRecorder log;
+  AsyncLoader loader;
+  std::vector<Delivery> got;
+  loader.Load(dir.File("nothing.ogg"), Record(got));
+  loader.WaitUntilDecoded();
+  EXPECT_EQ(log.Count(), 0) << "the worker must not write the log itself";
+
+  EXPECT_EQ(loader.PumpCompleted(), 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].clip, nullptr);
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_TRUE(log.Contains("nothing.ogg", kLogError));
+  EXPECT_EQ(log.Lines()[0].thread, std::this_thread::get_id());
+}
+
+TEST(AsyncLoaderTest, ManyLoadsEachArriveOnceWithTheirOwnPath) {
+  std::vector<std::string> asked;
+  AsyncLoader loader([&](const std::string& path) -> std::shared_ptr<const AudioClip> {
+    if (path.find("bad") != std::string::npos) return nullptr;
+    return DcClip(0.1f, static_cast<int64_t>(path.size()), path);
+  });
+  std::vector<Delivery> got;
+  const std::vector<std::string> paths = {"a", "bad1", "ccc", "dddd", "bad2", "ffffff"};
+  for (const auto& p : paths) loader.Load(p, Record(got));
+  loader.WaitUntilDecoded();
+  EXPECT_EQ(loader.PumpCompleted(), static_cast<int>(paths.size()));
+  ASSERT_EQ(got.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(got[i].path, paths[i]);  // one worker: finished in request order
+    if (paths[i].rfind("bad", 0) == 0) {
+      EXPECT_EQ(got[i].clip, nullptr);
+    } else {
+      ASSERT_TRUE(got[i].clip);
+      EXPECT_EQ(got[i].clip->Name(), paths[i]);
+      EXPECT_EQ(got[i].clip->Frames(), static_cast<int64_t>(paths[i].size()));
+    }
+  }
+}
+
+TEST(AsyncLoaderTest, CallbackMayRequestTheNextLoad) {
+  AsyncLoader loader([](const std::string& path) { return DcClip(0.1f, 10, path); });
+  std::vector<Delivery> got;
+  loader.Load("first", [&](const std::string& path, std::shared_ptr<const AudioClip> clip) {
+    got.push_back({path, clip, {}});
+    loader.Load("second", Record(got));
+  });
+  loader.WaitUntilDecoded();
+  EXPECT_EQ(loader.PumpCompleted(), 1);
+  loader.WaitUntilDecoded();
+  EXPECT_EQ(loader.PumpCompleted(), 1);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].path, "second");
+}
+
+TEST(AsyncLoaderTest, ThrowingLoaderIsLoggedNotFatal) {
+  LogRecorder log;
+  AsyncLoader loader([](const std::string&) -> std::shared_ptr<const AudioClip> {
+    throw std::runtime_error("disk on fire");
+  });
+  std::vector<Delivery> got;
+  loader.Load("x", Record(got));
+  loader.WaitUntilDecoded();
+  EXPECT_EQ(loader.PumpCompleted(), 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].clip, nullptr);
+  EXPECT_TRUE(log.Contains("disk on fire", kLogError));
+}
+
+}  // namespace
+}  // namespace vt::audio
