@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/registry.h"
+#include "platform/core/world.h"
 
 namespace vantor {
 

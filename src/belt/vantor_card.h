@@ -1,0 +1,72 @@
+// A card: chosen from the case, flipped, pushed into the belt, read aloud,
+// transformed with, and flown out. The transformation lives in
+// vantor_card_henshin.cpp, the attack effects in vantor_card_attack.cpp.
+#pragma once
+
+#include "common/types.h"
+
+namespace vt {
+class SpriteRenderer;
+}
+
+namespace vantor {
+
+class AxisConstrainedDragger;
+class VantorEffect;
+
+class VantorCard : public Component {
+ public:
+  std::string r41Text = "ORVEK RIDER";
+  std::string r42Text = "VANTOR";
+  std::string r51Text;
+  std::string r52Text;
+  std::string r54Text;
+  std::string finalFormname;
+  std::string logo;        // sprite resource path
+  std::string logoYellow;  // sprite resource path
+  Ref<AxisConstrainedDragger> axisConstrainedDragger;
+  Ref<SpriteRenderer> spriteRenderer;
+  bool isFan = false;
+  bool isInsert = false;
+  CardType cardType = CardType::ORVEKRIDE;
+  SoundType soundType = SoundType::Type1;
+  Ref<VantorEffect> vantorEffect;
+  float waitTime = 0;
+  std::string audioName;
+  std::string videoName;
+  std::string charName;
+  bool wiilChangeForm = false;
+  bool HaveVideo = false;
+  bool playNameBeforeVideo = false;
+  HenshinEffect henshinEffect = HenshinEffect::e1;
+  bool willPlaySkillSound = false;
+  EventList AfterHenshin;
+  bool canAttack = false;
+  int cuCnt = 1;
+  std::vector<Condition> conditionsList;
+  bool isFs = false;
+  Ref<GameObject> fs1;
+  Ref<GameObject> fs2;
+
+  // ---- lifecycle (vantor_card.cpp) ----
+  void Start() override;  // the creation step: the card first becomes active
+  void Update() override;
+  void OnPointerClick(const PointerEventData&) override { Click(); }
+  void Click();
+  void ChangeName();
+  void FanPai();
+  void SetIsInsert();
+  Routine PlayWait();
+  void Fly();
+
+  // ---- transformation (vantor_card_henshin.cpp) ----
+  Routine Henshin();
+  void InitChar();
+  void JastroCase();
+  void Fun1();
+  void CastOff();
+
+  static void Register(TypeBuilder<VantorCard>& t);
+};
+
+}  // namespace vantor

@@ -1,0 +1,191 @@
+// The belt controller: its open/closed state table, the release back to the
+// plain form, and the put-on button.
+#include "belt/vantor_driver.h"
+
+#include "belt/character.h"
+#include "belt/vantor_card.h"
+#include "belt/vantor_effect.h"
+#include "common/ui_manager.h"
+#include "device/zentab.h"
+#include "platform/anim/animator.h"
+#include "platform/core/log.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/resources/scene_io.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/toggle.h"
+#include "services/camera_shake.h"
+#include "services/sound_manager.h"
+
+namespace vantor {
+
+namespace {
+void Play(const std::string& path) {
+  if (SoundManager* s = SoundManager::instance.get()) s->PlaySound(path, 1);
+}
+void Shake() {
+  if (CameraShake* s = CameraShake::instance.get()) s->Toshake(0.1f, 0.05f);
+}
+void Fire(const Ref<Animator>& a, const std::string& trigger) {
+  if (Animator* an = a.get()) an->SetTrigger(trigger);
+}
+void ShowCardCaseIcon(bool on) {
+  if (UIManager* ui = UIManager::instance.get())
+    if (GameObject* icon = ui->tessilIcon.get()) icon->SetActive(on);
+}
+}  // namespace
+
+void VantorDriver::Awake() {
+  instance = Ref<VantorDriver>(this);
+  World::Get().targetFrameRate = 60;
+  World::Get().multiTouchEnabled = false;
+}
+
+VantorEffect* VantorDriver::OverlayFor(const VantorCard& card) const {
+  return IsYellow(card.cardType) ? vantorEffectYellpw.get() : vantorEffectRed.get();
+}
+
+bool VantorDriver::VideoOn() const {
+  Toggle* t = toggle.get();
+  return t && t->isOn;
+}
+
+bool VantorDriver::DeviceInBelt() const {
+  Zentab* z = zentab.get();
+  return z && z->isInbelt;
+}
+
+bool VantorDriver::isYellow() const {
+  VantorCard* c = curCard.get();
+  return c && IsYellow(c->cardType);
+}
+
+// Stops the card's reading wait, starts its transformation and shows it on its overlay.
+static void StartHenshin(VantorDriver& d, VantorCard& card) {
+  card.StopAllCoroutines();
+  card.StartCoroutine(card.Henshin());
+  if (VantorEffect* e = d.OverlayFor(card)) e->SetTrigger("InsertRed2");
+}
+
+void VantorDriver::OpenDriver() {
+  if (vantorDriverSState != VantorDriverSState::Close) return;
+  Play("Audio/VantorDriver/open");
+  Shake();
+  Fire(lightAnimator, "flash");
+  vantorDriverSState = VantorDriverSState::Open;
+  ShowCardCaseIcon(true);
+  if (isShowingZentab) Fire(openEffectAni, "open");
+}
+
+void VantorDriver::CloseDriver() {
+  if (vantorDriverSState != VantorDriverSState::Open) return;
+  Shake();
+  Fire(animator, "pull");
+  vantorDriverSState = VantorDriverSState::Close;
+  if (!isShowingZentab) ShowCardCaseIcon(false);
+  if (VantorCard* card = curCard.get()) {
+    Play("Audio/VantorDriver/open");
+    if (!card->isInsert) {
+      Destroy(card->gameObject());
+      return;
+    }
+    StartHenshin(*this, *card);
+    return;
+  }
+  GameObject* c = curChar.get();
+  if (c && c->name() != "People" && !isShowingZentab)
+    InitDefaultChar();
+  else
+    Play("Audio/VantorDriver/open");
+}
+
+void VantorDriver::ZentabDriver() {
+  Play("Audio/VantorDriver/open");
+  Shake();
+  Fire(animator, "pull");
+  if (VantorCard* card = curCard.get()) StartHenshin(*this, *card);
+}
+
+void VantorDriver::InitDefaultChar() {
+  Play("Audio/VantorDriver/jiechu");
+  if (GameObject* b = SetBelt.get()) b->SetActive(true);
+  if (GameObject* b = Belt.get()) b->SetActive(false);
+  GameObject* cur = curChar.get();
+  if (!cur || !CharPos) return;
+  const std::string& name = cur->name();
+  if (name == "Vantor" || name == "VantorVe") {
+    if (Animator* a = cur->GetComponent<Animator>()) a->SetTrigger("back");
+    return;
+  }
+  std::string path = (name == "VantorK" || name == "VantorKSuper") ? "Prefabs/Character/Vantor"
+                                                                   : "Prefabs/Character/People";
+  GameObject* created = Instantiate(path, &CharPos->transform());
+  if (!created) return;
+  created->SetName(gameObject()->name());
+  Ref<GameObject> newChar(created);
+  Ref<SpriteRenderer> newCharSr(created->GetComponent<SpriteRenderer>());
+  Ref<SpriteRenderer> curCharSr(cur->GetComponent<SpriteRenderer>());
+  if (Character* ch = cur->GetComponent<Character>(); ch && !ch->SetActiveBeforeFlash.empty())
+    ch->SetOtherItem(false);
+  if (SpriteRenderer* sr = curCharSr.get()) sr->sortingOrder = -1;
+  if (SpriteRenderer* sr = newCharSr.get()) {
+    sr->material.pixelateFade = 1;
+    sr->SetEnabled(false);
+  }
+  SpriteRenderer* old = curCharSr.get();
+  if (!old) return;
+  Ref<VantorDriver> self(this);
+  DOTween::To(old, &old->material.pixelateFade, 1, 0.5f).OnComplete([self, newChar, newCharSr] {
+    VantorDriver* d = self.get();
+    if (!d) return;
+    if (SpriteRenderer* sr = newCharSr.get()) sr->SetEnabled(true);
+    if (GameObject* o = d->curChar.get()) Destroy(o);
+    d->curChar = newChar;
+    if (SpriteRenderer* sr = newCharSr.get()) DOTween::To(sr, &sr->material.pixelateFade, 0, 0.5f);
+  });
+}
+
+void VantorDriver::FlyCurCard() {
+  if (VantorCard* c = curCard.get()) Destroy(c->gameObject());
+}
+
+void VantorDriver::Register(TypeBuilder<VantorDriver>& t) {
+  t.Field("SetBelt", &VantorDriver::SetBelt)
+      .Field("Belt", &VantorDriver::Belt)
+      .Field("vantorDriverSState", &VantorDriver::vantorDriverSState)
+      .Field("vantorState", &VantorDriver::vantorState)
+      .Field("lightAnimator", &VantorDriver::lightAnimator)
+      .Field("animator", &VantorDriver::animator)
+      .Field("openEffectAni", &VantorDriver::openEffectAni)
+      .Field("CardPos", &VantorDriver::CardPos)
+      .Field("curCard", &VantorDriver::curCard)
+      .Field("vantorEffectRed", &VantorDriver::vantorEffectRed)
+      .Field("vantorEffectYellpw", &VantorDriver::vantorEffectYellpw)
+      .Field("toggle", &VantorDriver::toggle)
+      .Field("curChar", &VantorDriver::curChar)
+      .Field("CharPos", &VantorDriver::CharPos)
+      .Field("circlemask", &VantorDriver::circlemask)
+      .Field("isShowingZentab", &VantorDriver::isShowingZentab)
+      .Field("zentab", &VantorDriver::zentab)
+      .Field("volume", &VantorDriver::volume)
+      .Method("OpenDriver", &VantorDriver::OpenDriver)
+      .Method("CloseDriver", &VantorDriver::CloseDriver)
+      .Method("ZentabDriver", &VantorDriver::ZentabDriver)
+      .Method("InitDefaultChar", &VantorDriver::InitDefaultChar)
+      .Method("FlyCurCard", &VantorDriver::FlyCurCard)
+      .Method("isYellow", &VantorDriver::isYellow);
+}
+
+// ---------------------------------------------------------------- SetBelt
+
+void SetBelt::Press() {
+  if (GameObject* b = belt.get()) b->SetActive(true);
+  gameObject()->SetActive(false);
+  Play("Audio/VantorDriver/set");
+}
+
+void SetBelt::Register(TypeBuilder<SetBelt>& t) { t.Field("belt", &SetBelt::belt).Method("Press", &SetBelt::Press); }
+
+VT_REGISTER_COMPONENT(VantorDriver);
+VT_REGISTER_COMPONENT(SetBelt);
+
+}  // namespace vantor

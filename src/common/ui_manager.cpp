@@ -1,0 +1,19 @@
+// The interface registry.
+#include "common/ui_manager.h"
+
+namespace vantor {
+
+void UIManager::TogglePanel() {
+  if (GameObject* p = tessilPanel.get()) p->SetActive(!p->activeSelf());
+}
+
+void UIManager::Register(TypeBuilder<UIManager>& t) {
+  t.Field("tessilPanel", &UIManager::tessilPanel)
+      .Field("tessilIcon", &UIManager::tessilIcon)
+      .Field("isUI", &UIManager::isUI)
+      .Method("TogglePanel", &UIManager::TogglePanel);
+}
+
+VT_REGISTER_COMPONENT(UIManager);
+
+}  // namespace vantor
