@@ -1,0 +1,189 @@
+// SDL2 window and GLES 3.0 context setup, events and presentation.
+#include "platform/backend/sdl/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/log.h"
+
+namespace vt {
+
+namespace {
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+constexpr bool kDesktop = false;
+#else
+constexpr bool kDesktop = true;
+#endif
+}  // namespace
+
+SdlWindow::~SdlWindow() { Destroy(); }
+
+bool SdlWindow::Open(const char* title, int w, int h, unsigned flags, bool vsync) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The renderer draws into its own framebuffers; the window needs colour only.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             flags | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    Log::Error(std::string("Window: cannot create the window: ") + SDL_GetError());
+    Destroy();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    Log::Error(std::string("Window: cannot create an OpenGL ES 3.0 context: ") + SDL_GetError());
+    Destroy();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync)
+    Log::Info(std::string("Window: vsync unavailable: ") + SDL_GetError());
+  quit_ = false;
+  return true;
+}
+
+bool SdlWindow::Create(const Options& options) {
+  Destroy();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log::Error(std::string("Window: SDL video init failed: ") + SDL_GetError());
+    return false;
+  }
+  videoInit_ = true;
+  offscreen_ = std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
+
+  int w = options.width, h = options.height;
+  if (w <= 0 || h <= 0) {
+    // Portrait 9:16, 960 high where it fits, never taller than most of the screen.
+    SDL_Rect usable{0, 0, 540, 960};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 540, 960};
+    h = std::max(160, std::min(960, usable.h * 9 / 10));
+    w = h * 9 / 16;
+  }
+  unsigned flags = SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen || !kDesktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return Open(options.title.c_str(), w, h, flags, options.vsync);
+}
+
+bool SdlWindow::CreateOffscreen(int width, int height) {
+  Destroy();
+  if (width <= 0 || height <= 0) {
+    Log::Error("Window: offscreen size " + std::to_string(width) + "x" + std::to_string(height) + " is invalid");
+    return false;
+  }
+  if (SDL_WasInit(SDL_INIT_VIDEO) && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0) {
+    Log::Error(std::string("Window: video already runs on the ") + SDL_GetCurrentVideoDriver() +
+               " driver; cannot switch to offscreen");
+    return false;
+  }
+  // Override: an SDL_VIDEODRIVER in the environment must not win here.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+#endif
+  if (rc != 0) {
+    Log::Error(std::string("Window: offscreen video init failed: ") + SDL_GetError());
+    return false;
+  }
+  videoInit_ = true;
+  offscreen_ = true;
+  return Open("Vantor (offscreen)", width, height, SDL_WINDOW_HIDDEN, false);
+}
+
+void SdlWindow::Destroy() {
+  if (context_) {
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+  }
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  videoInit_ = false;
+  offscreen_ = false;
+}
+
+void SdlWindow::MakeCurrent() {
+  if (window_ && context_) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+}
+
+void SdlWindow::PollEvents(const std::function<void(const SDL_Event&)>& onEvent) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT ||
+        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && window_ &&
+         e.window.windowID == SDL_GetWindowID(window_))) {
+      quit_ = true;
+      continue;
+    }
+    if (kDesktop && e.type == SDL_KEYDOWN && !e.key.repeat) {
+      if (e.key.keysym.sym == SDLK_ESCAPE) {
+        quit_ = true;
+        continue;
+      }
+      if (e.key.keysym.sym == SDLK_F11) {
+        ToggleFullscreen();
+        continue;
+      }
+    }
+    if (onEvent) onEvent(e);
+  }
+}
+
+void SdlWindow::Present() {
+  if (window_) SDL_GL_SwapWindow(window_);
+}
+
+bool SdlWindow::IsFullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlWindow::ToggleFullscreen() {
+  if (!window_ || offscreen_) return;
+  if (SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    Log::Warning(std::string("Window: cannot toggle fullscreen: ") + SDL_GetError());
+}
+
+void SdlWindow::DrawableSize(int& w, int& h) const {
+  w = h = 0;
+  if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+}
+
+void SdlWindow::WindowSize(int& w, int& h) const {
+  w = h = 0;
+  if (window_) SDL_GetWindowSize(window_, &w, &h);
+}
+
+render::Letterbox SdlWindow::DesignLetterbox(int designW, int designH) const {
+  int w, h;
+  WindowSize(w, h);
+  return render::Letterbox::Fit(w, h, designW, designH);
+}
+
+Vec2 SdlWindow::WindowToDesign(Vec2 windowPoint, int designW, int designH) const {
+  return DesignLetterbox(designW, designH).WindowToDesign(windowPoint);
+}
+
+Vec2 SdlWindow::DesignToWindow(Vec2 designPoint, int designW, int designH) const {
+  return DesignLetterbox(designW, designH).DesignToWindow(designPoint);
+}
+
+Vec2 SdlWindow::TouchToDesign(float nx, float ny, int designW, int designH) const {
+  int w, h;
+  WindowSize(w, h);
+  return WindowToDesign({nx * float(w), ny * float(h)}, designW, designH);
+}
+
+}  // namespace vt

@@ -1,0 +1,73 @@
+// The SDL2 window with its OpenGL ES 3.0 context: a real resizable window for
+// play, or a hidden one on the offscreen video driver for headless pictures.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/render/letterbox.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace vt {
+
+class SdlWindow {
+ public:
+  struct Options {
+    std::string title = "Vantor";
+    int width = 0, height = 0;  // window points; 0 picks a 9:16 size that fits the display
+    bool vsync = true;
+    bool fullscreen = false;    // fullscreen-desktop from the start (always on phones)
+  };
+
+  SdlWindow() = default;
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Both leave the GL context current. False with one log line on failure.
+  bool Create(const Options& options);
+  bool Create() { return Create(Options{}); }
+  // Forces SDL's offscreen driver (EGL, no display server needed).
+  bool CreateOffscreen(int width = 540, int height = 960);
+  void Destroy();
+
+  bool IsOpen() const { return window_ != nullptr; }
+  bool IsOffscreen() const { return offscreen_; }
+  SDL_Window* Handle() const { return window_; }
+  void MakeCurrent();
+
+  // Drains the event queue. Closing the window (and, on desktop, Esc) requests
+  // quitting and F11 toggles fullscreen; every other event goes to onEvent.
+  void PollEvents(const std::function<void(const SDL_Event&)>& onEvent);
+  bool QuitRequested() const { return quit_; }
+  void RequestQuit() { quit_ = true; }
+
+  void Present();
+  void ToggleFullscreen();
+  bool IsFullscreen() const;
+
+  void DrawableSize(int& w, int& h) const;  // GL pixels: pass these to Renderer::Render
+  void WindowSize(int& w, int& h) const;    // points: what mouse events count in
+
+  // Letterbox of the design picture in window points, and the point mappings
+  // the input code needs (design pixels: bottom-left origin, y up).
+  render::Letterbox DesignLetterbox(int designW = 1080, int designH = 1920) const;
+  Vec2 WindowToDesign(Vec2 windowPoint, int designW = 1080, int designH = 1920) const;
+  Vec2 DesignToWindow(Vec2 designPoint, int designW = 1080, int designH = 1920) const;
+  // Touch events carry 0..1 of the window.
+  Vec2 TouchToDesign(float nx, float ny, int designW = 1080, int designH = 1920) const;
+
+ private:
+  bool Open(const char* title, int w, int h, unsigned flags, bool vsync);
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;  // SDL_GLContext
+  bool offscreen_ = false;
+  bool videoInit_ = false;
+  bool quit_ = false;
+};
+
+}  // namespace vt

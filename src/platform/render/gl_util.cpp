@@ -1,0 +1,120 @@
+// GL helpers: program building and framebuffer targets.
+#include "platform/render/gl_util.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/render/shader_sources.h"
+
+namespace vt::render::gl {
+
+namespace {
+
+GLuint Compile(GLenum stage, const char* file) {
+  const char* src = FindShaderSource(file);
+  if (!src) {
+    Log::Error(std::string("Renderer: no embedded shader named ") + file);
+    return 0;
+  }
+  GLuint s = glCreateShader(stage);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint len = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> msg(size_t(std::max(len, 1)), '\0');
+    glGetShaderInfoLog(s, len, nullptr, msg.data());
+    Log::Error(std::string("Renderer: shader ") + file + " failed to compile: " + msg.data());
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+GLuint BuildProgram(const char* vertFile, const char* fragFile) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertFile);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragFile);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint len = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> msg(size_t(std::max(len, 1)), '\0');
+    glGetProgramInfoLog(p, len, nullptr, msg.data());
+    Log::Error(std::string("Renderer: program ") + vertFile + " + " + fragFile + " failed to link: " + msg.data());
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+bool RenderTarget::Create(int width, int height, bool withStencil, const char* name) {
+  Destroy();
+  w = width;
+  h = height;
+  glGenTextures(1, &color);
+  glBindTexture(GL_TEXTURE_2D, color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  if (withStencil) {
+    glGenRenderbuffers(1, &depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+  }
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error(std::string("Renderer: framebuffer ") + name + " " + std::to_string(w) + "x" + std::to_string(h) +
+               " is incomplete (status " + std::to_string(status) + ")");
+    Destroy();
+    return false;
+  }
+  return true;
+}
+
+void RenderTarget::Destroy() {
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (color) glDeleteTextures(1, &color);
+  if (depthStencil) glDeleteRenderbuffers(1, &depthStencil);
+  fbo = color = depthStencil = 0;
+  w = h = 0;
+}
+
+void RenderTarget::Bind() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, w, h);
+}
+
+bool CheckErrors(const char* where) {
+  bool clean = true;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    if (clean) Log::Error(std::string("Renderer: GL error ") + std::to_string(e) + " in " + where);
+    clean = false;
+  }
+  return clean;
+}
+
+}  // namespace vt::render::gl

@@ -1,0 +1,26 @@
+// Small GL helpers for the renderer: programs and offscreen targets.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <string>
+
+namespace vt::render::gl {
+
+// Compiles and links one program; logs the driver's message and returns 0 on failure.
+GLuint BuildProgram(const char* vertFile, const char* fragFile);
+
+// A colour texture with an optional depth-stencil buffer behind one framebuffer.
+struct RenderTarget {
+  GLuint fbo = 0, color = 0, depthStencil = 0;
+  int w = 0, h = 0;
+
+  bool Create(int width, int height, bool withStencil, const char* name);
+  void Destroy();
+  void Bind() const;  // as the draw target, with a full viewport
+};
+
+// Logs and clears pending GL errors; true when there were none.
+bool CheckErrors(const char* where);
+
+}  // namespace vt::render::gl

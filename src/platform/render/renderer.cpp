@@ -1,0 +1,668 @@
+// The GPU renderer. One dynamic vertex buffer per frame holds every quad
+// (sprites, masks, lights, interface); the passes then draw ranges of it.
+#include "platform/render/renderer.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/log.h"
+#include "platform/render/gl_util.h"
+
+namespace vt::render {
+
+namespace {
+
+struct Vertex {
+  float x, y;     // a_pos
+  float u, v;     // a_uv
+  float lx, ly;   // a_local
+  float r, g, b, a;  // a_color
+  float fade, sat, metal, span;  // a_mat
+};
+static_assert(sizeof(Vertex) == 14 * sizeof(float));
+
+struct Batch {
+  GLuint tex = 0;
+  uint32_t firstQuad = 0, quads = 0;
+  MaskInteraction mask = MaskInteraction::None;
+  bool repeat = false;
+};
+
+struct Program {
+  GLuint id = 0;
+  GLint xform = -1, tex = -1, texel = -1, threshold = -1, step = -1;
+  GLint scene = -1, bloom[3] = {-1, -1, -1}, bloomIntensity = -1, contrast = -1;
+
+  bool Build(const char* vert, const char* frag) {
+    id = gl::BuildProgram(vert, frag);
+    if (!id) return false;
+    xform = glGetUniformLocation(id, "u_xform");
+    tex = glGetUniformLocation(id, "u_tex");
+    if (tex < 0) tex = glGetUniformLocation(id, "u_src");
+    texel = glGetUniformLocation(id, "u_texel");
+    threshold = glGetUniformLocation(id, "u_threshold");
+    step = glGetUniformLocation(id, "u_step");
+    scene = glGetUniformLocation(id, "u_scene");
+    for (int i = 0; i < 3; ++i) bloom[i] = glGetUniformLocation(id, ("u_bloom" + std::to_string(i)).c_str());
+    bloomIntensity = glGetUniformLocation(id, "u_bloomIntensity");
+    contrast = glGetUniformLocation(id, "u_contrast");
+    return true;
+  }
+  void Destroy() {
+    if (id) glDeleteProgram(id);
+    id = 0;
+  }
+};
+
+bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------
+
+struct Renderer::Impl {
+  bool ready = false;
+  int dw = 0, dh = 0;
+  bool batching = true;
+  bool hasFrame = false;
+  bool warnedCamera = false;
+  RenderStats stats;
+
+  TextureCache textures;
+  TextureId white = 0;  // stands in for "no texture" on interface quads
+
+  Program sprite, mask, light, copy, prefilter, down, blur, post;
+  GLuint vao = 0, vbo = 0, ibo = 0, emptyVao = 0;
+  size_t vboBytes = 0;
+  uint32_t iboQuads = 0;
+  GLuint samplerClamp = 0, samplerRepeat = 0, samplerPost = 0, samplerPresent = 0;
+
+  gl::RenderTarget scene, postOut;
+  gl::RenderTarget bloom[3], bloomTmp[3];  // quarter, eighth, sixteenth resolution
+  const gl::RenderTarget* output = nullptr;  // what the last frame ended in
+
+  // Reused every frame so a steady scene allocates nothing.
+  std::vector<Vertex> verts;
+  std::vector<uint32_t> order;
+  std::vector<Batch> worldBatches, maskBatches, lightBatches, uiBatches;
+
+  bool Init(int w, int h);
+  void Shutdown();
+  void Render(const FrameDraws& f, int winW, int winH);
+
+  // Frame building
+  void PushQuad(const Vec2 p[4], Rect uv, Vec2 offset, Color c, float fade, float sat, float metal, float span,
+                const Vec2 local[4]);
+  void AddToBatch(std::vector<Batch>& list, const Batch& key);
+  void BuildWorld(const FrameDraws& f);
+  void BuildMasks(const FrameDraws& f);
+  void BuildLights(const FrameDraws& f);
+  void BuildUi(const FrameDraws& f);
+  void Upload();
+
+  // Passes
+  void DrawBatches(const std::vector<Batch>& list, bool useStencil);
+  void Fullscreen(const gl::RenderTarget& target);
+  void PostProcess(const PostParams& post);
+  void Present(int winW, int winH);
+};
+
+// ---------------------------------------------------------------------------
+// Setup
+// ---------------------------------------------------------------------------
+
+bool Renderer::Impl::Init(int w, int h) {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version) {
+    Log::Error("Renderer: Init needs a current OpenGL ES 3.0 context; none is current");
+    return false;
+  }
+  int major = 0;
+  if (std::sscanf(version, "OpenGL ES %d", &major) != 1 || major < 3) {
+    Log::Error(std::string("Renderer: Init needs OpenGL ES 3.0 or later, the context is \"") + version + "\"");
+    return false;
+  }
+  if (w <= 0 || h <= 0 || w > 8192 || h > 8192) {
+    Log::Error("Renderer: design size " + std::to_string(w) + "x" + std::to_string(h) + " is out of range");
+    return false;
+  }
+  dw = w;
+  dh = h;
+
+  bool ok = sprite.Build("sprite.vert", "sprite.frag") && mask.Build("sprite.vert", "mask.frag") &&
+            light.Build("sprite.vert", "light.frag") && copy.Build("fullscreen.vert", "copy.frag") &&
+            prefilter.Build("fullscreen.vert", "bloom_prefilter.frag") &&
+            down.Build("fullscreen.vert", "downsample.frag") && blur.Build("fullscreen.vert", "blur.frag") &&
+            post.Build("fullscreen.vert", "post.frag");
+  if (!ok) return false;
+
+  ok = scene.Create(dw, dh, true, "scene") && postOut.Create(dw, dh, false, "post") &&
+       true;
+  for (int i = 0; ok && i < 3; ++i) {
+    int div = 4 << i;
+    ok = bloom[i].Create(std::max(1, dw / div), std::max(1, dh / div), false, "bloom") &&
+         bloomTmp[i].Create(bloom[i].w, bloom[i].h, false, "bloom");
+  }
+  if (!ok) return false;
+
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glGenBuffers(1, &ibo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  auto attrib = [](GLuint loc, int n, size_t offset) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+  };
+  attrib(0, 2, offsetof(Vertex, x));
+  attrib(1, 2, offsetof(Vertex, u));
+  attrib(2, 2, offsetof(Vertex, lx));
+  attrib(3, 4, offsetof(Vertex, r));
+  attrib(4, 4, offsetof(Vertex, fade));
+  glBindVertexArray(0);
+  glGenVertexArrays(1, &emptyVao);
+
+  auto sampler = [](GLenum minF, GLenum wrap) {
+    GLuint s = 0;
+    glGenSamplers(1, &s);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(minF));
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(wrap));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(wrap));
+    return s;
+  };
+  samplerClamp = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE);
+  samplerRepeat = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT);
+  samplerPost = sampler(GL_LINEAR, GL_CLAMP_TO_EDGE);
+  samplerPresent = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE);
+
+  const uint8_t px[4] = {255, 255, 255, 255};
+  white = textures.Create(1, 1, px);
+
+  verts.reserve(4096);
+  ready = gl::CheckErrors("Renderer::Init") && white != 0;
+  if (!ready) Log::Error("Renderer: Init failed");
+  return ready;
+}
+
+void Renderer::Impl::Shutdown() {
+  for (Program* p : {&sprite, &mask, &light, &copy, &prefilter, &down, &blur, &post}) p->Destroy();
+  scene.Destroy();
+  postOut.Destroy();
+  for (int i = 0; i < 3; ++i) bloom[i].Destroy(), bloomTmp[i].Destroy();
+  if (vao) glDeleteVertexArrays(1, &vao);
+  if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+  if (vbo) glDeleteBuffers(1, &vbo);
+  if (ibo) glDeleteBuffers(1, &ibo);
+  for (GLuint* s : {&samplerClamp, &samplerRepeat, &samplerPost, &samplerPresent})
+    if (*s) glDeleteSamplers(1, s), *s = 0;
+  vao = emptyVao = vbo = ibo = 0;
+  vboBytes = 0;
+  iboQuads = 0;
+  textures.Clear();
+  white = 0;
+  output = nullptr;
+  ready = hasFrame = false;
+}
+
+// ---------------------------------------------------------------------------
+// Frame building
+// ---------------------------------------------------------------------------
+
+void Renderer::Impl::PushQuad(const Vec2 p[4], Rect uv, Vec2 offset, Color c, float fade, float sat, float metal,
+                              float span, const Vec2 local[4]) {
+  const Vec2 tc[4] = {{uv.x, uv.y}, {uv.x + uv.w, uv.y}, {uv.x + uv.w, uv.y + uv.h}, {uv.x, uv.y + uv.h}};
+  for (int i = 0; i < 4; ++i)
+    verts.push_back({p[i].x, p[i].y, tc[i].x + offset.x, tc[i].y + offset.y, local[i].x, local[i].y, c.r, c.g, c.b,
+                     c.a, fade, sat, metal, span});
+}
+
+void Renderer::Impl::AddToBatch(std::vector<Batch>& list, const Batch& key) {
+  uint32_t quad = uint32_t(verts.size() / 4 - 1);
+  if (batching && !list.empty()) {
+    Batch& last = list.back();
+    if (last.tex == key.tex && last.mask == key.mask && last.repeat == key.repeat &&
+        last.firstQuad + last.quads == quad) {
+      ++last.quads;
+      return;
+    }
+  }
+  Batch b = key;
+  b.firstQuad = quad;
+  b.quads = 1;
+  list.push_back(b);
+}
+
+constexpr Vec2 kUnitLocal[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+void Renderer::Impl::BuildWorld(const FrameDraws& f) {
+  const auto& sprites = f.sprites;
+  order.resize(sprites.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Submission index as the last key keeps equal sprites in order without
+  // stable_sort's scratch allocation.
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const SpriteDraw& p = sprites[a];
+    const SpriteDraw& q = sprites[b];
+    if (p.sortingLayer != q.sortingLayer) return p.sortingLayer < q.sortingLayer;
+    if (p.sortingOrder != q.sortingOrder) return p.sortingOrder < q.sortingOrder;
+    // NaN would break the strict ordering sort relies on; it counts as 0.
+    float pd = std::isnan(p.depth) ? 0.0f : p.depth, qd = std::isnan(q.depth) ? 0.0f : q.depth;
+    if (pd != qd) return pd > qd;
+    return a < b;
+  });
+  for (uint32_t i : order) {
+    const SpriteDraw& s = sprites[i];
+    GLuint tex = textures.GlName(s.tex);
+    Color c{s.color.r * s.mat.baseColor.r, s.color.g * s.mat.baseColor.g, s.color.b * s.mat.baseColor.b,
+            s.color.a * s.mat.baseColor.a};
+    // Nothing to see: skip rather than spend a draw on it.
+    if (!tex || c.a <= 0 || s.mat.pixelateFade >= 1) continue;
+    if (!Finite(s.corners[0]) || !Finite(s.corners[1]) || !Finite(s.corners[2]) || !Finite(s.corners[3])) continue;
+    TexSize ts = textures.Size(s.tex);
+    float span = std::max(std::fabs(s.uv.w) * float(ts.w), std::fabs(s.uv.h) * float(ts.h));
+    PushQuad(s.corners, s.uv, s.mat.texOffset, c, s.mat.pixelateFade, s.mat.saturation, s.mat.metalFade, span,
+             kUnitLocal);
+    bool repeat = s.mat.texOffset.x != 0 || s.mat.texOffset.y != 0;
+    AddToBatch(worldBatches, {.tex = tex, .mask = s.mask, .repeat = repeat});
+    ++stats.spritesDrawn;
+  }
+}
+
+void Renderer::Impl::BuildMasks(const FrameDraws& f) {
+  for (const MaskDraw& m : f.masks) {
+    GLuint tex = textures.GlName(m.tex);
+    if (!tex) continue;
+    PushQuad(m.corners, m.uv, {0, 0}, Color::White(), m.alphaCutoff, 1, 0, 0, kUnitLocal);
+    AddToBatch(maskBatches, {.tex = tex});
+  }
+}
+
+void Renderer::Impl::BuildLights(const FrameDraws& f) {
+  static constexpr Vec2 kLocal[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (const LightDraw& l : f.lights) {
+    float k = l.intensity * l.color.a;
+    if (!(l.radius > 0) || !(k > 0) || !Finite(l.pos)) continue;
+    const Vec2 p[4] = {l.pos + Vec2{-l.radius, -l.radius}, l.pos + Vec2{l.radius, -l.radius},
+                       l.pos + Vec2{l.radius, l.radius}, l.pos + Vec2{-l.radius, l.radius}};
+    PushQuad(p, {0, 0, 1, 1}, {0, 0}, {l.color.r * k, l.color.g * k, l.color.b * k, 1}, 0, 1, 0, 0, kLocal);
+    AddToBatch(lightBatches, {.tex = textures.GlName(white)});
+  }
+}
+
+void Renderer::Impl::BuildUi(const FrameDraws& f) {
+  for (const UiDraw& u : f.ui) {
+    GLuint tex = textures.GlName(u.tex ? u.tex : white);
+    if (!tex || u.color.a <= 0 || u.rect.w == 0 || u.rect.h == 0) continue;
+    Vec2 c = u.rect.Center();
+    float hw = u.rect.w * 0.5f, hh = u.rect.h * 0.5f;
+    float rad = u.rotationDeg * kDeg2Rad, cs = std::cos(rad), sn = std::sin(rad);
+    const Vec2 d[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    Vec2 p[4];
+    for (int i = 0; i < 4; ++i) p[i] = {c.x + d[i].x * cs - d[i].y * sn, c.y + d[i].x * sn + d[i].y * cs};
+    if (!Finite(p[0]) || !Finite(p[2])) continue;
+    PushQuad(p, u.uv, {0, 0}, u.color, 0, 1, 0, 0, kUnitLocal);
+    AddToBatch(uiBatches, {.tex = tex});
+  }
+}
+
+void Renderer::Impl::Upload() {
+  size_t quads = verts.size() / 4;
+  if (quads > iboQuads) {
+    uint32_t n = std::max<uint32_t>(1024, iboQuads);
+    while (n < quads) n *= 2;
+    std::vector<uint32_t> idx(size_t(n) * 6);
+    for (uint32_t q = 0; q < n; ++q) {
+      uint32_t v = q * 4;
+      uint32_t* o = &idx[size_t(q) * 6];
+      o[0] = v, o[1] = v + 1, o[2] = v + 2, o[3] = v, o[4] = v + 2, o[5] = v + 3;
+    }
+    glBindVertexArray(vao);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    iboQuads = n;
+  }
+  size_t bytes = verts.size() * sizeof(Vertex);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  if (bytes > vboBytes) {
+    vboBytes = std::max<size_t>(bytes, std::max<size_t>(vboBytes * 2, 64 * 1024));
+  }
+  // Orphan last frame's storage so the driver need not wait for the GPU to finish with it.
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboBytes), nullptr, GL_STREAM_DRAW);
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), verts.data());
+}
+
+// ---------------------------------------------------------------------------
+// Passes
+// ---------------------------------------------------------------------------
+
+void Renderer::Impl::DrawBatches(const std::vector<Batch>& list, bool useStencil) {
+  MaskInteraction current = MaskInteraction::None;
+  if (useStencil) glDisable(GL_STENCIL_TEST);
+  for (const Batch& b : list) {
+    if (useStencil && b.mask != current) {
+      current = b.mask;
+      if (current == MaskInteraction::None) {
+        glDisable(GL_STENCIL_TEST);
+      } else {
+        glEnable(GL_STENCIL_TEST);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilFunc(current == MaskInteraction::VisibleInsideMask ? GL_EQUAL : GL_NOTEQUAL, 1, 0xFF);
+      }
+    }
+    glBindTexture(GL_TEXTURE_2D, b.tex);
+    glBindSampler(0, b.repeat ? samplerRepeat : samplerClamp);
+    glDrawElements(GL_TRIANGLES, GLsizei(b.quads * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(uintptr_t(b.firstQuad) * 6 * sizeof(uint32_t)));
+    ++stats.drawCalls;
+  }
+  glDisable(GL_STENCIL_TEST);
+}
+
+void Renderer::Impl::Fullscreen(const gl::RenderTarget& target) {
+  target.Bind();
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+}
+
+void Renderer::Impl::PostProcess(const PostParams& pp) {
+  float contrast = std::clamp(std::isfinite(pp.contrast) ? pp.contrast : 0.0f, -100.0f, 100.0f);
+  float intensity = pp.bloom && std::isfinite(pp.bloomIntensity) ? std::max(0.0f, pp.bloomIntensity) : 0.0f;
+  if (!pp.enabled || (contrast == 0 && intensity == 0)) return;
+
+  glDisable(GL_BLEND);
+  glBindVertexArray(emptyVao);
+  for (GLuint unit = 0; unit < 4; ++unit) glBindSampler(unit, samplerPost);
+  glActiveTexture(GL_TEXTURE0);
+
+  if (intensity > 0) {
+    float threshold = std::isfinite(pp.bloomThreshold) ? std::max(0.0f, pp.bloomThreshold) : 1.0f;
+    glUseProgram(prefilter.id);
+    glUniform1i(prefilter.tex, 0);
+    glUniform1f(prefilter.threshold, threshold);
+    glUniform2f(prefilter.texel, 1.0f / float(scene.w), 1.0f / float(scene.h));
+    glBindTexture(GL_TEXTURE_2D, scene.color);
+    Fullscreen(bloom[0]);
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) {
+        glUseProgram(down.id);
+        glUniform1i(down.tex, 0);
+        glUniform2f(down.texel, 1.0f / float(bloom[i - 1].w), 1.0f / float(bloom[i - 1].h));
+        glBindTexture(GL_TEXTURE_2D, bloom[i - 1].color);
+        Fullscreen(bloom[i]);
+      }
+      glUseProgram(blur.id);
+      glUniform1i(blur.tex, 0);
+      glUniform2f(blur.step, 1.0f / float(bloom[i].w), 0);
+      glBindTexture(GL_TEXTURE_2D, bloom[i].color);
+      Fullscreen(bloomTmp[i]);
+      glUniform2f(blur.step, 0, 1.0f / float(bloom[i].h));
+      glBindTexture(GL_TEXTURE_2D, bloomTmp[i].color);
+      Fullscreen(bloom[i]);
+    }
+  }
+
+  glUseProgram(post.id);
+  glUniform1i(post.scene, 0);
+  glUniform1f(post.bloomIntensity, intensity);
+  glUniform1f(post.contrast, (contrast + 100.0f) / 100.0f);
+  for (int i = 0; i < 3; ++i) {
+    glUniform1i(post.bloom[i], i + 1);
+    glActiveTexture(GLenum(GL_TEXTURE1 + i));
+    glBindTexture(GL_TEXTURE_2D, bloom[i].color);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, scene.color);
+  Fullscreen(postOut);
+  for (GLuint unit = 1; unit < 4; ++unit) glBindSampler(unit, 0);
+  output = &postOut;
+}
+
+void Renderer::Impl::Present(int winW, int winH) {
+  Letterbox lb = Letterbox::Fit(winW, winH, dw, dh);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, winW, winH);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_STENCIL_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (!lb.Valid()) return;
+  glViewport(lb.x, lb.GlY(), lb.w, lb.h);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, output->color);
+  // Shrinking a lot: filter through mips so thin lines do not shimmer.
+  bool minify = lb.w * 4 < dw * 3;
+  if (minify) glGenerateMipmap(GL_TEXTURE_2D);
+  glBindSampler(0, minify ? samplerPresent : samplerPost);
+  glUseProgram(copy.id);
+  glUniform1i(copy.tex, 0);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+}
+
+void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
+  stats = {};
+  verts.clear();
+  worldBatches.clear();
+  maskBatches.clear();
+  lightBatches.clear();
+  uiBatches.clear();
+
+  BuildMasks(f);
+  BuildWorld(f);
+  BuildLights(f);
+  BuildUi(f);
+  Upload();
+  stats.spriteBatches = int(worldBatches.size());
+  stats.uiBatches = int(uiBatches.size());
+
+  // World camera: world units to clip space.
+  float halfH = f.camera.orthoSize;
+  if (!(halfH > 0) || !std::isfinite(halfH)) {
+    if (!warnedCamera) Log::Warning("Renderer: camera orthographic size must be positive; using 5");
+    warnedCamera = true;
+    halfH = 5;
+  }
+  float halfW = halfH * float(dw) / float(dh);
+  float cx = std::isfinite(f.camera.center.x) ? f.camera.center.x : 0;
+  float cy = std::isfinite(f.camera.center.y) ? f.camera.center.y : 0;
+
+  scene.Bind();
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(f.camera.clear.r, f.camera.clear.g, f.camera.clear.b, 1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  glBindVertexArray(vao);
+  glActiveTexture(GL_TEXTURE0);
+
+  if (!maskBatches.empty()) {
+    glUseProgram(mask.id);
+    glUniform4f(mask.xform, 1 / halfW, 1 / halfH, -cx / halfW, -cy / halfH);
+    glUniform1i(mask.tex, 0);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    DrawBatches(maskBatches, false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+
+  // Premultiplied alpha throughout.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(sprite.id);
+  glUniform4f(sprite.xform, 1 / halfW, 1 / halfH, -cx / halfW, -cy / halfH);
+  glUniform1i(sprite.tex, 0);
+  DrawBatches(worldBatches, true);
+
+  if (!lightBatches.empty()) {
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgram(light.id);
+    glUniform4f(light.xform, 1 / halfW, 1 / halfH, -cx / halfW, -cy / halfH);
+    DrawBatches(lightBatches, false);
+  }
+
+  output = &scene;
+  PostProcess(f.post);
+
+  if (!uiBatches.empty()) {
+    output->Bind();
+    glBindVertexArray(vao);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(sprite.id);
+    glUniform4f(sprite.xform, 2.0f / float(dw), 2.0f / float(dh), -1, -1);
+    glUniform1i(sprite.tex, 0);
+    DrawBatches(uiBatches, false);
+  }
+  glDisable(GL_BLEND);
+
+  if (winW > 0 && winH > 0) Present(winW, winH);
+  glBindSampler(0, 0);
+  glBindVertexArray(0);
+  hasFrame = true;
+}
+
+// ---------------------------------------------------------------------------
+// Public face
+// ---------------------------------------------------------------------------
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() {
+  if (impl_->ready) impl_->Shutdown();
+}
+
+bool Renderer::Init(int designW, int designH) {
+  if (impl_->ready) impl_->Shutdown();
+  if (!impl_->Init(designW, designH)) {
+    impl_->Shutdown();
+    return false;
+  }
+  return true;
+}
+
+void Renderer::Shutdown() { impl_->Shutdown(); }
+bool Renderer::Ready() const { return impl_->ready; }
+int Renderer::DesignWidth() const { return impl_->dw; }
+int Renderer::DesignHeight() const { return impl_->dh; }
+
+TextureId Renderer::LoadTexture(const std::string& pngPath) {
+  if (!impl_->ready) {
+    Log::Error("Renderer: LoadTexture before Init: " + pngPath);
+    return 0;
+  }
+  return impl_->textures.Load(pngPath);
+}
+
+TextureId Renderer::CreateTexture(int w, int h, const uint8_t* rgba) {
+  if (!impl_->ready) {
+    Log::Error("Renderer: CreateTexture before Init");
+    return 0;
+  }
+  return impl_->textures.Create(w, h, rgba);
+}
+
+bool Renderer::UpdateTexture(TextureId id, int w, int h, const uint8_t* rgba) {
+  if (!impl_->ready || id == impl_->white) {
+    Log::Error("Renderer: UpdateTexture on texture " + std::to_string(id) + " is not possible");
+    return false;
+  }
+  return impl_->textures.Update(id, w, h, rgba);
+}
+
+void Renderer::DestroyTexture(TextureId id) {
+  if (impl_->ready && id != impl_->white) impl_->textures.Destroy(id);
+}
+
+TexSize Renderer::TextureSize(TextureId id) const { return impl_->textures.Size(id); }
+
+void Renderer::Render(const FrameDraws& frame, int windowPxW, int windowPxH) {
+  if (!impl_->ready) {
+    static bool warned = false;
+    if (!warned) Log::Error("Renderer: Render before a successful Init; nothing drawn");
+    warned = true;
+    return;
+  }
+  impl_->Render(frame, windowPxW, windowPxH);
+}
+
+bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) const {
+  const Impl& m = *impl_;
+  if (!m.ready || !m.hasFrame || !m.output) {
+    Log::Error("Renderer: ReadPixels before any frame was rendered");
+    return false;
+  }
+  w = m.dw;
+  h = m.dh;
+  size_t row = size_t(w) * 4;
+  rgba.resize(row * size_t(h));
+  glBindFramebuffer(GL_FRAMEBUFFER, m.output->fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // GL counts rows from the bottom.
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < h / 2; ++y) {
+    uint8_t* a = rgba.data() + row * size_t(y);
+    uint8_t* b = rgba.data() + row * size_t(h - 1 - y);
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return gl::CheckErrors("Renderer::ReadPixels");
+}
+
+bool Renderer::SavePng(const std::string& path) const {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!ReadPixels(px, w, h)) return false;
+  return WritePng(path, px.data(), w, h);
+}
+
+void Renderer::SetBatching(bool on) { impl_->batching = on; }
+bool Renderer::Batching() const { return impl_->batching; }
+const RenderStats& Renderer::Stats() const { return impl_->stats; }
+
+bool WritePng(const std::string& path, const uint8_t* rgba, int w, int h) {
+  if (!rgba || w <= 0 || h <= 0) {
+    Log::Error("Renderer: no pixels to write to " + path);
+    return false;
+  }
+  std::error_code ec;
+  auto parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32, w * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    Log::Error("Renderer: cannot write " + path + ": " + SDL_GetError());
+    return false;
+  }
+  int rc = IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) {
+    Log::Error("Renderer: cannot write " + path + ": " + IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vt::render

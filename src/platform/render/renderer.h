@@ -1,0 +1,59 @@
+// The GPU renderer: draws a FrameDraws into a design-resolution picture
+// (world, masks, lights, post-processing, interface) and fits it to the window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/draw_list.h"
+#include "platform/render/letterbox.h"
+#include "platform/render/texture_cache.h"
+
+namespace vt::render {
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Needs a current OpenGL ES 3.0 context; false (with one log line) otherwise.
+  bool Init(int designW = 1080, int designH = 1920);
+  // Frees every GL object; call while the context is still current.
+  void Shutdown();
+  bool Ready() const;
+
+  int DesignWidth() const;
+  int DesignHeight() const;
+
+  // Textures. Colours in straight alpha; rows from the top of the picture.
+  TextureId LoadTexture(const std::string& pngPath);
+  TextureId CreateTexture(int w, int h, const uint8_t* rgba);
+  bool UpdateTexture(TextureId id, int w, int h, const uint8_t* rgba);
+  void DestroyTexture(TextureId id);
+  TexSize TextureSize(TextureId id) const;
+
+  // Draws one frame. A window size of 0 skips the on-screen copy (offscreen pictures).
+  void Render(const FrameDraws& frame, int windowPxW, int windowPxH);
+
+  // The last frame at design resolution, RGBA, rows from the top, opaque.
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) const;
+  bool SavePng(const std::string& path) const;
+
+  // Off: one draw per sprite (for measuring what batching saves).
+  void SetBatching(bool on);
+  bool Batching() const;
+  const RenderStats& Stats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes RGBA pixels (rows from the top) as a PNG; parent folders are created.
+bool WritePng(const std::string& path, const uint8_t* rgba, int w, int h);
+
+}  // namespace vt::render

@@ -1,0 +1,52 @@
+// Each shader file is itself a raw string literal (its first and last lines are
+// the delimiters), so an #include embeds it and the build tracks edits.
+#include "platform/render/shader_sources.h"
+
+#include <cstring>
+
+namespace vt::render {
+
+namespace {
+const ShaderSource kSources[] = {
+    {"sprite.vert",
+#include "platform/render/shaders/sprite.vert"
+    },
+    {"sprite.frag",
+#include "platform/render/shaders/sprite.frag"
+    },
+    {"mask.frag",
+#include "platform/render/shaders/mask.frag"
+    },
+    {"light.frag",
+#include "platform/render/shaders/light.frag"
+    },
+    {"fullscreen.vert",
+#include "platform/render/shaders/fullscreen.vert"
+    },
+    {"copy.frag",
+#include "platform/render/shaders/copy.frag"
+    },
+    {"bloom_prefilter.frag",
+#include "platform/render/shaders/bloom_prefilter.frag"
+    },
+    {"downsample.frag",
+#include "platform/render/shaders/downsample.frag"
+    },
+    {"blur.frag",
+#include "platform/render/shaders/blur.frag"
+    },
+    {"post.frag",
+#include "platform/render/shaders/post.frag"
+    },
+};
+}  // namespace
+
+std::span<const ShaderSource> AllShaderSources() { return kSources; }
+
+const char* FindShaderSource(const char* file) {
+  for (const auto& s : kSources)
+    if (std::strcmp(s.file, file) == 0) return s.source;
+  return nullptr;
+}
+
+}  // namespace vt::render

@@ -1,0 +1,147 @@
+// Texture uploads: PNG decoding through SDL2_image, premultiplication, mipmaps.
+#include "platform/render/texture_cache.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+#include "platform/core/log.h"
+
+namespace vt::render {
+
+namespace {
+constexpr int kMaxSide = 16384;
+}
+
+const TextureCache::Entry* TextureCache::Find(TextureId id) const {
+  if (id == 0 || id > entries_.size()) return nullptr;
+  const Entry& e = entries_[id - 1];
+  return e.gl ? &e : nullptr;
+}
+
+bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const char* what) {
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  if (maxSide <= 0) maxSide = kMaxSide;
+  if (!rgba || w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
+    Log::Error(std::string("Renderer: refusing texture ") + what + " of " + std::to_string(w) + "x" +
+               std::to_string(h) + (rgba ? "" : " with no pixels") + " (limit " + std::to_string(maxSide) + ")");
+    return false;
+  }
+  // GL's first row is v = 0, the picture's bottom; premultiplied so filtering never bleeds
+  // the colour of transparent texels.
+  size_t row = size_t(w) * 4;
+  scratch_.resize(row * size_t(h));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = rgba + row * size_t(h - 1 - y);
+    uint8_t* dst = scratch_.data() + row * size_t(y);
+    for (int x = 0; x < w; ++x, src += 4, dst += 4) {
+      unsigned a = src[3];
+      dst[0] = uint8_t((src[0] * a + 127) / 255);
+      dst[1] = uint8_t((src[1] * a + 127) / 255);
+      dst[2] = uint8_t((src[2] * a + 127) / 255);
+      dst[3] = uint8_t(a);
+    }
+  }
+  bool sameSize = e.gl && e.w == w && e.h == h;
+  if (!e.gl) glGenTextures(1, &e.gl);
+  glBindTexture(GL_TEXTURE_2D, e.gl);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (sameSize)  // labels refresh often at one size: keep the storage
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  e.w = w;
+  e.h = h;
+  return true;
+}
+
+TextureId TextureCache::Load(const std::string& pngPath) {
+  if (auto it = byPath_.find(pngPath); it != byPath_.end()) return it->second;
+  SDL_Surface* raw = IMG_Load(pngPath.c_str());
+  SDL_Surface* rgba = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  if (raw) SDL_FreeSurface(raw);
+  if (!rgba) {
+    Log::Warning("Renderer: cannot load picture " + pngPath + ": " + IMG_GetError());
+    byPath_[pngPath] = 0;
+    return 0;
+  }
+  // Surfaces may pad rows; pack them.
+  std::vector<uint8_t> packed(size_t(rgba->w) * size_t(rgba->h) * 4);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < rgba->h; ++y)
+    std::memcpy(packed.data() + size_t(y) * size_t(rgba->w) * 4,
+                static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch), size_t(rgba->w) * 4);
+  SDL_UnlockSurface(rgba);
+  int w = rgba->w, h = rgba->h;
+  SDL_FreeSurface(rgba);
+
+  Entry e;
+  if (!Upload(e, w, h, packed.data(), pngPath.c_str())) {
+    byPath_[pngPath] = 0;
+    return 0;
+  }
+  entries_.push_back(e);
+  TextureId id = TextureId(entries_.size());
+  byPath_[pngPath] = id;
+  return id;
+}
+
+TextureId TextureCache::Create(int w, int h, const uint8_t* rgba) {
+  Entry e;
+  if (!Upload(e, w, h, rgba, "from memory")) {
+    if (e.gl) glDeleteTextures(1, &e.gl);
+    return 0;
+  }
+  entries_.push_back(e);
+  return TextureId(entries_.size());
+}
+
+bool TextureCache::Update(TextureId id, int w, int h, const uint8_t* rgba) {
+  if (!Find(id)) {
+    Log::Error("Renderer: UpdateTexture on unknown texture " + std::to_string(id));
+    return false;
+  }
+  return Upload(entries_[id - 1], w, h, rgba, ("#" + std::to_string(id)).c_str());
+}
+
+void TextureCache::Destroy(TextureId id) {
+  if (!Find(id)) return;
+  Entry& e = entries_[id - 1];
+  glDeleteTextures(1, &e.gl);
+  e = {};
+  for (auto it = byPath_.begin(); it != byPath_.end();) {
+    if (it->second == id) it = byPath_.erase(it);
+    else ++it;
+  }
+}
+
+void TextureCache::Clear() {
+  // Entries stay as empty slots so ids handed out before never come back.
+  for (auto& e : entries_) {
+    if (e.gl) glDeleteTextures(1, &e.gl);
+    e = {};
+  }
+  byPath_.clear();
+}
+
+uint32_t TextureCache::GlName(TextureId id) const {
+  const Entry* e = Find(id);
+  return e ? e->gl : 0;
+}
+
+TexSize TextureCache::Size(TextureId id) const {
+  const Entry* e = Find(id);
+  return e ? TexSize{e->w, e->h} : TexSize{};
+}
+
+int TextureCache::Count() const {
+  int n = 0;
+  for (auto& e : entries_) n += e.gl != 0;
+  return n;
+}
+
+}  // namespace vt::render

@@ -1,0 +1,52 @@
+// GPU textures by id: pictures loaded from PNG files (cached by path) and
+// textures filled from memory (text labels). Stored premultiplied, mipmapped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/draw_list.h"
+
+namespace vt::render {
+
+struct TexSize {
+  int w = 0, h = 0;
+};
+
+// Needs a current GL context for every call that creates, changes or frees.
+class TextureCache {
+ public:
+  TextureCache() = default;
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+  ~TextureCache() = default;  // GL names are freed by Clear(), while the context lives
+
+  // Same id for the same path; 0 and one warning (per path) when it cannot be read.
+  TextureId Load(const std::string& pngPath);
+  // rgba: w*h*4 bytes, straight alpha, rows from the top. 0 on bad input.
+  TextureId Create(int w, int h, const uint8_t* rgba);
+  // Replaces the pixels (the size may change). False for an unknown id or bad input.
+  bool Update(TextureId id, int w, int h, const uint8_t* rgba);
+  void Destroy(TextureId id);
+  void Clear();
+
+  uint32_t GlName(TextureId id) const;  // 0 for none or unknown
+  TexSize Size(TextureId id) const;
+  int Count() const;  // live textures
+
+ private:
+  struct Entry {
+    uint32_t gl = 0;
+    int w = 0, h = 0;
+  };
+  bool Upload(Entry& e, int w, int h, const uint8_t* rgba, const char* what);
+  const Entry* Find(TextureId id) const;
+
+  std::vector<Entry> entries_;  // id - 1; ids are never reused, so a stale id finds nothing
+  std::unordered_map<std::string, TextureId> byPath_;  // 0 remembers a failed path
+  std::vector<uint8_t> scratch_;
+};
+
+}  // namespace vt::render
