@@ -1,0 +1,110 @@
+// Scene → draw lists.
+#include "platform/render/frame_collector.h"
+
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/resources/resources.h"
+#include "platform/ui/ui_collector.h"
+
+namespace vt {
+
+namespace {
+
+// Loads the picture behind `path` once per change of path.
+template <class C>
+void EnsureTexture(C& c, render::Renderer& r) {
+  if (c.loadedSprite == c.sprite) return;
+  c.loadedSprite = c.sprite;
+  c.texture = 0;
+  c.texW = c.texH = 0;
+  if (c.sprite.empty()) return;
+  auto file = Resources::Resolve(c.sprite, ResourceKind::Picture);
+  if (!file) return;
+  c.texture = r.LoadTexture(*file);
+  auto sz = r.TextureSize(c.texture);
+  c.texW = sz.w;
+  c.texH = sz.h;
+}
+
+// World corners bl, br, tr, tl of a picture centred on the object.
+void Corners(const Transform& t, Vec2 size, Vec2 out[4]) {
+  float hw = size.x * 0.5f, hh = size.y * 0.5f;
+  const Vec3 local[4] = {{-hw, -hh, 0}, {hw, -hh, 0}, {hw, hh, 0}, {-hw, hh, 0}};
+  for (int i = 0; i < 4; ++i) out[i] = t.TransformPoint(local[i]).xy();
+}
+
+Vec2 SizeOf(Vec2 override, int texW, int texH) {
+  if (override.x > 0 && override.y > 0) return override;
+  return {texW / kPixelsPerUnit, texH / kPixelsPerUnit};
+}
+
+void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r) {
+  if (!o->activeInHierarchy()) return;
+  for (auto& up : o->components()) {
+    Component* c = up.get();
+    if (c->destroyed() || !c->enabled()) continue;
+    if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+      EnsureTexture(*sr, r);
+      if (!sr->texture) continue;
+      render::SpriteDraw d;
+      d.tex = sr->texture;
+      Corners(o->transform(), SizeOf(sr->size, sr->texW, sr->texH), d.corners);
+      d.uv = {0, 0, 1, 1};
+      if (sr->flipX) d.uv = {1, d.uv.y, -1, d.uv.h};
+      if (sr->flipY) d.uv = {d.uv.x, 1, d.uv.w, -1};
+      d.color = sr->color;
+      d.mat = sr->material;
+      d.sortingLayer = sr->sortingLayer;
+      d.sortingOrder = sr->sortingOrder;
+      d.depth = o->transform().position().z;
+      d.mask = sr->maskInteraction;
+      out.sprites.push_back(d);
+    } else if (auto* m = dynamic_cast<SpriteMask*>(c)) {
+      EnsureTexture(*m, r);
+      if (!m->texture) continue;
+      render::MaskDraw d;
+      d.tex = m->texture;
+      Corners(o->transform(), SizeOf(m->size, m->texW, m->texH), d.corners);
+      d.alphaCutoff = m->alphaCutoff;
+      out.masks.push_back(d);
+    } else if (auto* l = dynamic_cast<Light2D*>(c)) {
+      Vec3 s = o->transform().lossyScale();
+      out.lights.push_back({o->transform().position().xy(), l->radius * std::max(s.x, s.y), l->color, l->intensity});
+    } else if (auto* v = dynamic_cast<PostVolume*>(c)) {
+      out.post.enabled = true;
+      out.post.contrast = v->contrast;
+      out.post.bloom = v->bloomEnabled;
+      out.post.bloomThreshold = v->bloomThreshold;
+      out.post.bloomIntensity = v->bloomIntensity;
+    }
+  }
+  for (GameObject* ch : o->children()) Walk(ch, out, r);
+}
+
+}  // namespace
+
+FrameCollector::FrameCollector() : ui_(std::make_unique<UiCollector>()) {}
+FrameCollector::~FrameCollector() = default;
+
+void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer) {
+  out.sprites.clear();
+  out.masks.clear();
+  out.lights.clear();
+  out.ui.clear();
+  out.post = {};
+  if (Camera* cam = Camera::main.get()) {
+    out.camera.center = cam->transform().position().xy();
+    out.camera.orthoSize = cam->orthographicSize;
+    out.camera.clear = cam->backgroundColor;
+  }
+  Walk(World::Get().root(), out, renderer);
+  ui_->Collect(out.ui, renderer);
+}
+
+void FrameCollector::RenderFrame(render::Renderer& renderer, int windowPxW, int windowPxH) {
+  Collect(frame_, renderer);
+  renderer.Render(frame_, windowPxW, windowPxH);
+}
+
+}  // namespace vt

@@ -1,0 +1,30 @@
+// The screen canvas: the root of an interface tree. It covers the whole
+// 1080×1920 design screen; canvases draw and take pointer hits in ascending
+// sortingOrder, ties in hierarchy order.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/registry.h"
+
+namespace vt {
+
+class Canvas : public Component {
+ public:
+  static constexpr float kWidth = 1080;
+  static constexpr float kHeight = 1920;
+
+  int sortingOrder = 0;
+
+  // Canvases nested in another canvas are laid out and drawn as part of it.
+  bool isRootCanvas() const;
+
+  // Active, enabled root canvases of the current world, back to front.
+  static std::vector<Canvas*> RootCanvasesInOrder();
+
+  void Awake() override;  // plugs the interface hit test into the input path
+
+  static void Register(TypeBuilder<Canvas>& t);
+};
+
+}  // namespace vt

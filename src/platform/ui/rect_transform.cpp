@@ -1,0 +1,95 @@
+// Rectangle layout through the parent chain, and screen-to-rectangle points.
+#include "platform/ui/rect_transform.h"
+
+#include "platform/core/world.h"
+#include "platform/ui/canvas.h"
+
+namespace vt {
+
+Rect UiGeometry::ScreenRect() const {
+  Rect l = LocalRect();
+  Vec2 a = LocalToScreen({l.x, l.y});
+  Vec2 b = LocalToScreen({l.x + l.w, l.y + l.h});
+  float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x, b.x) - x0, std::max(a.y, b.y) - y0};
+}
+
+UiGeometry UiGeometry::Screen() {
+  UiGeometry g;
+  g.size = {Canvas::kWidth, Canvas::kHeight};
+  g.pivot = {0.5f, 0.5f};
+  g.origin = {Canvas::kWidth * 0.5f, Canvas::kHeight * 0.5f};
+  return g;
+}
+
+UiGeometry RectTransform::Resolve(const UiGeometry& parent) {
+  Rect pr = parent.LocalRect();
+  Vec2 aMin{pr.x + anchorMin.x * pr.w, pr.y + anchorMin.y * pr.h};
+  Vec2 aMax{pr.x + anchorMax.x * pr.w, pr.y + anchorMax.y * pr.h};
+  Vec2 anchorRef{aMin.x + (aMax.x - aMin.x) * pivot.x, aMin.y + (aMax.y - aMin.y) * pivot.y};
+
+  // Reconcile with the transform: whichever side changed since the last write wins.
+  Vec3 lp = transform().localPosition();
+  if (synced_) {
+    bool movedOutside = lp.x != writtenLocal_.x || lp.y != writtenLocal_.y;
+    bool movedHere = anchoredPosition != writtenAnchored_;
+    if (movedOutside && !movedHere) anchoredPosition = Vec2{lp.x, lp.y} - anchorRef;
+  }
+  Vec2 local = anchorRef + anchoredPosition;
+  if (lp.x != local.x || lp.y != local.y) transform().SetLocalPosition({local.x, local.y, lp.z});
+  synced_ = true;
+  writtenLocal_ = local;
+  writtenAnchored_ = anchoredPosition;
+
+  Vec3 s = transform().localScale();
+  UiGeometry g;
+  g.size = {(anchorMax.x - anchorMin.x) * pr.w + sizeDelta.x, (anchorMax.y - anchorMin.y) * pr.h + sizeDelta.y};
+  g.pivot = pivot;
+  g.origin = parent.LocalToScreen(local);
+  g.scale = {parent.scale.x * s.x, parent.scale.y * s.y};
+  return g;
+}
+
+UiGeometry UiGeometryOf(GameObject* o) {
+  if (!o || o == World::Get().root()) return UiGeometry::Screen();
+  if (auto* c = o->GetComponent<Canvas>(); c && c->isRootCanvas()) return UiGeometry::Screen();
+  UiGeometry parent = UiGeometryOf(o->parent());
+  if (auto* rt = o->GetComponent<RectTransform>()) return rt->Resolve(parent);
+  return parent;
+}
+
+UiGeometry RectTransform::WorldGeometry() { return UiGeometryOf(gameObject()); }
+Rect RectTransform::GetWorldRect() { return WorldGeometry().ScreenRect(); }
+Rect RectTransform::rect() { return WorldGeometry().LocalRect(); }
+
+void RectTransform::SetSizeWithCurrentAnchors(bool horizontal, float size) {
+  UiGeometry parent = UiGeometryOf(gameObject()->parent());
+  if (horizontal)
+    sizeDelta.x = size - (anchorMax.x - anchorMin.x) * parent.size.x;
+  else
+    sizeDelta.y = size - (anchorMax.y - anchorMin.y) * parent.size.y;
+}
+
+void RectTransform::Register(TypeBuilder<RectTransform>& t) {
+  t.Field("anchorMin", &RectTransform::anchorMin)
+      .Field("anchorMax", &RectTransform::anchorMax)
+      .Field("pivot", &RectTransform::pivot)
+      .Field("anchoredPosition", &RectTransform::anchoredPosition)
+      .Field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+VT_REGISTER_COMPONENT(RectTransform);
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vec2 screenPoint, Vec2& local) {
+  if (!rect) return false;
+  UiGeometry g = rect->WorldGeometry();
+  if (g.scale.x == 0 || g.scale.y == 0) return false;
+  local = {(screenPoint.x - g.origin.x) / g.scale.x, (screenPoint.y - g.origin.y) / g.scale.y};
+  return true;
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vec2 screenPoint) {
+  return rect && rect->GetWorldRect().Contains(screenPoint);
+}
+
+}  // namespace vt

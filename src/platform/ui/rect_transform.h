@@ -1,0 +1,71 @@
+// Interface rectangles: anchors, pivot, position and size relative to the
+// parent rectangle, resolved to design pixels (origin bottom-left) through the
+// parent chain up to the canvas, which covers the whole design screen.
+#pragma once
+
+#include "platform/core/registry.h"
+
+namespace vt {
+
+// An element's placement on screen: its pivot in design pixels, the scale
+// from its local units to pixels, and its size in local units.
+struct UiGeometry {
+  Vec2 origin;          // screen position of the pivot
+  Vec2 scale{1, 1};     // local units -> design pixels (the local scales multiplied down the chain)
+  Vec2 size;            // local units
+  Vec2 pivot{0.5f, 0.5f};
+
+  // The rectangle in local units, relative to the pivot.
+  Rect LocalRect() const { return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y}; }
+  // The rectangle in design pixels; a negative scale mirrors it, the result is never inside out.
+  Rect ScreenRect() const;
+  Vec2 LocalToScreen(Vec2 local) const { return {origin.x + local.x * scale.x, origin.y + local.y * scale.y}; }
+
+  // The whole design screen, as the canvas sees it.
+  static UiGeometry Screen();
+};
+
+class RectTransform : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0, 0};  // pivot relative to the anchors' reference point, parent units
+  Vec2 sizeDelta{100, 100};     // size beyond the span of the anchors
+
+  // The rectangle in design pixels. Uses the object's local scale and every
+  // parent rectangle up to the canvas; an object not under a canvas is placed
+  // as if it were.
+  Rect GetWorldRect();
+  // The rectangle in this element's own units, relative to its pivot.
+  Rect rect();
+  UiGeometry WorldGeometry();
+
+  // Places this element inside a parent of known geometry. The object's local
+  // position follows anchoredPosition; a local position set from outside
+  // (a tween, a script) is taken back into anchoredPosition here.
+  UiGeometry Resolve(const UiGeometry& parent);
+
+  void SetSizeWithCurrentAnchors(bool horizontal, float size);
+
+  static void Register(TypeBuilder<RectTransform>& t);
+
+ private:
+  bool synced_ = false;
+  Vec2 writtenLocal_;     // the local position last written to the transform
+  Vec2 writtenAnchored_;  // anchoredPosition when it was written
+};
+
+// Geometry of any object: a canvas at the root is the screen, an object with
+// a RectTransform is placed by it, and one without passes its parent's through.
+UiGeometry UiGeometryOf(GameObject* o);
+
+class RectTransformUtility {
+ public:
+  // The screen point in the rectangle's own units, relative to its pivot.
+  // False (and local untouched) when the rectangle has a zero scale.
+  static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vec2 screenPoint, Vec2& local);
+  static bool RectangleContainsScreenPoint(RectTransform* rect, Vec2 screenPoint);
+};
+
+}  // namespace vt

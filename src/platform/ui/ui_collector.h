@@ -1,0 +1,96 @@
+// Turns the interface trees into the frame's screen quads: canvases back to
+// front, each tree in hierarchy order, immediate labels last. Pictures come
+// from the renderer's texture cache; text labels are rasterised into textures
+// that are kept until their text or style changes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/draw_list.h"
+#include "platform/render/texture_cache.h"
+#include "platform/ui/text_raster.h"
+
+namespace vt {
+
+namespace render {
+class Renderer;
+}
+
+class Text;
+struct UiGeometry;
+
+// The texture side of the collector: the renderer in the program, a recorder in tests.
+class UiTextures {
+ public:
+  virtual ~UiTextures() = default;
+  virtual render::TextureId LoadPicture(const std::string& file) = 0;  // 0 when unreadable
+  virtual render::TextureId Create(int w, int h, const uint8_t* rgba) = 0;
+  virtual bool Update(render::TextureId id, int w, int h, const uint8_t* rgba) = 0;
+  virtual void Destroy(render::TextureId id) = 0;
+  virtual render::TexSize Size(render::TextureId id) const = 0;
+};
+
+// Text to pixels. `rich` reads the raster's tags.
+using UiTextRasterFn = std::function<ui::RasterText(const std::string& text, const ui::TextStyle& style, bool rich)>;
+
+class UiCollector {
+ public:
+  // Without a raster function the fonts under <content>/Fonts are opened on first use.
+  explicit UiCollector(UiTextRasterFn raster = nullptr);
+  ~UiCollector();
+  UiCollector(const UiCollector&) = delete;
+  UiCollector& operator=(const UiCollector&) = delete;
+
+  // Appends this frame's interface quads in draw order.
+  void Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer);
+  void Collect(std::vector<render::UiDraw>& out, UiTextures& textures);
+
+  // Frees every texture the collector made (labels); call while they can still be freed.
+  void ReleaseTextures(render::Renderer& renderer);
+  void ReleaseTextures(UiTextures& textures);
+
+  int rasterCalls() const { return rasterCalls_; }
+  size_t labelTextures() const { return labels_.size() + immediate_.size(); }
+
+  // Immediate labels not drawn for this many collections lose their texture.
+  static constexpr uint64_t kImmediateKeepCollections = 120;
+
+ private:
+  // Every input of the raster besides the text.
+  struct Signature {
+    float sizePx = 0;
+    bool bold = false, wrap = false, rich = false;
+    int align = 0, maxWidthPx = 0;
+    float r = 0, g = 0, b = 0;
+    bool operator==(const Signature&) const = default;
+  };
+  struct Label {
+    bool valid = false;
+    std::string text;
+    Signature sig;
+    render::TextureId tex = 0;
+    int w = 0, h = 0;
+    uint64_t lastUse = 0;
+  };
+  render::TextureId Picture(const std::string& path, UiTextures& t);
+  // Re-rasterises only when the text or the signature differs from what the label holds.
+  bool Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UiTextures& t);
+  void DrawText(Text& text, const UiGeometry& g, float alpha, std::vector<render::UiDraw>& out, UiTextures& t);
+  void DrawImmediate(std::vector<render::UiDraw>& out, UiTextures& t);
+  void Sweep(UiTextures& t);
+
+  UiTextRasterFn raster_;
+  std::unique_ptr<ui::TextRaster> fonts_;  // the default raster, opened lazily
+  std::unordered_map<std::string, render::TextureId> pictures_;  // resource path -> texture (0: unreadable)
+  std::unordered_map<uint64_t, Label> labels_;        // by the Text's handle
+  std::unordered_map<std::string, Label> immediate_;  // by text and style
+  uint64_t collections_ = 0;
+  int rasterCalls_ = 0;
+};
+
+}  // namespace vt
