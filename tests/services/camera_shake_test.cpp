@@ -45,11 +45,14 @@ TEST_F(CameraShakeTest, ZeroDurationShakeDoesNotMove) {
 TEST_F(CameraShakeTest, MoveSweepsAnglesPlainlyAndZoomsOneFrameAfterArriving) {
   shake->transform().SetEulerAngles({0, 0, 350});
   shake->StartCoroutine(shake->MoveZoomAndRotateCamera({1, 2, -10}, 5, {0, 0, 10}, 0.5f));
-  world.Step(0.25);  // half way: 350 → 10 the long way passes 180
-  EXPECT_NEAR(shake->transform().eulerAngles().z, 180, 1.0);
+  // The first step already counts one frame: after 14 more, elapsed is 15/60 s,
+  // half way, and 350° → 10° the long way reads 180°.
+  for (int i = 0; i < 14; ++i) world.Frame();
+  EXPECT_NEAR(shake->transform().eulerAngles().z, 180, 0.01);
   EXPECT_FLOAT_EQ(vt::Camera::main->orthographicSize, 9.6f);
-  world.Step(0.25);  // elapsed reaches the duration: target pose, old size
+  for (int i = 0; i < 15; ++i) world.Frame();  // elapsed reaches the duration: target pose, old size
   EXPECT_NEAR(pos().x, 1, 1e-5);
+  EXPECT_NEAR(shake->transform().eulerAngles().z, 10, 0.01);
   EXPECT_FLOAT_EQ(vt::Camera::main->orthographicSize, 9.6f);
   world.Frame();
   EXPECT_FLOAT_EQ(vt::Camera::main->orthographicSize, 5);

@@ -36,6 +36,7 @@ class ToyFixture : public ::testing::Test {
     oldRoot_ = vt::Resources::Root();
     vt::Resources::SetRoot(dir_.string());
     vt::SceneIO::ClearCache();
+    vt::AudioSystem::Get().deterministicLoads = true;
     vt::AudioSource::onSound = [this](vt::AudioSource& s, const std::string& path, double len) {
       sounds.push_back({world.time(), s.gameObject()->Path(), path, len});
     };

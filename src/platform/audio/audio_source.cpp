@@ -44,6 +44,7 @@ void AudioSystem::BetweenFrames() {
   auto misses = std::move(misses_);
   misses_.clear();
   for (auto& f : misses) f(nullptr);
+  if (deterministicLoads) loader_->WaitUntilDecoded();
   loader_->PumpCompleted();
   mixer_.Collect();
 }

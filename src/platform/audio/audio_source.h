@@ -29,6 +29,9 @@ class AudioSystem {
   void LoadSoundAsync(const std::string& resourcePath, std::function<void(AudioClipPtr)> done);
   // Delivers finished async loads and frees ended voices (once a frame).
   void BetweenFrames();
+  // Headless runs and tests: every async load is delivered at the next frame
+  // boundary, so a run is the same however fast the machine decodes.
+  bool deterministicLoads = false;
 
   // Headless: the mix goes to `sink` on virtual time, StepVirtual(dt) each frame.
   void SetSink(std::unique_ptr<audio::AudioSink> sink);
