@@ -1,4 +1,31 @@
-// Entry point: picks the backend from the command line and runs the frame loop.
+// Entry point: reads the command line, picks the backend and runs the frame loop.
 #include <cstdio>
+#include <string>
 
-int main() { std::puts("vantor"); return 0; }
+#include "platform/backend/headless/headless_app.h"
+
+int main(int argc, char** argv) {
+  vt::AppOptions opt;
+  std::string error;
+  if (!vt::ParseAppArgs(argc, argv, opt, error)) {
+    std::fprintf(stderr, "vantor: %s\n%s", error.c_str(), vt::AppUsage());
+    return 2;
+  }
+  if (opt.help) {
+    std::fputs(vt::AppUsage(), stdout);
+    return 0;
+  }
+  if (!opt.headless) {
+    // The window backend's frame loop (scene drawing, SDL events into
+    // PointerInput) is not assembled yet.
+    std::fprintf(stderr, "vantor: the window backend is not built yet; use --headless\n");
+    return 1;
+  }
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  vt::HeadlessApp app(opt);
+  int status = app.Run();
+  std::fflush(stdout);
+  if (status != 0) std::fprintf(stderr, "vantor: %s%s\n", status == 2 ? (opt.script + ": ").c_str() : "", app.error().c_str());
+  return status;
+}

@@ -1,0 +1,136 @@
+// Command line parsing and the headless run.
+#include "platform/backend/headless/headless_app.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "platform/backend/headless/script_runner.h"
+#include "platform/backend/headless/trace.h"
+#include "platform/core/world.h"
+#include "platform/input/pointer_input.h"
+#include "platform/resources/resources.h"
+#include "platform/resources/scene_io.h"
+#include "platform/time/random.h"
+
+namespace vt {
+
+const char* AppUsage() {
+  return "usage: vantor [--headless --script FILE] [--content DIR] [--scene NAME] [--data-dir DIR]\n"
+         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE]\n";
+}
+
+bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--script") {
+      if (!value(o.script)) return false;
+    } else if (a == "--content") {
+      if (!value(o.content)) return false;
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return false;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--trace") {
+      if (!value(o.trace)) return false;
+    } else if (a == "--shots") {
+      if (!value(o.shots)) return false;
+    } else if (a == "--wav") {
+      if (!value(o.wav)) return false;
+    } else if (a == "--seed") {
+      std::string s;
+      if (!value(s)) return false;
+      uint32_t n = 0;
+      auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+      if (ec != std::errc() || p != s.data() + s.size()) {
+        error = "--seed needs a whole number from 0 to 4294967295, got '" + s + "'";
+        return false;
+      }
+      o.seed = n;
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  if (o.headless && o.script.empty() && !o.help) {
+    error = "--headless needs --script FILE";
+    return false;
+  }
+  if (o.scene.empty()) {
+    error = "--scene needs a name";
+    return false;
+  }
+  return true;
+}
+
+int HeadlessApp::Run() {
+  std::ifstream in(opt_.script, std::ios::binary);
+  if (!in) {
+    error_ = "cannot read script " + opt_.script;
+    return 1;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return RunScript(ss.str());
+}
+
+int HeadlessApp::RunScript(const std::string& script) {
+  std::FILE* out = stdout;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+  if (!opt_.trace.empty()) {
+    file.reset(std::fopen(opt_.trace.c_str(), "wb"));
+    if (!file) {
+      error_ = "cannot write trace " + opt_.trace;
+      return 1;
+    }
+    out = file.get();
+  }
+  if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
+  Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
+
+  int status = 0;
+  {
+    Trace trace(out);
+    {
+      World world;
+      trace.Attach();
+      PointerInput::Get();
+      if (onWorldReady) onWorldReady(opt_);
+
+      // Active flags set by the scene's data are its starting state, not changes.
+      trace.quietActive = true;
+      bool loaded = SceneIO::LoadScene(opt_.scene);
+      trace.quietActive = false;
+      if (!loaded) {
+        error_ = "cannot load scene '" + opt_.scene + "' from " + Resources::Root();
+        status = 1;
+      } else {
+        ScriptRunner runner(ScriptRunner::Options{.shotsDir = opt_.shots, .shot = shotHook});
+        status = runner.Run(script);
+        if (status != 0) error_ = runner.error();
+      }
+      // Tearing the world down is not part of the run.
+      trace.Detach();
+    }
+    trace.Flush();
+  }
+  SceneIO::ClearCache();
+  return status;
+}
+
+}  // namespace vt

@@ -1,0 +1,53 @@
+// The program's command line and the headless run: load the scene, run the
+// script on the virtual clock, write the trace. main() and tests share it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vt {
+
+struct AppOptions {
+  bool headless = false;
+  std::string script;           // --script FILE
+  std::string content;          // --content DIR; "" keeps the default root
+  std::string scene = "Main";   // --scene NAME, under Scenes/
+  std::string dataDir;          // --data-dir DIR: app data and the settings store
+  std::optional<uint32_t> seed; // --seed N
+  std::string trace;            // --trace FILE; "" is standard output
+  std::string shots = "shots";  // --shots DIR
+  std::string wav;              // --wav FILE: the mixer's output as a WAV file
+  bool help = false;
+};
+
+// Parses argv; false with `error` set on a bad command line.
+bool ParseAppArgs(int argc, const char* const* argv, AppOptions& out, std::string& error);
+const char* AppUsage();
+
+class HeadlessApp {
+ public:
+  explicit HeadlessApp(AppOptions o) : opt_(std::move(o)) {}
+
+  // Writes a PNG of the current frame; set when offscreen rendering exists.
+  std::function<bool(const std::string& file)> shotHook;
+  // Runs after the world exists and before the scene loads (the lead wires
+  // the mixer, the settings store and rendering here).
+  std::function<void(const AppOptions&)> onWorldReady;
+
+  // Runs the script file. The exit status: 0, 1 when the run could not be set
+  // up (scene, files), 2 when a script line could not be carried out. On a
+  // non-zero status error() holds the one line to show.
+  int Run();
+  // The same with the script given as text (tests).
+  int RunScript(const std::string& script);
+
+  const std::string& error() const { return error_; }
+
+ private:
+  AppOptions opt_;
+  std::string error_;
+};
+
+}  // namespace vt

@@ -1,0 +1,48 @@
+// The orthographic scene camera: maps between world points and screen pixels
+// of the design resolution (1080×1920, origin bottom-left). Its position is its
+// object's transform, so anything that moves the object (a shake) moves the view.
+#pragma once
+
+#include "platform/core/registry.h"
+
+namespace vt {
+
+struct Ray {
+  Vec3 origin;
+  Vec3 direction;  // unit length
+  Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+class Camera : public Component {
+ public:
+  static constexpr int kDesignWidth = 1080;
+  static constexpr int kDesignHeight = 1920;
+
+  // The camera the scene is seen through; set by the latest camera to wake.
+  static Ref<Camera> main;
+
+  float orthographicSize = 5;  // half the view height in world units
+  Color backgroundColor{0, 0, 0, 1};
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+
+  static int pixelWidth() { return kDesignWidth; }
+  static int pixelHeight() { return kDesignHeight; }
+  float aspect() const { return float(kDesignWidth) / float(kDesignHeight); }
+  // Screen pixels per world unit (the same along both axes).
+  float PixelsPerUnit() const;
+
+  // z of the result is the distance in front of the camera along its view axis.
+  Vec3 WorldToScreenPoint(Vec3 world) const;
+  // `screen.z` is that distance in front of the camera.
+  Vec3 ScreenToWorldPoint(Vec3 screen) const;
+  // Starts on the near plane and runs along the view axis.
+  Ray ScreenPointToRay(Vec3 screen) const;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  static void Register(TypeBuilder<Camera>& t);
+};
+
+}  // namespace vt

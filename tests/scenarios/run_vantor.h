@@ -1,0 +1,84 @@
+// Runs the real vantor binary headless on a script and collects its trace.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vt::testing {
+
+struct VantorRun {
+  int status = -1;
+  std::vector<std::string> lines;       // trace lines as written
+  std::vector<nlohmann::json> events;   // the same, parsed
+  std::string err;
+
+  // Events of one kind, in order.
+  std::vector<nlohmann::json> Of(const std::string& ev) const {
+    std::vector<nlohmann::json> v;
+    for (auto& e : events)
+      if (e.value("ev", "") == ev) v.push_back(e);
+    return v;
+  }
+  // Index of the first event matching all of `fields`, at or after `from`; -1 when none.
+  int Find(const nlohmann::json& fields, int from = 0) const {
+    for (int i = from; i < int(events.size()); ++i) {
+      bool all = true;
+      for (auto it = fields.begin(); it != fields.end(); ++it)
+        all &= events[i].contains(it.key()) && events[i][it.key()] == it.value();
+      if (all) return i;
+    }
+    return -1;
+  }
+};
+
+inline std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// `extra` is appended to the command line as is.
+inline VantorRun RunVantor(const std::string& script, const std::string& extra = "",
+                           const std::string& scene = "Test") {
+  namespace fs = std::filesystem;
+  static std::atomic<int> counter{0};
+  const char* bin = std::getenv("VANTOR_BIN");
+  VantorRun r;
+  if (!bin) {
+    ADD_FAILURE() << "VANTOR_BIN is not set (run through ctest)";
+    return r;
+  }
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 ("vantor_run_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  fs::create_directories(dir);
+  {
+    std::ofstream(dir / "script.txt", std::ios::binary) << script;
+  }
+  std::string cmd = std::string("'") + bin + "' --headless --script '" + (dir / "script.txt").string() +
+                    "' --scene " + scene + " --content '" VANTOR_SOURCE_DIR "/content' " + extra + " >'" +
+                    (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+  int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = ReadAll(dir / "err");
+  std::istringstream out(ReadAll(dir / "out"));
+  for (std::string line; std::getline(out, line);) {
+    r.lines.push_back(line);
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << "not JSON: " << line;
+    r.events.push_back(j);
+  }
+  fs::remove_all(dir);
+  return r;
+}
+
+}  // namespace vt::testing
