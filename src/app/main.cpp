@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/backend/headless/headless_app.h"
+#include "app/app_setup.h"
 
 int main(int argc, char** argv) {
   vt::AppOptions opt;
@@ -15,15 +15,11 @@ int main(int argc, char** argv) {
     std::fputs(vt::AppUsage(), stdout);
     return 0;
   }
-  if (!opt.headless) {
-    // The window backend's frame loop (scene drawing, SDL events into
-    // PointerInput) is not assembled yet.
-    std::fprintf(stderr, "vantor: the window backend is not built yet; use --headless\n");
-    return 1;
-  }
+  if (!opt.headless) return vt::RunWindow(opt);
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   vt::HeadlessApp app(opt);
+  vt::WireHeadless(app);
   int status = app.Run();
   std::fflush(stdout);
   if (status != 0) std::fprintf(stderr, "vantor: %s%s\n", status == 2 ? (opt.script + ": ").c_str() : "", app.error().c_str());

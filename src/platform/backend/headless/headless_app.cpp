@@ -20,7 +20,7 @@ namespace vt {
 
 const char* AppUsage() {
   return "usage: vantor [--headless --script FILE] [--content DIR] [--scene NAME] [--data-dir DIR]\n"
-         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE]\n";
+         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE] [--frames N]\n";
 }
 
 bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
@@ -52,6 +52,14 @@ bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string&
       if (!value(o.shots)) return false;
     } else if (a == "--wav") {
       if (!value(o.wav)) return false;
+    } else if (a == "--frames") {
+      std::string s;
+      if (!value(s)) return false;
+      auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), o.frames);
+      if (ec != std::errc() || p != s.data() + s.size() || o.frames < 0) {
+        error = "--frames needs a whole number, got '" + s + "'";
+        return false;
+      }
     } else if (a == "--seed") {
       std::string s;
       if (!value(s)) return false;

@@ -19,6 +19,7 @@ struct AppOptions {
   std::string trace;            // --trace FILE; "" is standard output
   std::string shots = "shots";  // --shots DIR
   std::string wav;              // --wav FILE: the mixer's output as a WAV file
+  int frames = 0;               // --frames N: the window quits after N frames (0: never)
   bool help = false;
 };
 
