@@ -51,7 +51,9 @@ class VantorCard : public Component {
   // ---- lifecycle (vantor_card.cpp) ----
   void Start() override;  // the creation step: the card first becomes active
   void Update() override;
-  void OnPointerClick(const PointerEventData&) override { Click(); }
+  // A press, not a release: the release that ends the push into the belt
+  // must not count as the click that flies the card out again.
+  void OnMouseDown() override { Click(); }
   void Click();
   void ChangeName();
   void FanPai();
@@ -67,6 +69,12 @@ class VantorCard : public Component {
   void CastOff();
 
   static void Register(TypeBuilder<VantorCard>& t);
+
+ private:
+  void FillOverlay();
+
+  RoutineId waitRoutine_ = 0;  // the reading wait, so a second insertion does not double it
+  bool flying_ = false;        // clicks are ignored during the fly-out
 };
 
 }  // namespace vantor

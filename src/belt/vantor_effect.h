@@ -44,8 +44,7 @@ class VantorEffect : public Component {
 // One entry of the card case; its object's name is its card's name.
 class CardIniter : public Component {
  public:
-  void InitCard();
-  void OnPointerClick(const PointerEventData&) override { InitCard(); }
+  void InitCard();  // bound in the scene to the entry's button
   static void Register(TypeBuilder<CardIniter>& t);
 };
 

@@ -46,6 +46,11 @@ class ToyFixture : public ::testing::Test {
     vt::AudioSource::onSound = nullptr;
     vt::AudioSource::onStop = nullptr;
     world.Clear();
+    // The mixer outlives the world and nothing renders in these tests: play out
+    // the fades of the destroyed channels so the next test starts idle.
+    std::vector<float> buf(2 * 2048);
+    vt::AudioSystem::Get().mixer().Render(buf.data(), 2048);
+    vt::AudioSystem::Get().mixer().Collect();
     vt::Resources::SetRoot(oldRoot_);
     vt::SceneIO::ClearCache();
     std::error_code ec;

@@ -1,0 +1,221 @@
+// The card's transformation: the routine that times voice lines (or the video)
+// against the character swap, the swap in its three styles, the rider-8 rule
+// and two small operations the card templates bind.
+#include "belt/character.h"
+#include "belt/vantor_card.h"
+#include "belt/vantor_driver.h"
+#include "platform/anim/animator.h"
+#include "platform/core/log.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/resources/scene_io.h"
+#include "platform/tween/tween.h"
+#include "services/sound_manager.h"
+#include "services/video_manager.h"
+
+namespace vantor {
+
+namespace {
+
+void Play(const std::string& path) {
+  if (SoundManager* s = SoundManager::instance.get()) s->PlaySound(path, 1);
+}
+
+float CurLength() {
+  SoundManager* s = SoundManager::instance.get();
+  return s ? s->curLength : 0.0f;
+}
+
+VideoManager* Video(const std::string& clip) {
+  VideoManager* v = VideoManager::instance.get();
+  if (!v) Log::Warning("VantorCard: no video service; video '" + clip + "' is skipped");
+  return v;
+}
+
+// The completion step of a dissolve or wipe: whatever is current by then makes
+// way for the new character. False when the new character is already gone.
+bool HandOver(const Ref<GameObject>& newChar) {
+  VantorDriver* d = VantorDriver::instance.get();
+  GameObject* created = newChar.get();
+  if (!d || !created) return false;
+  if (GameObject* old = d->curChar.get(); old && old != created) Destroy(old);
+  d->curChar = newChar;
+  return true;
+}
+
+void Dissolve(GameObject* created, SpriteRenderer* curCharSr) {
+  Ref<GameObject> newChar(created);
+  Ref<SpriteRenderer> newCharSr(created->GetComponent<SpriteRenderer>());
+  if (SpriteRenderer* sr = newCharSr.get()) {
+    sr->material.pixelateFade = 1;
+    sr->SetEnabled(false);
+  }
+  auto done = [newChar, newCharSr] {
+    if (SpriteRenderer* sr = newCharSr.get()) sr->SetEnabled(true);
+    if (!HandOver(newChar)) return;
+    if (SpriteRenderer* sr = newCharSr.get()) DOTween::To(sr, &sr->material.pixelateFade, 0, 0.2f);
+  };
+  // The old character only goes half way before the new one takes over. The
+  // tween outlives the old sprite: a second swap may remove it first, and this
+  // swap must still hand over.
+  Ref<SpriteRenderer> oldSr(curCharSr);
+  DOTween::To(
+      [oldSr] {
+        SpriteRenderer* sr = oldSr.get();
+        return sr ? sr->material.pixelateFade : 0.5f;
+      },
+      [oldSr](float v) {
+        if (SpriteRenderer* sr = oldSr.get()) sr->material.pixelateFade = v;
+      },
+      0.5f, 0.2f)
+      .OnComplete(done);
+}
+
+void CircleWipe(VantorDriver& d, GameObject* created, SpriteRenderer* curCharSr) {
+  Ref<GameObject> newChar(created);
+  Ref<SpriteRenderer> newCharSr(created->GetComponent<SpriteRenderer>());
+  if (curCharSr) curCharSr->maskInteraction = MaskInteraction::VisibleOutsideMask;
+  if (SpriteRenderer* sr = newCharSr.get()) sr->maskInteraction = MaskInteraction::VisibleInsideMask;
+  Ref<GameObject> mask = d.circlemask;
+  auto done = [newChar, newCharSr, mask] {
+    if (!HandOver(newChar)) return;
+    if (SpriteRenderer* sr = newCharSr.get()) sr->maskInteraction = MaskInteraction::None;
+    if (GameObject* m = mask.get()) m->SetActive(false);
+  };
+  GameObject* m = mask.get();
+  if (!m) {
+    Log::Warning("VantorCard: the belt has no circlemask; the wipe hands over unmasked");
+    DOTween::DelayedCall(0.5f, done);
+    return;
+  }
+  m->transform().SetLocalScale({0, 0, 0});
+  m->SetActive(true);
+  DOScale(m, 4.5f, 0.5f).OnComplete(done);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the routine
+
+Routine VantorCard::Henshin() {
+  if (SoundManager* s = SoundManager::instance.get()) s->StopSound();
+  VantorDriver* d = VantorDriver::instance.get();
+  if (d) {
+    if (Animator* a = d->lightAnimator.get()) a->SetTrigger("henshin");
+  }
+  if (d && d->VideoOn() && HaveVideo) {
+    Play("Audio/VantorDriver/open");
+    if (VideoManager* v = Video(videoName)) v->PreloadVideo(videoName, false);
+    if (playNameBeforeVideo) {
+      co_await WaitSeconds{0.3};
+      Play("Audio/Card/" + audioName + "/name");
+      co_await WaitSeconds{CurLength() - 0.1};
+    } else {
+      co_await WaitSeconds{0.5};
+    }
+    if (VideoManager* v = VideoManager::instance.get()) v->PlayPreloadedVideo();
+    Invoke("InitChar", 0.5f);
+    co_return;
+  }
+  switch (soundType) {
+    case SoundType::Type1:
+      Invoke("InitChar", waitTime);
+      Play("Audio/Card/" + audioName + "/type1");
+      break;
+    case SoundType::Type2:
+      Play("Audio/VantorDriver/open");
+      co_await WaitSeconds{0.6};
+      Invoke("InitChar", waitTime);
+      Play("Audio/Card/" + audioName + "/type2");
+      break;
+    case SoundType::Type3:
+      Play("Audio/VantorDriver/open");
+      co_await WaitSeconds{0.6};
+      Play("Audio/Card/" + audioName + "/name");
+      co_await WaitSeconds{CurLength() - 0.2};
+      Play("Audio/Card/" + audioName + "/type3");
+      InitChar();
+      break;
+    default:
+      break;  // an unknown timing transforms nothing
+  }
+}
+
+// ---------------------------------------------------------------- the swap
+
+void VantorCard::InitChar() {
+  AfterHenshin.Invoke();
+  VantorDriver* d = VantorDriver::instance.get();
+  if (!d) return;
+  if (d->isShowingZentab) {
+    // The device is on screen: it owns the character.
+    if (willPlaySkillSound) Play("Audio/skill");
+    return;
+  }
+  // After a video the skill sound is left out.
+  if (willPlaySkillSound && (!d->VideoOn() || !HaveVideo)) Play("Audio/skill");
+  JastroCase();
+  if (!wiilChangeForm) return;
+  Log::Info(charName);
+  GameObject* pos = d->CharPos.get();
+  if (!pos) {
+    Log::Warning("VantorCard '" + name() + "': the belt has no CharPos; no character swap");
+    return;
+  }
+  GameObject* created = Instantiate("Prefabs/Character/" + charName, &pos->transform());
+  if (!created) return;  // the loader has said which template is missing
+  created->SetName(charName);
+
+  GameObject* cur = d->curChar.get();
+  SpriteRenderer* curCharSr = cur ? cur->GetComponent<SpriteRenderer>() : nullptr;
+  if (Character* ch = cur ? cur->GetComponent<Character>() : nullptr; ch && !ch->SetActiveBeforeFlash.empty())
+    ch->SetOtherItem(false);
+  if (curCharSr) curCharSr->sortingOrder = -1;  // the new character draws in front
+
+  switch (henshinEffect) {
+    case HenshinEffect::e1:
+      Dissolve(created, curCharSr);
+      break;
+    case HenshinEffect::e2:
+      CircleWipe(*d, created, curCharSr);
+      break;
+    case HenshinEffect::e3:
+      // The new character's own animation hands over.
+      if (Character* ch = created->GetComponent<Character>()) ch->PlayHenshin();
+      break;
+  }
+}
+
+void VantorCard::JastroCase() {
+  VantorDriver* d = VantorDriver::instance.get();
+  GameObject* cur = d ? d->curChar.get() : nullptr;
+  if (!cur) return;
+  struct Pair {
+    const char* card;
+    const char* onScreen;
+  };
+  static constexpr Pair kSameForm[] = {
+      {"JastroLurrow", "JastroRod"},
+      {"JastroBrakka", "Jastro"},
+      {"JastroMirrel", "JastroGun"},
+      {"JastroThundo", "JastroAx"},
+  };
+  for (const Pair& p : kSameForm)
+    if (charName == p.card && cur->name() == p.onScreen) wiilChangeForm = false;
+}
+
+void VantorCard::Fun1() {
+  VantorDriver* d = VantorDriver::instance.get();
+  GameObject* cur = d ? d->curChar.get() : nullptr;
+  if (SpriteRenderer* sr = cur ? cur->GetComponent<SpriteRenderer>() : nullptr) sr->maskInteraction = MaskInteraction::None;
+}
+
+void VantorCard::CastOff() {
+  if (audioName != "CastOff") return;
+  VantorDriver* d = VantorDriver::instance.get();
+  GameObject* cur = d ? d->curChar.get() : nullptr;
+  if (!cur) return;
+  if (Animator* a = cur->GetComponent<Animator>()) a->SetTrigger("castoff");
+  cur->SetName("Torrak");
+}
+
+}  // namespace vantor

@@ -1,0 +1,93 @@
+// The card-reading overlay (following a world object on screen, its animation
+// triggers) and the card-case entry that creates a card at the belt.
+#include "belt/vantor_effect.h"
+
+#include "belt/vantor_driver.h"
+#include "common/ui_manager.h"
+#include "device/zentab.h"
+#include "platform/anim/animator.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/resources/scene_io.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/styled_text.h"
+#include "platform/ui/text.h"
+#include "services/sound_manager.h"
+
+namespace vantor {
+
+// ---------------------------------------------------------------- VantorEffect
+
+void VantorEffect::CheckPos() {
+  GameObject* follow = bottom.get();
+  Canvas* cv = canvas.get();
+  if (!follow || !cv) return;
+  Camera* cam = Camera::main.get();
+  if (!cam) return;
+  GameObject* holder = gameObject()->parent();
+  if (!holder || holder == World::Get().root()) return;  // the scene root is never moved
+  Vec3 screen = cam->WorldToScreenPoint(follow->transform().position());
+  // The canvas covers the screen and has no camera of its own: its rectangle's
+  // geometry maps screen pixels to its local units.
+  UiGeometry g = UiGeometryOf(cv->gameObject());
+  if (g.scale.x == 0 || g.scale.y == 0) return;
+  Vec2 local{(screen.x - g.origin.x) / g.scale.x, (screen.y - g.origin.y) / g.scale.y};
+  holder->transform().SetLocalPosition({local.x, local.y, 0});
+  if (GameObject* i = img.get()) holder->transform().SetLocalScale(i->transform().localScale());
+}
+
+void VantorEffect::SetTrigger(const std::string& trigger) {
+  if (Animator* a = vantorEffectanimator.get()) a->SetTrigger(trigger);
+}
+
+void VantorEffect::Register(TypeBuilder<VantorEffect>& t) {
+  t.Field("bottom", &VantorEffect::bottom)
+      .Field("img", &VantorEffect::img)
+      .Field("canvas", &VantorEffect::canvas)
+      .Field("R1", &VantorEffect::R1)
+      .Field("R2", &VantorEffect::R2)
+      .Field("vantorEffectanimator", &VantorEffect::vantorEffectanimator)
+      .Field("r3Text", &VantorEffect::r3Text)
+      .Field("r41Text", &VantorEffect::r41Text)
+      .Field("r42Text", &VantorEffect::r42Text)
+      .Field("logo", &VantorEffect::logo)
+      .Field("logoName", &VantorEffect::logoName)
+      .Field("logoColor1", &VantorEffect::logoColor1)
+      .Field("logoColor2", &VantorEffect::logoColor2)
+      .Field("r51Text", &VantorEffect::r51Text)
+      .Field("r52Text", &VantorEffect::r52Text)
+      .Field("r53Text", &VantorEffect::r53Text)
+      .Field("r54Text", &VantorEffect::r54Text)
+      .Field("finalFormname", &VantorEffect::finalFormname)
+      .Method("CheckPos", &VantorEffect::CheckPos)
+      .Method("SetTrigger", &VantorEffect::SetTrigger);
+}
+
+// ---------------------------------------------------------------- CardIniter
+
+void CardIniter::InitCard() {
+  VantorDriver* d = VantorDriver::instance.get();
+  Zentab* z = d ? d->zentab.get() : nullptr;
+  bool deviceShown = z && z->gameObject()->activeInHierarchy();
+  // While the device is on screen and not yet transformed it owns the belt.
+  if (!deviceShown || z->zentabState == ZentabState::AfterHenshin) {
+    if (SoundManager* s = SoundManager::instance.get()) s->PlaySound("Audio/VantorDriver/choose", 1);
+    GameObject* pos = d ? d->CardPos.get() : nullptr;
+    if (!pos) {
+      Log::Warning("CardIniter '" + name() + "': no belt card position; no card created");
+    } else if (GameObject* card = Instantiate("Prefabs/Card/" + name(), &pos->transform())) {
+      card->SetName(name());
+    }
+  }
+  if (UIManager* ui = UIManager::instance.get())
+    if (GameObject* panel = ui->tessilPanel.get()) panel->SetActive(false);
+}
+
+void CardIniter::Register(TypeBuilder<CardIniter>& t) { t.Method("InitCard", &CardIniter::InitCard); }
+
+VT_REGISTER_COMPONENT(VantorEffect);
+VT_REGISTER_COMPONENT(CardIniter);
+
+}  // namespace vantor
