@@ -1,0 +1,6 @@
+// Registers the drag tests' event probe once for the whole test binary.
+#include "drag_test_util.h"
+
+namespace vantor::testing {
+VT_REGISTER_COMPONENT(DragEventProbe);
+}  // namespace vantor::testing
