@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Bin() {
-  const char* b = std::getenv("VANTOR_BIN");
+  const char* b = vt::testing::VantorBinPath();
   return b ? b : "";
 }
 

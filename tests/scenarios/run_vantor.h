@@ -15,6 +15,16 @@
 
 namespace vt::testing {
 
+// The vantor binary under test: $VANTOR_BIN, else the one this build made.
+inline const char* VantorBinPath() {
+  if (const char* b = std::getenv("VANTOR_BIN")) return b;
+#ifdef VANTOR_BIN_DEFAULT
+  return VANTOR_BIN_DEFAULT;
+#else
+  return nullptr;
+#endif
+}
+
 struct VantorRun {
   int status = -1;
   std::vector<std::string> lines;       // trace lines as written
@@ -52,7 +62,7 @@ inline VantorRun RunVantor(const std::string& script, const std::string& extra =
                            const std::string& scene = "Test") {
   namespace fs = std::filesystem;
   static std::atomic<int> counter{0};
-  const char* bin = std::getenv("VANTOR_BIN");
+  const char* bin = VantorBinPath();
   VantorRun r;
   if (!bin) {
     ADD_FAILURE() << "VANTOR_BIN is not set (run through ctest)";

@@ -1,5 +1,6 @@
 // Scene and template data: building, references, round trip, refusals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -144,7 +145,7 @@ TEST(SceneIOTest, BrokenSceneRefusedWithPreciseMessage) {
 }
 
 struct ContentDir : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantor_scene_io_test";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor_scene_io_test_" + std::to_string(getpid()));
   std::string oldRoot = Resources::Root();
   void SetUp() override {
     std::filesystem::remove_all(dir);

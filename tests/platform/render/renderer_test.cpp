@@ -1,6 +1,7 @@
 // GPU tests of the renderer on the offscreen driver: material effects, masks,
 // sorting and post-processing against goldens plus direct pixel properties,
 // then batching, interface quads, lights, textures and presentation.
+#include <unistd.h>
 #include <SDL.h>
 #include <SDL_image.h>
 #include <GLES3/gl3.h>
@@ -568,7 +569,7 @@ TEST_F(UiTest, QuadsUseBottomLeftDesignPixelsAndSkipPost) {
 using TextureTest = GpuTest;
 
 TEST_F(TextureTest, PngLoadsOnceAndMissingFileWarnsOnce) {
-  std::string dir = std::filesystem::temp_directory_path().string() + "/vantor_render_test";
+  std::string dir = std::filesystem::temp_directory_path().string() + "/vantor_render_test_" + std::to_string(getpid());
   std::string path = dir + "/two.png";
   const uint8_t px[] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 0};  // 2x2
   ASSERT_TRUE(WritePng(path, px, 2, 2));
@@ -665,7 +666,7 @@ TEST_F(PresentTest, WindowShowsLetterboxedPicture) {
 TEST_F(PresentTest, SavePngWritesTheFrame) {
   FrameDraws f = gpu().Frame({1, 0, 0, 1});
   gpu().renderer.Render(f, 0, 0);
-  std::string path = std::filesystem::temp_directory_path().string() + "/vantor_render_test/shot/frame.png";
+  std::string path = std::filesystem::temp_directory_path().string() + "/vantor_render_test_" + std::to_string(getpid()) + "/shot/frame.png";
   ASSERT_TRUE(gpu().renderer.SavePng(path));
   Image img;
   ASSERT_TRUE(LoadPng(path, img));

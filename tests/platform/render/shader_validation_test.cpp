@@ -1,6 +1,7 @@
 // Every embedded shader passes glslangValidator as GLSL ES 3.00, and the
 // embedded set matches the shader files on disk.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@ struct Result {
 
 // Writes the source under its own name (the extension picks the stage) and validates it.
 Result Validate(const std::string& file, const std::string& source) {
-  fs::path dir = fs::temp_directory_path() / "vantor_glsl_check";
+  fs::path dir = fs::temp_directory_path() / ("vantor_glsl_check_" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::path path = dir / file;
   std::ofstream(path) << source;
