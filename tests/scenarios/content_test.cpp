@@ -301,8 +301,9 @@ TEST_F(ContentTest, CardTemplatesNameRealCharactersVoicesAndTheirInsertEnd) {
       EXPECT_TRUE(HasSound("Audio/Card/" + name + "/" + l)) << l;
     for (const Condition& k : c->conditionsList) {
       EXPECT_TRUE(HasTemplate("Prefabs/Character/" + k.content)) << "condition on " << k.content;
-      if (k.iswillChangeForm && !k._charName.empty())
+      if (k.iswillChangeForm && !k._charName.empty()) {
         EXPECT_TRUE(HasTemplate("Prefabs/Character/" + k._charName)) << k._charName;
+      }
       std::string voice = k._audioName.empty() ? name : k._audioName;
       for (const std::string& l : lines.at(k._soundType))
         EXPECT_TRUE(HasSound("Audio/Card/" + voice + "/" + l)) << voice << "/" << l;
