@@ -159,6 +159,33 @@ std::string ScreenshotName() {
 
 }  // namespace
 
+// A script played in the window: the runner's virtual clock, with every frame
+// also drawn and presented, so a script can be watched (and measured) as a user sees it.
+static int RunScriptInWindow(const AppOptions& opt, SdlWindow& window, render::Renderer& renderer) {
+  HeadlessApp app(opt);
+  WireHeadless(app);
+  auto collector = std::make_shared<FrameCollector>();
+  auto ready = app.onWorldReady;
+  app.onWorldReady = [&, ready, collector](const AppOptions& o) {
+    ready(o);
+    World::Get().AddPhase(FramePhase::Render, [&, collector](float) {
+      window.PollEvents([](const SDL_Event&) {});
+      int w = 0, h = 0;
+      window.DrawableSize(w, h);
+      collector->RenderFrame(renderer, w, h);
+      window.Present();
+    });
+  };
+  app.shotHook = [&renderer](const std::string& file) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    return renderer.SavePng(file);
+  };
+  int status = app.Run();
+  if (status != 0) std::fprintf(stderr, "vantor: %s\n", app.error().c_str());
+  return status;
+}
+
 int RunWindow(const AppOptions& opt) {
   const auto started = std::chrono::steady_clock::now();
   int stderrSink = Log::AddSink([](LogLevel l, const std::string& t) {
@@ -175,6 +202,14 @@ int RunWindow(const AppOptions& opt) {
     Log::Error("the renderer could not start");
     return 1;
   }
+  if (!opt.script.empty()) {
+    int status = RunScriptInWindow(opt, window, renderer);
+    renderer.Shutdown();
+    window.Destroy();
+    Log::RemoveSink(stderrSink);
+    return status;
+  }
+
   SdlAudioDevice device;
   device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
 

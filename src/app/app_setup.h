@@ -13,8 +13,9 @@ void RouteLayerLogs();
 // interface hooks for the runner, offscreen pictures for `shot`.
 void WireHeadless(HeadlessApp& app);
 
-// The window: SDL2 + GLES 3.0, mouse and touch, the audio device. Returns the
-// process exit status.
+// The window: SDL2 + GLES 3.0, mouse and touch, the audio device. With a
+// script (no --headless) the script plays in the window on the virtual clock.
+// Returns the process exit status.
 int RunWindow(const AppOptions& opt);
 
 }  // namespace vt
