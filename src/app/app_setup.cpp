@@ -10,7 +10,6 @@
 #include <random>
 
 #include "platform/audio/audio_source.h"
-#include "platform/backend/headless/script_runner.h"
 #include "platform/backend/headless/trace.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_window.h"
@@ -23,7 +22,6 @@
 #include "platform/resources/scene_io.h"
 #include "platform/time/random.h"
 #include "platform/ui/font.h"
-#include "platform/ui/ui_hooks.h"
 
 namespace vt {
 
@@ -84,21 +82,6 @@ void WireHeadless(HeadlessApp& app) {
     };
     AudioSource::onStop = [](AudioSource& s) { Trace::Emit("sound-stop", {{"channel", Trace::PathOf(s.gameObject())}}); };
 
-    RunnerHooks::interfaceCenter = [](GameObject* o, Vec2& screen) {
-      auto c = UiHooks::RectCentre(o);
-      if (c) screen = *c;
-      return c.has_value();
-    };
-    RunnerHooks::setToggle = [](GameObject* o, bool on, std::string& error) {
-      if (UiHooks::SetToggle(o, on)) return true;
-      error = "'" + o->Path() + "' has no Toggle";
-      return false;
-    };
-    RunnerHooks::setSlider = [](GameObject* o, float v, std::string& error) {
-      if (UiHooks::SetSlider(o, v)) return true;
-      error = "'" + o->Path() + "' has no Slider";
-      return false;
-    };
   };
 }
 

@@ -10,10 +10,30 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/input/collider_2d.h"
+#include "platform/ui/ui_hooks.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"
 
 namespace vt {
+
+std::function<bool(GameObject*, Vec2&)> RunnerHooks::interfaceCenter = [](GameObject* o, Vec2& screen) {
+  auto c = UiHooks::RectCentre(o);
+  if (c) screen = *c;
+  return c.has_value();
+};
+std::function<bool(GameObject*, bool, std::string&)> RunnerHooks::setToggle = [](GameObject* o, bool on,
+                                                                                   std::string& error) {
+  if (UiHooks::SetToggle(o, on)) return true;
+  error = "'" + o->Path() + "' has no Toggle";
+  return false;
+};
+std::function<bool(GameObject*, float, std::string&)> RunnerHooks::setSlider = [](GameObject* o, float v,
+                                                                                    std::string& error) {
+  if (UiHooks::SetSlider(o, v)) return true;
+  error = "'" + o->Path() + "' has no Slider";
+  return false;
+};
+
 
 namespace {
 

@@ -18,14 +18,14 @@ namespace vt {
 
 class Camera;
 
-// Hooks the interface layer fills in; the runner works without them (and then
-// `toggle` and `slider` lines fail with a clear reason).
+// How the runner reaches interface controls; the defaults use the UI layer
+// (tests may put doubles in).
 struct RunnerHooks {
   // Centre of the object's interface rectangle in screen pixels; false when it has none.
-  static inline std::function<bool(GameObject*, Vec2& screen)> interfaceCenter;
+  static std::function<bool(GameObject*, Vec2& screen)> interfaceCenter;
   // Sets a toggle / slider as a user would (listeners run); false with `error` set otherwise.
-  static inline std::function<bool(GameObject*, bool on, std::string& error)> setToggle;
-  static inline std::function<bool(GameObject*, float value, std::string& error)> setSlider;
+  static std::function<bool(GameObject*, bool on, std::string& error)> setToggle;
+  static std::function<bool(GameObject*, float value, std::string& error)> setSlider;
 };
 
 class ScriptRunner {
