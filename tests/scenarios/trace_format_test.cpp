@@ -51,7 +51,8 @@ TEST(TraceFormat, EmitWritesThroughTheOpenTraceOnly) {
   Log::Info("after the trace closed");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "{\"t\":0.017,\"frame\":1,\"ev\":\"log\",\"level\":\"warning\",\"text\":\"careful\"}");
-  EXPECT_EQ(lines[1], "{\"t\":0.017,\"frame\":1,\"ev\":\"rename\",\"name\":\"Renamed\",\"object\":\"Renamed\"}");
+  // A rename names the object by the path it had, and the name it takes.
+  EXPECT_EQ(lines[1], "{\"t\":0.017,\"frame\":1,\"ev\":\"rename\",\"name\":\"Renamed\",\"object\":\"Thing\"}");
   EXPECT_EQ(lines[2], "{\"t\":0.017,\"frame\":1,\"ev\":\"destroy\",\"object\":\"Renamed\"}");
   EXPECT_EQ(lines[3], "{\"t\":0.017,\"frame\":1,\"ev\":\"sound\",\"channel\":\"Audio\",\"length\":0,\"path\":\"Audio/x\"}");
 }

@@ -123,8 +123,9 @@ GameObject::~GameObject() {
 
 void GameObject::SetName(const std::string& n) {
   if (n == name_) return;
-  name_ = n;
+  // Announced before the change, so observers still see the old path.
   if (World::Exists()) World::Get().NotifyRename(this, n);
+  name_ = n;
 }
 
 void GameObject::SetActive(bool on) {
@@ -133,7 +134,8 @@ void GameObject::SetActive(bool on) {
   activeSelf_ = on;
   RefreshActiveInHierarchy();
   if (World::Exists()) {
-    if (World::Get().observer.onActive) World::Get().observer.onActive(this, on);
+    // A tree still being built from data is not announced yet: its flags are its starting state.
+    if (World::Get().observer.onActive && !World::Get().building()) World::Get().observer.onActive(this, on);
     if (was != activeInHierarchy_) World::Get().OnActiveChanged(this, was);
   }
 }

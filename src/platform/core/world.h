@@ -21,7 +21,7 @@ enum class FramePhase : int32_t { Input = 0, Tweens, Animators, Render, Count };
 struct WorldObserver {
   std::function<void(GameObject*, const std::string& templatePath)> onCreate;
   std::function<void(GameObject*)> onDestroy;
-  std::function<void(GameObject*, const std::string& newName)> onRename;
+  std::function<void(GameObject*, const std::string& newName)> onRename;  // before the change
   std::function<void(GameObject*, bool)> onActive;
 };
 
@@ -66,6 +66,7 @@ class World {
   // While building a tree from data, components are attached without their
   // creation steps; EndBuild then wakes the finished tree in one go.
   void BeginBuild() { ++building_; }
+  bool building() const { return building_ > 0; }
   void EndBuild(GameObject* top);
   void Awaken(GameObject* o);  // creation steps for a finished, active tree
   void FreeDestroyedNow() { componentsDirty_ = true; FreeDestroyed(); }
