@@ -193,8 +193,9 @@ int RunWindow(const AppOptions& opt) {
     return status;
   }
 
+  // Opened once the first frame is on screen: finding a sound server can take
+  // a tenth of a second, and the mixer keeps every voice until the device pulls.
   SdlAudioDevice device;
-  device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
 
   int status = 0;
   {
@@ -234,11 +235,13 @@ int RunWindow(const AppOptions& opt) {
         auto frameEnd = now + std::chrono::microseconds(1000000 / fps);
         auto after = std::chrono::steady_clock::now();
         if (after < frameEnd) SDL_Delay(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(frameEnd - after).count()));
-        if (++frames == 1)
+        if (++frames == 1) {
           Log::Info("first frame presented after " +
                     std::to_string(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                                        .count()) +
                     " ms");
+          device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
+        }
         if (opt.frames > 0 && frames >= static_cast<uint64_t>(opt.frames)) break;
       }
       world.Clear();
