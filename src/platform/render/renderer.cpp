@@ -84,7 +84,7 @@ struct Renderer::Impl {
   GLuint vao = 0, vbo = 0, ibo = 0, emptyVao = 0;
   size_t vboBytes = 0;
   uint32_t iboQuads = 0;
-  GLuint samplerClamp = 0, samplerRepeat = 0, samplerPost = 0, samplerPresent = 0;
+  GLuint samplerClamp = 0, samplerRepeat = 0, samplerPost = 0;
 
   gl::RenderTarget scene, postOut;
   gl::RenderTarget bloom[3], bloomTmp[3];  // quarter, eighth, sixteenth resolution
@@ -184,7 +184,6 @@ bool Renderer::Impl::Init(int w, int h) {
   samplerClamp = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE);
   samplerRepeat = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT);
   samplerPost = sampler(GL_LINEAR, GL_CLAMP_TO_EDGE);
-  samplerPresent = sampler(GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE);
 
   const uint8_t px[4] = {255, 255, 255, 255};
   white = textures.Create(1, 1, px);
@@ -204,7 +203,7 @@ void Renderer::Impl::Shutdown() {
   if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
   if (vbo) glDeleteBuffers(1, &vbo);
   if (ibo) glDeleteBuffers(1, &ibo);
-  for (GLuint* s : {&samplerClamp, &samplerRepeat, &samplerPost, &samplerPresent})
+  for (GLuint* s : {&samplerClamp, &samplerRepeat, &samplerPost})
     if (*s) glDeleteSamplers(1, s), *s = 0;
   vao = emptyVao = vbo = ibo = 0;
   vboBytes = 0;
@@ -441,12 +440,13 @@ void Renderer::Impl::Present(int winW, int winH) {
   glViewport(lb.x, lb.GlY(), lb.w, lb.h);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, output->color);
-  // Shrinking a lot: filter through mips so thin lines do not shimmer.
-  bool minify = lb.w * 4 < dw * 3;
-  if (minify) glGenerateMipmap(GL_TEXTURE_2D);
-  glBindSampler(0, minify ? samplerPresent : samplerPost);
+  // Shrinking: the copy shader averages over each window pixel's footprint
+  // (mipmaps would cost a driver-side pass every frame, and a long first one).
+  bool minify = lb.w < dw;
+  glBindSampler(0, samplerPost);
   glUseProgram(copy.id);
   glUniform1i(copy.tex, 0);
+  glUniform2f(copy.step, minify ? 0.25f / float(lb.w) : 0.0f, minify ? 0.25f / float(lb.h) : 0.0f);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;

@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/log.h"
 
@@ -13,7 +15,28 @@ namespace vt::render {
 
 namespace {
 constexpr int kMaxSide = 16384;
+
+// The next mip level of premultiplied RGBA: each texel the mean of up to 2×2
+// (odd edges fold in). Done here rather than by the driver: a software driver
+// builds its mipmap code on first use, a long stall in the first frame.
+void HalveInto(const uint8_t* src, int w, int h, std::vector<uint8_t>& dst, int& nw, int& nh) {
+  nw = std::max(1, w / 2);
+  nh = std::max(1, h / 2);
+  dst.resize(size_t(nw) * size_t(nh) * 4);
+  for (int y = 0; y < nh; ++y) {
+    int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+    for (int x = 0; x < nw; ++x) {
+      int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      const uint8_t* a = src + (size_t(y0) * w + x0) * 4;
+      const uint8_t* b = src + (size_t(y0) * w + x1) * 4;
+      const uint8_t* c = src + (size_t(y1) * w + x0) * 4;
+      const uint8_t* d = src + (size_t(y1) * w + x1) * 4;
+      uint8_t* o = dst.data() + (size_t(y) * nw + x) * 4;
+      for (int k = 0; k < 4; ++k) o[k] = uint8_t((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+    }
+  }
 }
+}  // namespace
 
 const TextureCache::Entry* TextureCache::Find(TextureId id) const {
   if (id == 0 || id > entries_.size()) return nullptr;
@@ -53,7 +76,22 @@ bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const cha
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
   else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // The rest of the chain, level by level.
+  std::vector<uint8_t> a, b;
+  const uint8_t* level = scratch_.data();
+  int lw = w, lh = h;
+  for (int l = 1; lw > 1 || lh > 1; ++l) {
+    int nw, nh;
+    HalveInto(level, lw, lh, a, nw, nh);
+    if (sameSize)
+      glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, nw, nh, GL_RGBA, GL_UNSIGNED_BYTE, a.data());
+    else
+      glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, a.data());
+    std::swap(a, b);
+    level = b.data();
+    lw = nw;
+    lh = nh;
+  }
   e.w = w;
   e.h = h;
   return true;
