@@ -137,17 +137,23 @@ void VantorDriver::InitDefaultChar() {
     sr->material.pixelateFade = 1;
     sr->SetEnabled(false);
   }
-  SpriteRenderer* old = curCharSr.get();
-  if (!old) return;
+  // The dissolve belongs to the belt, not to the old character: the hand-over
+  // must still happen if the old one is removed before the dissolve ends.
   Ref<VantorDriver> self(this);
-  DOTween::To(old, &old->material.pixelateFade, 1, 0.5f).OnComplete([self, newChar, newCharSr] {
-    VantorDriver* d = self.get();
-    if (!d) return;
-    if (SpriteRenderer* sr = newCharSr.get()) sr->SetEnabled(true);
-    if (GameObject* o = d->curChar.get()) Destroy(o);
-    d->curChar = newChar;
-    if (SpriteRenderer* sr = newCharSr.get()) DOTween::To(sr, &sr->material.pixelateFade, 0, 0.5f);
-  });
+  DOTween::To([curCharSr] { return curCharSr ? curCharSr->material.pixelateFade : 1.0f; },
+              [curCharSr](float v) {
+                if (SpriteRenderer* sr = curCharSr.get()) sr->material.pixelateFade = v;
+              },
+              1, 0.5f)
+      .SetTarget(this)
+      .OnComplete([self, newChar, newCharSr] {
+        VantorDriver* d = self.get();
+        if (!d) return;
+        if (SpriteRenderer* sr = newCharSr.get()) sr->SetEnabled(true);
+        if (GameObject* o = d->curChar.get()) Destroy(o);
+        d->curChar = newChar;
+        if (SpriteRenderer* sr = newCharSr.get()) DOTween::To(sr, &sr->material.pixelateFade, 0, 0.5f);
+      });
 }
 
 void VantorDriver::FlyCurCard() {
