@@ -74,7 +74,10 @@ inline VantorRun RunVantor(const std::string& script, const std::string& extra =
   {
     std::ofstream(dir / "script.txt", std::ios::binary) << script;
   }
-  std::string cmd = std::string("'") + bin + "' --headless --script '" + (dir / "script.txt").string() +
+  // Pictures bring in the GL driver, which leaks a little of its own at exit:
+  // under AddressSanitizer such runs don't count leaks (the others still do).
+  std::string env = extra.find("--shots") != std::string::npos ? "ASAN_OPTIONS=detect_leaks=0 " : "";
+  std::string cmd = env + "'" + bin + "' --headless --script '" + (dir / "script.txt").string() +
                     "' --scene " + scene + " --content '" VANTOR_SOURCE_DIR "/content' " + extra + " >'" +
                     (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
   int raw = std::system(cmd.c_str());
