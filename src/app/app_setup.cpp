@@ -181,7 +181,13 @@ int RunWindow(const AppOptions& opt) {
   SdlWindow window;
   if (!window.Create()) return 1;
   render::Renderer renderer;
-  if (!renderer.Init(1080, 1920)) {
+  // Draw no more pixels than the window shows; a script run keeps the full
+  // design size so its pictures match the headless runner's.
+  int dw = 0, dh = 0;
+  window.DrawableSize(dw, dh);
+  render::Letterbox fit = render::Letterbox::Fit(dw, dh, 1080, 1920);
+  bool full = !opt.script.empty() || !fit.Valid();
+  if (!renderer.Init(1080, 1920, full ? 0 : fit.w, full ? 0 : fit.h)) {
     Log::Error("the renderer could not start");
     return 1;
   }

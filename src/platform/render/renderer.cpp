@@ -71,7 +71,8 @@ bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 struct Renderer::Impl {
   bool ready = false;
-  int dw = 0, dh = 0;
+  int dw = 0, dh = 0;  // the render targets: the design size, or smaller for a small window
+  int uiW = 0, uiH = 0;  // the design size, the space interface quads are given in
   bool batching = true;
   bool hasFrame = false;
   bool warnedCamera = false;
@@ -95,7 +96,7 @@ struct Renderer::Impl {
   std::vector<uint32_t> order;
   std::vector<Batch> worldBatches, maskBatches, lightBatches, uiBatches;
 
-  bool Init(int w, int h);
+  bool Init(int w, int h, int targetW, int targetH);
   void Shutdown();
   void Render(const FrameDraws& f, int winW, int winH);
 
@@ -120,7 +121,7 @@ struct Renderer::Impl {
 // Setup
 // ---------------------------------------------------------------------------
 
-bool Renderer::Impl::Init(int w, int h) {
+bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version) {
     Log::Error("Renderer: Init needs a current OpenGL ES 3.0 context; none is current");
@@ -135,8 +136,10 @@ bool Renderer::Impl::Init(int w, int h) {
     Log::Error("Renderer: design size " + std::to_string(w) + "x" + std::to_string(h) + " is out of range");
     return false;
   }
-  dw = w;
-  dh = h;
+  uiW = w;
+  uiH = h;
+  dw = targetW > 0 && targetW < w ? targetW : w;
+  dh = targetH > 0 && targetH < h ? targetH : h;
 
   bool ok = sprite.Build("sprite.vert", "sprite.frag") && mask.Build("sprite.vert", "mask.frag") &&
             light.Build("sprite.vert", "light.frag") && copy.Build("fullscreen.vert", "copy.frag") &&
@@ -529,7 +532,7 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(sprite.id);
-    glUniform4f(sprite.xform, 2.0f / float(dw), 2.0f / float(dh), -1, -1);
+    glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
     glUniform1i(sprite.tex, 0);
     DrawBatches(uiBatches, false);
   }
@@ -550,9 +553,9 @@ Renderer::~Renderer() {
   if (impl_->ready) impl_->Shutdown();
 }
 
-bool Renderer::Init(int designW, int designH) {
+bool Renderer::Init(int designW, int designH, int targetW, int targetH) {
   if (impl_->ready) impl_->Shutdown();
-  if (!impl_->Init(designW, designH)) {
+  if (!impl_->Init(designW, designH, targetW, targetH)) {
     impl_->Shutdown();
     return false;
   }
@@ -561,8 +564,8 @@ bool Renderer::Init(int designW, int designH) {
 
 void Renderer::Shutdown() { impl_->Shutdown(); }
 bool Renderer::Ready() const { return impl_->ready; }
-int Renderer::DesignWidth() const { return impl_->dw; }
-int Renderer::DesignHeight() const { return impl_->dh; }
+int Renderer::DesignWidth() const { return impl_->uiW; }
+int Renderer::DesignHeight() const { return impl_->uiH; }
 
 TextureId Renderer::LoadTexture(const std::string& pngPath) {
   if (!impl_->ready) {

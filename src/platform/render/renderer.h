@@ -21,7 +21,10 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Needs a current OpenGL ES 3.0 context; false (with one log line) otherwise.
-  bool Init(int designW = 1080, int designH = 1920);
+  // The picture is drawn at targetW×targetH when given and smaller than the
+  // design size (a small window needs no more pixels); interface quads stay in
+  // design pixels, and ReadPixels/SavePng give the target size.
+  bool Init(int designW = 1080, int designH = 1920, int targetW = 0, int targetH = 0);
   // Frees every GL object; call while the context is still current.
   void Shutdown();
   bool Ready() const;
