@@ -177,12 +177,16 @@ FontSet::~FontSet() {
 const FontSet::Blob* FontSet::LoadBlob(const std::string& path) {
   for (const auto& b : blobs_)
     if (b->path == path) return b.get();
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
   auto blob = std::make_unique<Blob>();
   blob->path = path;
-  blob->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (blob->bytes.empty()) return nullptr;
+  // One read of the known size: the CJK face is 5 MB, too much to take a byte at a time.
+  std::streamoff size = in.tellg();
+  if (size <= 0) return nullptr;
+  blob->bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(blob->bytes.data()), size)) return nullptr;
   blobs_.push_back(std::move(blob));
   return blobs_.back().get();
 }
