@@ -112,11 +112,11 @@ void Character::ChangeCharFast() {
 }
 
 void Character::ToShake() {
-  if (CameraShake* s = CameraShake::instance.get()) s->Toshake(0.1f, 0.1f);
+  CameraShake::Request(0.1f, 0.1f);
 }
 
 void Character::ToSmallShake() {
-  if (CameraShake* s = CameraShake::instance.get()) s->Toshake(0.05f, 0.05f);
+  CameraShake::Request(0.05f, 0.05f);
 }
 
 void Character::BackToDefault() {

@@ -21,15 +21,6 @@ namespace vantor {
 
 namespace {
 
-void Play(const std::string& path) {
-  if (SoundManager* s = SoundManager::instance.get()) s->PlaySound(path, 1);
-}
-
-float CurLength() {
-  SoundManager* s = SoundManager::instance.get();
-  return s ? s->curLength : 0.0f;
-}
-
 void Fire(const Ref<Animator>& a, const std::string& trigger) {
   if (Animator* an = a.get()) an->SetTrigger(trigger);
 }
@@ -124,7 +115,7 @@ void VantorCard::Click() {
 }
 
 void VantorCard::FanPai() {
-  Play("Audio/VantorDriver/fan");
+  SoundManager::Play("Audio/VantorDriver/fan");
   Ref<VantorCard> self(this);
   Sequence seq = DOTween::Sequence();
   seq.Append(DOLocalRotate(gameObject(), {0, -90, 0}, 0.1f));
@@ -146,7 +137,7 @@ void VantorCard::FanPai() {
 
 void VantorCard::SetIsInsert() {
   isInsert = true;
-  Play("Audio/VantorDriver/Insert");
+  SoundManager::Play("Audio/VantorDriver/Insert");
   FireLights("flash");
   if (VantorDriver* d = VantorDriver::instance.get()) {
     VantorCard* cur = d->curCard.get();
@@ -162,10 +153,10 @@ void VantorCard::SetIsInsert() {
 
 Routine VantorCard::PlayWait() {
   co_await WaitSeconds{0.75};
-  Play("Audio/VantorDriver/" + CardTypeName(cardType));
-  co_await WaitSeconds{CurLength() - 0.2};
+  SoundManager::Play("Audio/VantorDriver/" + CardTypeName(cardType));
+  co_await WaitSeconds{SoundManager::LastLength() - 0.2};
   for (;;) {
-    Play("Audio/VantorDriver/wait");
+    SoundManager::Play("Audio/VantorDriver/wait");
     FireLights("wait");
     co_await WaitSeconds{1.18};
   }
@@ -181,7 +172,7 @@ void VantorCard::Fly() {
   DOLocalMoveY(gameObject(), 30, 0.5f).OnComplete([self] {
     if (GameObject* o = self.get()) Destroy(o);
   });
-  Play("Audio/VantorDriver/fly");
+  SoundManager::Play("Audio/VantorDriver/fly");
   FireLights("flash");
   if (VantorDriver* d = VantorDriver::instance.get()) {
     if (VantorEffect* e = d->vantorEffectRed.get()) e->SetTrigger("close");

@@ -16,15 +16,6 @@ namespace vantor {
 
 namespace {
 
-void Play(const std::string& path) {
-  if (SoundManager* s = SoundManager::instance.get()) s->PlaySound(path, 1);
-}
-
-float CurLength() {
-  SoundManager* s = SoundManager::instance.get();
-  return s ? s->curLength : 0.0f;
-}
-
 VideoManager* Video(const std::string& clip) {
   VideoManager* v = VideoManager::instance.get();
   if (!v) Log::Warning("VantorCard: no video service; video '" + clip + "' is skipped");
@@ -103,12 +94,12 @@ Routine VantorCard::Henshin() {
     if (Animator* a = d->lightAnimator.get()) a->SetTrigger("henshin");
   }
   if (d && d->VideoOn() && HaveVideo) {
-    Play("Audio/VantorDriver/open");
+    SoundManager::Play("Audio/VantorDriver/open");
     if (VideoManager* v = Video(videoName)) v->PreloadVideo(videoName, false);
     if (playNameBeforeVideo) {
       co_await WaitSeconds{0.3};
-      Play("Audio/Card/" + audioName + "/name");
-      co_await WaitSeconds{CurLength() - 0.1};
+      SoundManager::Play("Audio/Card/" + audioName + "/name");
+      co_await WaitSeconds{SoundManager::LastLength() - 0.1};
     } else {
       co_await WaitSeconds{0.5};
     }
@@ -119,20 +110,20 @@ Routine VantorCard::Henshin() {
   switch (soundType) {
     case SoundType::Type1:
       Invoke("InitChar", waitTime);
-      Play("Audio/Card/" + audioName + "/type1");
+      SoundManager::Play("Audio/Card/" + audioName + "/type1");
       break;
     case SoundType::Type2:
-      Play("Audio/VantorDriver/open");
+      SoundManager::Play("Audio/VantorDriver/open");
       co_await WaitSeconds{0.6};
       Invoke("InitChar", waitTime);
-      Play("Audio/Card/" + audioName + "/type2");
+      SoundManager::Play("Audio/Card/" + audioName + "/type2");
       break;
     case SoundType::Type3:
-      Play("Audio/VantorDriver/open");
+      SoundManager::Play("Audio/VantorDriver/open");
       co_await WaitSeconds{0.6};
-      Play("Audio/Card/" + audioName + "/name");
-      co_await WaitSeconds{CurLength() - 0.2};
-      Play("Audio/Card/" + audioName + "/type3");
+      SoundManager::Play("Audio/Card/" + audioName + "/name");
+      co_await WaitSeconds{SoundManager::LastLength() - 0.2};
+      SoundManager::Play("Audio/Card/" + audioName + "/type3");
       InitChar();
       break;
     default:
@@ -148,11 +139,11 @@ void VantorCard::InitChar() {
   if (!d) return;
   if (d->isShowingZentab) {
     // The device is on screen: it owns the character.
-    if (willPlaySkillSound) Play("Audio/skill");
+    if (willPlaySkillSound) SoundManager::Play("Audio/skill");
     return;
   }
   // After a video the skill sound is left out.
-  if (willPlaySkillSound && (!d->VideoOn() || !HaveVideo)) Play("Audio/skill");
+  if (willPlaySkillSound && (!d->VideoOn() || !HaveVideo)) SoundManager::Play("Audio/skill");
   JastroCase();
   if (!wiilChangeForm) return;
   Log::Info(charName);

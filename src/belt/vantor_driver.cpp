@@ -20,12 +20,6 @@
 namespace vantor {
 
 namespace {
-void Play(const std::string& path) {
-  if (SoundManager* s = SoundManager::instance.get()) s->PlaySound(path, 1);
-}
-void Shake() {
-  if (CameraShake* s = CameraShake::instance.get()) s->Toshake(0.1f, 0.05f);
-}
 void Fire(const Ref<Animator>& a, const std::string& trigger) {
   if (Animator* an = a.get()) an->SetTrigger(trigger);
 }
@@ -74,8 +68,8 @@ static void StartHenshin(VantorDriver& d, VantorCard& card) {
 
 void VantorDriver::OpenDriver() {
   if (vantorDriverSState != VantorDriverSState::Close) return;
-  Play("Audio/VantorDriver/open");
-  Shake();
+  SoundManager::Play("Audio/VantorDriver/open");
+  CameraShake::Request(0.1f, 0.05f);
   Fire(lightAnimator, "flash");
   vantorDriverSState = VantorDriverSState::Open;
   ShowCardCaseIcon(true);
@@ -84,12 +78,12 @@ void VantorDriver::OpenDriver() {
 
 void VantorDriver::CloseDriver() {
   if (vantorDriverSState != VantorDriverSState::Open) return;
-  Shake();
+  CameraShake::Request(0.1f, 0.05f);
   Fire(animator, "pull");
   vantorDriverSState = VantorDriverSState::Close;
   if (!isShowingZentab) ShowCardCaseIcon(false);
   if (VantorCard* card = curCard.get()) {
-    Play("Audio/VantorDriver/open");
+    SoundManager::Play("Audio/VantorDriver/open");
     if (!card->isInsert) {
       Destroy(card->gameObject());
       return;
@@ -101,18 +95,18 @@ void VantorDriver::CloseDriver() {
   if (c && c->name() != "People" && !isShowingZentab)
     InitDefaultChar();
   else
-    Play("Audio/VantorDriver/open");
+    SoundManager::Play("Audio/VantorDriver/open");
 }
 
 void VantorDriver::ZentabDriver() {
-  Play("Audio/VantorDriver/open");
-  Shake();
+  SoundManager::Play("Audio/VantorDriver/open");
+  CameraShake::Request(0.1f, 0.05f);
   Fire(animator, "pull");
   if (VantorCard* card = curCard.get()) StartHenshin(*this, *card);
 }
 
 void VantorDriver::InitDefaultChar() {
-  Play("Audio/VantorDriver/jiechu");
+  SoundManager::Play("Audio/VantorDriver/jiechu");
   if (GameObject* b = SetBelt.get()) b->SetActive(true);
   if (GameObject* b = Belt.get()) b->SetActive(false);
   GameObject* cur = curChar.get();
@@ -192,7 +186,7 @@ void VantorDriver::Register(TypeBuilder<VantorDriver>& t) {
 void SetBelt::Press() {
   if (GameObject* b = belt.get()) b->SetActive(true);
   gameObject()->SetActive(false);
-  Play("Audio/VantorDriver/set");
+  SoundManager::Play("Audio/VantorDriver/set");
 }
 
 void SetBelt::Register(TypeBuilder<SetBelt>& t) { t.Field("belt", &SetBelt::belt).Method("Press", &SetBelt::Press); }

@@ -17,6 +17,10 @@ void CameraShake::Toshake(float Amount, float Duration) {
   StartCoroutine(Shake());
 }
 
+void CameraShake::Request(float amount, float duration) {
+  if (CameraShake* s = instance.get()) s->Toshake(amount, duration);
+}
+
 Routine CameraShake::Shake() {
   isShaking = true;
   originalPosition = transform().position();

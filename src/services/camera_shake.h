@@ -27,6 +27,8 @@ class CameraShake : public Component {
   void Start() override;
 
   void Toshake(float Amount, float Duration);
+  // Toshake on the shared instance, when there is one.
+  static void Request(float amount, float duration);
   void OriMove();
   void Card1Move();
   Routine Shake();

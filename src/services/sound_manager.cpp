@@ -10,6 +10,15 @@ void SoundManager::Awake() {
   audioSource = Ref<AudioSource>(GetComponent<AudioSource>());
 }
 
+void SoundManager::Play(const std::string& path) {
+  if (SoundManager* s = instance.get()) s->PlaySound(path, 1);
+}
+
+float SoundManager::LastLength() {
+  SoundManager* s = instance.get();
+  return s ? s->curLength : 0.0f;
+}
+
 AudioClipPtr SoundManager::LoadAudio(const std::string& path) {
   ++loads;
   return AudioSystem::Get().LoadSound(path);

@@ -23,6 +23,11 @@ class SoundManager : public Component {
 
   void Awake() override;
 
+  // Through the shared instance, volume 1 (nothing when the service is gone).
+  static void Play(const std::string& path);
+  // The shared instance's curLength (0 when the service is gone).
+  static float LastLength();
+
   void PlaySound(const std::string& path, float volume = 1);
   void StopSound();
   float GetAudioLength(const std::string& path);

@@ -205,8 +205,9 @@ void World::OnComponentEnabledChanged(Component* c) {
   }
 }
 
-void World::Destroy(Component* c) {
-  if (!c || c->destroyed_) return;
+// The end of one component: its last callbacks, its routines and scheduled
+// calls, and its handle. Its memory stays until the frame ends.
+void World::TearDown(Component* c) {
   c->destroyed_ = true;
   if (c->enabledCalled_) {
     c->enabledCalled_ = false;
@@ -216,6 +217,11 @@ void World::Destroy(Component* c) {
   StopRoutines(c);
   CancelScheduled(c, "");
   c->InvalidateHandle();
+}
+
+void World::Destroy(Component* c) {
+  if (!c || c->destroyed_) return;
+  TearDown(c);
   auto& v = c->object_->components_;
   for (auto it = v.begin(); it != v.end(); ++it)
     if (it->get() == c) {
@@ -229,19 +235,8 @@ void World::Destroy(Component* c) {
 void World::DestroyTree(GameObject* o) {
   o->destroyed_ = true;
   if (observer.onDestroy) observer.onDestroy(o);
-  for (auto& c : o->components_) {
-    Component* comp = c.get();
-    if (comp->destroyed_) continue;
-    comp->destroyed_ = true;
-    if (comp->enabledCalled_) {
-      comp->enabledCalled_ = false;
-      comp->OnDisable();
-    }
-    if (comp->awoken_) comp->OnDestroy();
-    StopRoutines(comp);
-    CancelScheduled(comp, "");
-    comp->InvalidateHandle();
-  }
+  for (auto& c : o->components_)
+    if (!c->destroyed_) TearDown(c.get());
   auto kids = o->children_;
   for (GameObject* k : kids) DestroyTree(k);
   o->InvalidateHandle();

@@ -117,6 +117,7 @@ class World {
 
   void DeactivateTree(GameObject* o);
   void DestroyTree(GameObject* o);
+  void TearDown(Component* c);
   void RunLifecycleFor(Component* c, bool nowActive);
   void UpdatePass(void (Component::*fn)());
   void ResumeRoutines();
