@@ -304,10 +304,10 @@ GameObject* ScriptRunner::Resolve(const std::string& ref, std::string& reason) c
     }
     return o;
   }
-  std::string spec = ref.substr(1);
-  size_t colon = spec.find(':');
-  std::string typeName = spec.substr(0, colon);
-  std::string name = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  std::string target = ref.substr(1);
+  size_t colon = target.find(':');
+  std::string typeName = target.substr(0, colon);
+  std::string name = colon == std::string::npos ? "" : target.substr(colon + 1);
   const TypeInfo* t = Registry::Find(typeName);
   if (!t) {
     reason = "unknown component type " + Quote(typeName);
@@ -355,28 +355,28 @@ bool ScriptRunner::FindComponent(GameObject* o, const std::string& typeName, Com
 
 // ---------------------------------------------------------------- call, watch, shot
 
-bool ScriptRunner::Call(GameObject* o, const std::string& spec, const std::string& argText, bool argQuoted,
+bool ScriptRunner::Call(GameObject* o, const std::string& target, const std::string& argText, bool argQuoted,
                         bool hasArg, std::string& reason) {
-  size_t dot = spec.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size()) {
-    reason = "expected Component.Method, got " + Quote(spec);
+  size_t dot = target.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) {
+    reason = "expected Component.Method, got " + Quote(target);
     return false;
   }
-  std::string typeName = spec.substr(0, dot), method = spec.substr(dot + 1);
+  std::string typeName = target.substr(0, dot), method = target.substr(dot + 1);
   Component* c;
   if (!FindComponent(o, typeName, c, reason)) return false;
   const MethodInfo* m = c->type() ? c->type()->FindMethod(method) : nullptr;
   if (!m) {
-    reason = "unknown method " + Quote(spec);
+    reason = "unknown method " + Quote(target);
     return false;
   }
   if (!m->takesArg) {
     if (hasArg) {
-      reason = spec + " takes no argument";
+      reason = target + " takes no argument";
       return false;
     }
     if (Registry::Call(*c, method)) return true;
-    reason = "call of " + spec + " failed";
+    reason = "call of " + target + " failed";
     return false;
   }
   // The argument takes the parameter's type. The registry knows the type only
@@ -411,25 +411,25 @@ bool ScriptRunner::Call(GameObject* o, const std::string& spec, const std::strin
       lastError = e.what();
     }
   }
-  reason = "bad argument " + Quote(argText) + " for " + spec + ": " + lastError;
+  reason = "bad argument " + Quote(argText) + " for " + target + ": " + lastError;
   return false;
 }
 
-bool ScriptRunner::AddWatch(GameObject* o, const std::string& spec, std::string& reason) {
-  size_t dot = spec.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size()) {
-    reason = "expected Component.field, got " + Quote(spec);
+bool ScriptRunner::AddWatch(GameObject* o, const std::string& target, std::string& reason) {
+  size_t dot = target.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) {
+    reason = "expected Component.field, got " + Quote(target);
     return false;
   }
   Component* c;
-  if (!FindComponent(o, spec.substr(0, dot), c, reason)) return false;
-  const FieldInfo* f = c->type() ? c->type()->FindField(spec.substr(dot + 1)) : nullptr;
+  if (!FindComponent(o, target.substr(0, dot), c, reason)) return false;
+  const FieldInfo* f = c->type() ? c->type()->FindField(target.substr(dot + 1)) : nullptr;
   if (!f) {
-    reason = "unknown field " + Quote(spec);
+    reason = "unknown field " + Quote(target);
     return false;
   }
   SaveContext ctx;
-  watches_.push_back({Ref<Component>(c), f, spec, f->write(*c, ctx)});
+  watches_.push_back({Ref<Component>(c), f, target, f->write(*c, ctx)});
   return true;
 }
 

@@ -71,9 +71,9 @@ class ScriptRunner {
   };
 
   static bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& body, std::string& reason);
-  bool Call(GameObject* o, const std::string& spec, const std::string& argText, bool argQuoted, bool hasArg,
+  bool Call(GameObject* o, const std::string& target, const std::string& argText, bool argQuoted, bool hasArg,
             std::string& reason);
-  bool AddWatch(GameObject* o, const std::string& spec, std::string& reason);
+  bool AddWatch(GameObject* o, const std::string& target, std::string& reason);
   bool FindComponent(GameObject* o, const std::string& typeName, Component*& out, std::string& reason) const;
   void CheckWatches();
   bool Shot(const std::string& name, std::string& reason);
