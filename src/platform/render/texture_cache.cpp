@@ -94,31 +94,44 @@ bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const cha
   }
   e.w = w;
   e.h = h;
+  // Keep the staging buffer for label-sized uploads only.
+  if (scratch_.size() > (size_t(1) << 22)) std::vector<uint8_t>().swap(scratch_);
   return true;
 }
 
 TextureId TextureCache::Load(const std::string& pngPath) {
   if (auto it = byPath_.find(pngPath); it != byPath_.end()) return it->second;
   SDL_Surface* raw = IMG_Load(pngPath.c_str());
-  SDL_Surface* rgba = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-  if (raw) SDL_FreeSurface(raw);
+  // Most pictures decode as packed RGBA already: use them as they are, so a
+  // full-screen picture is not held three times over while it loads.
+  SDL_Surface* rgba = raw;
+  if (raw && (raw->format->format != SDL_PIXELFORMAT_RGBA32 || raw->pitch != raw->w * 4)) {
+    rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+  }
   if (!rgba) {
     Log::Warning("Renderer: cannot load picture " + pngPath + ": " + IMG_GetError());
     byPath_[pngPath] = 0;
     return 0;
   }
-  // Surfaces may pad rows; pack them.
-  std::vector<uint8_t> packed(size_t(rgba->w) * size_t(rgba->h) * 4);
+  // Surfaces may pad rows; pack them when they do.
+  std::vector<uint8_t> packed;
   SDL_LockSurface(rgba);
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(packed.data() + size_t(y) * size_t(rgba->w) * 4,
-                static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch), size_t(rgba->w) * 4);
-  SDL_UnlockSurface(rgba);
+  const uint8_t* pixels = static_cast<const uint8_t*>(rgba->pixels);
+  if (rgba->pitch != rgba->w * 4) {
+    packed.resize(size_t(rgba->w) * size_t(rgba->h) * 4);
+    for (int y = 0; y < rgba->h; ++y)
+      std::memcpy(packed.data() + size_t(y) * size_t(rgba->w) * 4, pixels + size_t(y) * size_t(rgba->pitch),
+                  size_t(rgba->w) * 4);
+    pixels = packed.data();
+  }
   int w = rgba->w, h = rgba->h;
-  SDL_FreeSurface(rgba);
 
   Entry e;
-  if (!Upload(e, w, h, packed.data(), pngPath.c_str())) {
+  bool ok = Upload(e, w, h, pixels, pngPath.c_str());
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  if (!ok) {
     byPath_[pngPath] = 0;
     return 0;
   }
