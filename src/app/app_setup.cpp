@@ -191,6 +191,9 @@ int RunWindow(const AppOptions& opt) {
     Log::Error("the renderer could not start");
     return 1;
   }
+  // A window at half the design size or less never samples a picture's top
+  // level: leave it out and keep a quarter of the texture memory.
+  if (!full && fit.w * 2 <= 1080) renderer.SetSkipLevels(1);
   if (!opt.script.empty()) {
     int status = RunScriptInWindow(opt, window, renderer);
     renderer.Shutdown();

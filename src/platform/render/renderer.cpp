@@ -641,6 +641,7 @@ bool Renderer::SavePng(const std::string& path) const {
   return WritePng(path, px.data(), w, h);
 }
 
+void Renderer::SetSkipLevels(int levels) { impl_->textures.SetSkipLevels(levels); }
 void Renderer::SetBatching(bool on) { impl_->batching = on; }
 bool Renderer::Batching() const { return impl_->batching; }
 const RenderStats& Renderer::Stats() const { return impl_->stats; }

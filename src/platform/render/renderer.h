@@ -48,6 +48,8 @@ class Renderer {
 
   // Off: one draw per sprite (for measuring what batching saves).
   void SetBatching(bool on);
+  // Levels of detail left out of pictures loaded from now on (see TextureCache).
+  void SetSkipLevels(int levels);
   bool Batching() const;
   const RenderStats& Stats() const;
 

@@ -72,21 +72,26 @@ bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const cha
   if (!e.gl) glGenTextures(1, &e.gl);
   glBindTexture(GL_TEXTURE_2D, e.gl);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  if (sameSize)  // labels refresh often at one size: keep the storage
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
-  else
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
-  // The rest of the chain, level by level.
+  // The chain, level by level, from the first level kept.
   std::vector<uint8_t> a, b;
   const uint8_t* level = scratch_.data();
   int lw = w, lh = h;
-  for (int l = 1; lw > 1 || lh > 1; ++l) {
+  for (int skip = 0; skip < skipLevels_ && (lw > 1 || lh > 1); ++skip) {
     int nw, nh;
     HalveInto(level, lw, lh, a, nw, nh);
-    if (sameSize)
-      glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, nw, nh, GL_RGBA, GL_UNSIGNED_BYTE, a.data());
+    std::swap(a, b);
+    level = b.data();
+    lw = nw;
+    lh = nh;
+  }
+  for (int l = 0;; ++l) {
+    if (sameSize)  // labels refresh often at one size: keep the storage
+      glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, lw, lh, GL_RGBA, GL_UNSIGNED_BYTE, level);
     else
-      glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, a.data());
+      glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
+    if (lw <= 1 && lh <= 1) break;
+    int nw, nh;
+    HalveInto(level, lw, lh, a, nw, nh);
     std::swap(a, b);
     level = b.data();
     lw = nw;

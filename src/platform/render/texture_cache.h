@@ -36,6 +36,11 @@ class TextureCache {
   TexSize Size(TextureId id) const;
   int Count() const;  // live textures
 
+  // Levels of detail left out of pictures loaded from now on: 1 when the
+  // picture is never drawn larger than half its size (a small window), so its
+  // top level would never be sampled. Sizes still report the picture's own.
+  void SetSkipLevels(int n) { skipLevels_ = n < 0 ? 0 : n > 2 ? 2 : n; }
+
  private:
   struct Entry {
     uint32_t gl = 0;
@@ -47,6 +52,7 @@ class TextureCache {
   std::vector<Entry> entries_;  // id - 1; ids are never reused, so a stale id finds nothing
   std::unordered_map<std::string, TextureId> byPath_;  // 0 remembers a failed path
   std::vector<uint8_t> scratch_;
+  int skipLevels_ = 0;
 };
 
 }  // namespace vt::render

@@ -604,6 +604,32 @@ TEST_F(TextureTest, PngLoadsOnceAndMissingFileWarnsOnce) {
   std::filesystem::remove_all(dir);
 }
 
+// A small window leaves out each picture's top level: the size it reports,
+// and so the sprite's size on screen, stays the picture's own, and the colour
+// is the average the next level holds.
+TEST_F(TextureTest, SkippedTopLevelKeepsSizeAndAveragesColour) {
+  std::vector<uint8_t> px(4 * 4 * 4);
+  for (int i = 0; i < 16; ++i) {
+    bool red = (i % 4 + i / 4) % 2 == 0;  // a checker of red and blue
+    px[i * 4 + 0] = red ? 255 : 0;
+    px[i * 4 + 2] = red ? 0 : 255;
+    px[i * 4 + 3] = 255;
+  }
+  gpu().renderer.SetSkipLevels(1);
+  TextureId id = gpu().renderer.CreateTexture(4, 4, px.data());
+  gpu().renderer.SetSkipLevels(0);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(gpu().renderer.TextureSize(id).w, 4);
+  EXPECT_EQ(gpu().renderer.TextureSize(id).h, 4);
+  FrameDraws f = gpu().Frame();
+  f.sprites.push_back(Sprite(id, {0, 0}, 2));
+  Image img = gpu().Draw(f);
+  auto c = img.AtWorld(0.5f, 0.5f);
+  EXPECT_NEAR(c[0], 128, 3) << "the checker is already averaged";
+  EXPECT_NEAR(c[2], 128, 3);
+  gpu().renderer.DestroyTexture(id);
+}
+
 TEST_F(TextureTest, UpdateReplacesPixelsAndBadInputIsRefused) {
   const uint8_t red[] = {255, 0, 0, 255};
   const uint8_t blue[] = {0, 0, 255, 255, 0, 0, 255, 255};
