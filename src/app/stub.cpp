@@ -1,1 +1,0 @@
-// Keeps the toy library non-empty while its folders fill.
