@@ -69,7 +69,6 @@ class World {
   bool building() const { return building_ > 0; }
   void EndBuild(GameObject* top);
   void Awaken(GameObject* o);  // creation steps for a finished, active tree
-  void FreeDestroyedNow() { componentsDirty_ = true; FreeDestroyed(); }
 
   // ---- routines ----
   RoutineId StartRoutine(Component* owner, Routine r);

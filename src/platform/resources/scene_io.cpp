@@ -45,8 +45,9 @@ std::string RelPath(const GameObject* o, const GameObject* top) {
 void DropNewChildren(GameObject* host, size_t before) {
   std::vector<GameObject*> extra(host->children().begin() + std::min(before, host->children().size()),
                                  host->children().end());
+  // Gone from the tree at once; freed with the frame's other destroyed objects,
+  // so a caller walking the world's lists meanwhile is never left dangling.
   for (GameObject* o : extra) World::Get().Destroy(o);
-  World::Get().FreeDestroyedNow();
 }
 
 class Builder {

@@ -200,3 +200,38 @@ TEST_F(ContentDir, MissingResourceGivesEmptyResultAndOneWarning) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// A template that fails to build, asked for from a scheduled call while the
+// world walks its list of calls: nothing of it is freed under the walk.
+class Spawner : public Component {
+ public:
+  int made = 0;
+  void SpawnBroken() {
+    Instantiate("Prefabs/Card/Broken", nullptr);
+    Invoke("Count", 0);
+  }
+  void Count() { ++made; }
+  static void Register(TypeBuilder<Spawner>& t) {
+    t.Method("SpawnBroken", &Spawner::SpawnBroken).Method("Count", &Spawner::Count);
+  }
+};
+VT_REGISTER_COMPONENT(Spawner);
+
+TEST_F(ContentDir, BrokenTemplateFromAScheduledCallIsSafe) {
+  std::ofstream(dir / "Prefabs/Card/Broken.json")
+      << R"({"name": "Broken", "children": [{"name": "Ok"}, {"name": "Bad", "components": [{"type": "Nobody"}]}]})";
+  World w;
+  LogCapture log;
+  auto* s = w.CreateObject("S")->AddComponent<Spawner>();
+  for (int i = 0; i < 3; ++i) s->Invoke("SpawnBroken", 0.1f * float(i));
+  w.Step(0.5);
+  EXPECT_EQ(s->made, 3);
+  EXPECT_EQ(log.Count(LogLevel::Error), 3);
+  EXPECT_EQ(w.root()->children().size(), 1u);  // only the spawner
+}
+
+}  // namespace
+}  // namespace vt
