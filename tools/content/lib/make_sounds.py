@@ -21,12 +21,12 @@ def sox(*args):
 EFFECTS = {"lowpass", "highpass", "bandpass", "fade", "flanger", "tremolo", "remix", "vol", "chorus", "reverb"}
 
 
-def synth(out, dur, *spec):
+def synth(out, dur, *parts):
     """A mono 48 kHz tone or noise from sox's synth, then the given effects. The
     waves are taken down 8 dB first so that filters after them have headroom."""
-    spec = list(spec)
-    cut = next((i for i, a in enumerate(spec) if str(a) in EFFECTS), len(spec))
-    sox("-n", "-r", RATE, "-c", "1", "-b", "16", out, "synth", dur, *spec[:cut], "gain", -8, *spec[cut:])
+    parts = list(parts)
+    cut = next((i for i, a in enumerate(parts) if str(a) in EFFECTS), len(parts))
+    sox("-n", "-r", RATE, "-c", "1", "-b", "16", out, "synth", dur, *parts[:cut], "gain", -8, *parts[cut:])
 
 
 def length(path):
