@@ -76,26 +76,19 @@ bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const cha
   std::vector<uint8_t> a, b;
   const uint8_t* level = scratch_.data();
   int lw = w, lh = h;
-  for (int skip = 0; skip < skipLevels_ && (lw > 1 || lh > 1); ++skip) {
-    int nw, nh;
-    HalveInto(level, lw, lh, a, nw, nh);
+  auto halve = [&] {
+    HalveInto(level, lw, lh, a, lw, lh);
     std::swap(a, b);
     level = b.data();
-    lw = nw;
-    lh = nh;
-  }
+  };
+  for (int skip = 0; skip < skipLevels_ && (lw > 1 || lh > 1); ++skip) halve();
   for (int l = 0;; ++l) {
     if (sameSize)  // labels refresh often at one size: keep the storage
       glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, lw, lh, GL_RGBA, GL_UNSIGNED_BYTE, level);
     else
       glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
     if (lw <= 1 && lh <= 1) break;
-    int nw, nh;
-    HalveInto(level, lw, lh, a, nw, nh);
-    std::swap(a, b);
-    level = b.data();
-    lw = nw;
-    lh = nh;
+    halve();
   }
   e.w = w;
   e.h = h;
