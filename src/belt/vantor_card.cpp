@@ -168,6 +168,9 @@ void VantorCard::Fly() {
   if (SoundManager* s = SoundManager::instance.get()) s->StopSound();
   StopAllCoroutines();
   flying_ = true;
+  // A card on its way out is gone for the belt: closing it now must not
+  // transform with a card that is about to vanish.
+  if (VantorDriver* d = VantorDriver::instance.get(); d && d->curCard.get() == this) d->curCard.reset();
   Ref<GameObject> self(gameObject());
   DOLocalMoveY(gameObject(), 30, 0.5f).OnComplete([self] {
     if (GameObject* o = self.get()) Destroy(o);
@@ -183,11 +186,8 @@ void VantorCard::Fly() {
 // ---------------------------------------------------------------- frame
 
 void VantorCard::Update() {
-  if (!canAttack || !Input::GetMouseButtonDown(0)) return;
-  // The clock-up hit lives with the attack effects; reached by name so a card
-  // works before (and without) them.
-  if (const TypeInfo* t = type())
-    if (const MethodInfo* m = t->FindMethod("ClockupAttack")) m->call(*this, nullptr);
+  // Clock-up: a press anywhere on screen lands a hit.
+  if (canAttack && Input::GetMouseButtonDown(0)) ClockupAttack();
 }
 
 // ---------------------------------------------------------------- registration
@@ -235,6 +235,7 @@ void VantorCard::Register(TypeBuilder<VantorCard>& t) {
       .Method("JastroCase", &VantorCard::JastroCase)
       .Method("Fun1", &VantorCard::Fun1)
       .Method("CastOff", &VantorCard::CastOff);
+  RegisterAttacks(t);
 }
 
 VT_REGISTER_COMPONENT(VantorCard);

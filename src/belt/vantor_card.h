@@ -68,10 +68,33 @@ class VantorCard : public Component {
   void Fun1();
   void CastOff();
 
+  // ---- attack effects (vantor_card_attack.cpp) ----
+  void SetSlash();
+  void SetBlast();
+  void SetNone();
+  void SetFs();
+  void SetYs();
+  void SetAacorvane();
+  void SetMetal();
+  void HyperClockUp();
+  void SetMach();
+  void SetClockup();
+  void ClockupAttack();
+  // One wave of after-images of `target`: `countPerSide` copies of
+  // `copyTemplate` made as its children at once, each setting off `interval`
+  // seconds after the one before, travelling `firstDistance` + i x
+  // `extraDistance` along world x in direction `dir` (-1 left, +1 right) while
+  // it fades out over `moveTime`, then removed. Not tied to any card, so the
+  // start-up sequence makes its rows with the same call.
+  static void SpawnSide(Ref<GameObject> target, const std::string& copyTemplate, int countPerSide,
+                        float firstDistance, float extraDistance, float interval, float moveTime, float dir);
+  // ---- end of attack effects ----
+
   static void Register(TypeBuilder<VantorCard>& t);
 
  private:
   void FillOverlay();
+  static void RegisterAttacks(TypeBuilder<VantorCard>& t);  // vantor_card_attack.cpp
 
   RoutineId waitRoutine_ = 0;  // the reading wait, so a second insertion does not double it
   bool flying_ = false;        // clicks are ignored during the fly-out

@@ -204,8 +204,11 @@ void VantorCard::CastOff() {
   if (audioName != "CastOff") return;
   VantorDriver* d = VantorDriver::instance.get();
   GameObject* cur = d ? d->curChar.get() : nullptr;
-  if (!cur) return;
-  if (Animator* a = cur->GetComponent<Animator>()) a->SetTrigger("castoff");
+  // Only a form that can shed its armour (its animator knows "castoff") is
+  // touched; any other character keeps its name.
+  Animator* a = cur ? cur->GetComponent<Animator>() : nullptr;
+  if (!a || !a->HasTrigger("castoff")) return;
+  a->SetTrigger("castoff");
   cur->SetName("Torrak");
 }
 

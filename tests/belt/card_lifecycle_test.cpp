@@ -366,6 +366,27 @@ TEST_F(CardLifecycleTest, ClickingTheInsertedCardWhileOpenFliesItOut) {
   EXPECT_EQ(belt()->curCard.get(), nullptr);
 }
 
+TEST_F(CardLifecycleTest, ACardFlyingOutIsGoneForTheBelt) {
+  AddSound("Audio/Card/Vantor/type1", 1.0);
+  BuildBelt();
+  VantorCard* card = NewCard("Vantor");
+  card->FanPai();
+  card->SetIsInsert();
+  world.Step(2.0);
+  Ref<GameObject> obj(card->gameObject());
+  card->Click();
+  EXPECT_EQ(belt()->curCard.get(), nullptr);
+  world.Step(0.2);
+  sounds.clear();
+  triggers.clear();
+  belt()->CloseDriver();  // while the card is still on its way up
+  world.Step(1.5);
+  EXPECT_TRUE(TriggerTimes("Lights", "henshin").empty());
+  EXPECT_TRUE(TriggerTimes("Canvas/RedHolder/Red", "InsertRed2").empty());
+  EXPECT_EQ(SoundCount("Audio/Card/Vantor/type1"), 0);
+  EXPECT_FALSE(obj);  // the fly-out still ended as it began
+}
+
 TEST_F(CardLifecycleTest, FlyRisesToAnAbsoluteHeight) {
   BuildBelt();
   VantorCard* card = NewCard("Vantor");

@@ -438,22 +438,35 @@ TEST_F(CardTransformationTest, ARider8CardClosedOverItsFormKeepsItForGood) {
 
 // ---------------------------------------------------------------- template operations
 
-TEST_F(CardTransformationTest, CastOffRenamesTheCharacterToTorrakForLaterCards) {
+TEST_F(CardTransformationTest, CastOffActsOnlyOnTheFormThatCanShedItsArmour) {
+  struct Case {
+    const char* who;
+    bool canCastOff;  // its animator knows "castoff"
+    bool sheds;
+  };
+  const Case cases[] = {{"People", false, false}, {"Vantor", false, false}, {"TorrakMasked", true, true}};
   AddCard("CastOff");
   AddCard("Next", {{"conditionsList", {{{"target", "who"}, {"content", "Torrak"}, {"_charName", "TorrakHyper"}}}}});
-  BuildBelt();
-  VantorCard* other = NewCard("Vantor");
-  other->CastOff();
-  EXPECT_EQ(curChar()->name(), "People");
-  EXPECT_TRUE(TriggersOn("Belt/CharPos/People").empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    world.Clear();
+    triggers.clear();
+    BuildBelt({.character = c.who});
+    const std::string path = curChar()->Path();
+    if (c.canCastOff) curChar()->GetComponent<Animator>()->triggers.push_back({"castoff", "Anim/Character/Torrak/castoff"});
 
-  VantorCard* card = NewCard("CastOff");
-  ASSERT_EQ(card->audioName, "CastOff");
-  card->CastOff();
-  EXPECT_EQ(TriggersOn("Belt/CharPos/People"), std::vector<std::string>{"castoff"});
-  EXPECT_EQ(curChar()->name(), "Torrak");
-  VantorCard* next = NewCard("Next");
-  EXPECT_EQ(next->charName, "TorrakHyper");
+    NewCard("Vantor")->CastOff();  // not the cast-off card: nothing, whoever is on screen
+    EXPECT_EQ(curChar()->name(), c.who);
+    EXPECT_TRUE(TriggersOn(path).empty());
+
+    VantorCard* card = NewCard("CastOff");
+    ASSERT_EQ(card->audioName, "CastOff");
+    card->CastOff();
+    EXPECT_EQ(TriggersOn(path), c.sheds ? std::vector<std::string>{"castoff"} : std::vector<std::string>{});
+    EXPECT_EQ(curChar()->name(), c.sheds ? "Torrak" : c.who);
+    // Later cards match their conditions against the new name.
+    EXPECT_EQ(NewCard("Next")->charName, c.sheds ? "TorrakHyper" : "Next");
+  }
 }
 
 TEST_F(CardTransformationTest, Fun1UnmasksTheCurrentCharacter) {
