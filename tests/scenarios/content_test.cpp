@@ -184,7 +184,7 @@ TEST_F(ContentTest, MainSceneAndEveryTemplateLoadWithoutAWordInTheLog) {
   // Each template made where the toy makes it, its start run and a few seconds
   // played, so flashes and creation steps are exercised too.
   std::vector<std::string> cards = TemplateNames("Card"), characters = TemplateNames("Character");
-  EXPECT_EQ(cards.size(), 23u);
+  EXPECT_EQ(cards.size(), 24u);
   EXPECT_GE(characters.size(), 17u);
   Find("Belt")->SetActive(true);
   for (const std::string& n : cards) {
@@ -324,6 +324,80 @@ TEST_F(ContentTest, CardTemplatesNameRealCharactersVoicesAndTheirInsertEnd) {
     for (auto& l : c->AfterHenshin.listeners) EXPECT_EQ(l.target.get(), c->gameObject()) << l.method;
   }
   EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(ContentTest, CardsBindEveryAttackToARealOperation) {
+  ASSERT_TRUE(LoadMain()) << Problems();
+  Shelve();
+  std::set<std::string> bound;
+  for (VantorCard* c : AllOf<VantorCard>(Find("Shelf")))
+    for (auto& l : c->AfterHenshin.listeners) {
+      EXPECT_EQ(l.component, "VantorCard") << c->gameObject()->name();
+      EXPECT_NE(c->type()->FindMethod(l.method), nullptr) << c->gameObject()->name() << ": " << l.method;
+      bound.insert(l.method);
+    }
+  for (const char* m : {"SetFs", "SetYs", "SetMetal", "SetMach", "SetClockup", "SetSlash", "SetBlast", "SetAacorvane"})
+    EXPECT_TRUE(bound.count(m)) << "no card binds " << m;
+}
+
+TEST_F(ContentTest, EffectTemplatesSoundsAndClipsOfTheAttacksAreThere) {
+  ASSERT_TRUE(LoadMain()) << Problems();
+  Shelve();
+  GameObject* clone = Find("Shelf/Fs");
+  ASSERT_NE(clone, nullptr);
+  SpriteRenderer* fs = clone->GetComponent<SpriteRenderer>();
+  ASSERT_NE(fs, nullptr);
+  EXPECT_EQ(fs->color.a, 0) << "a clone fades in";
+  EXPECT_EQ(fs->material.pixelateFade, 1) << "a clone takes shape out of pixels";
+  GameObject* after = Find("Shelf/Clock");
+  ASSERT_NE(after, nullptr);
+  ASSERT_NE(after->GetComponent<SpriteRenderer>(), nullptr);
+  EXPECT_GT(after->GetComponent<SpriteRenderer>()->color.a, 0) << "an after-image fades out from a visible start";
+  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(HasSound("Audio/ClockUp/c" + std::to_string(i))) << i;
+  EXPECT_TRUE(HasSound("Audio/HyperClockUp"));
+  EXPECT_TRUE(HasSound("Audio/HyperClockOver"));
+  Animator* hyper = Find("Shelf/TorrakHyper")->GetComponent<Animator>();
+  ASSERT_NE(hyper, nullptr);
+  EXPECT_TRUE(hyper->HasTrigger("hyperclockup"));
+  EXPECT_TRUE(hyper->HasTrigger("hyperclockover"));
+  // The second hero form comes and goes with the hero's own animation.
+  GameObject* ve = nullptr;  // the shelf holds the card of that name too
+  for (GameObject* o : Find("Shelf")->children())
+    if (o->name() == "VantorVe" && o->GetComponent<Character>()) ve = o;
+  ASSERT_NE(ve, nullptr);
+  ASSERT_NE(ve->GetComponent<Animator>(), nullptr);
+  EXPECT_TRUE(ve->GetComponent<Animator>()->HasTrigger("henshin"));
+  EXPECT_TRUE(ve->GetComponent<Animator>()->HasTrigger("back"));
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(ContentTest, TheRiderTwoFormsShowTheirExtraPartOnlyWhenTheCardSaysSo) {
+  ASSERT_TRUE(LoadMain()) << Problems();
+  Find("Belt")->SetActive(true);
+  int forms = 0;
+  for (const std::string& n : TemplateNames("Character")) {
+    GameObject* o = SceneIO::Instantiate("Prefabs/Character/" + n, &driver->CharPos->transform());
+    ASSERT_NE(o, nullptr);
+    Transform* part = o->transform().Find("aacorvane");
+    if (!part) {
+      Destroy(o);
+      continue;
+    }
+    SCOPED_TRACE(n);
+    ++forms;
+    driver->curChar = Ref<GameObject>(o);
+    world.Step(1.5);  // past the first eye flash
+    EXPECT_FALSE(part->gameObject()->activeSelf());
+    GameObject* card = SceneIO::Instantiate("Prefabs/Card/Corvane", &driver->CardPos->transform());
+    ASSERT_NE(card, nullptr);
+    world.Frame();
+    card->GetComponent<VantorCard>()->SetAacorvane();
+    EXPECT_TRUE(part->gameObject()->activeSelf());
+    Destroy(o);
+    Destroy(card);
+    world.Frame();
+  }
+  EXPECT_EQ(forms, 3);
 }
 
 TEST_F(ContentTest, ACardFlippedAndPushedToItsEndSitsInTheSlotAndStays) {

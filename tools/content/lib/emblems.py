@@ -122,19 +122,24 @@ def draw(name, fill, sw=5, second=None, colours=None):
             out += f'<rect x="{x}" y="{y}" width="{s}" height="{s}" fill="{second}" stroke="{INK}" stroke-width="{f(sw * 0.4)}"/>'
         return out
     if name == "metal":
-        d = "M50,6 L88,18 C88,56 74,80 50,96 C26,80 12,56 12,18Z"
-        out = _path(d, fill, sw)
-        out += _path("M50,16 L78,25 C77,54 67,72 50,85Z", light(fill, 0.45), sw * 0.4)
-        for x, y in ((26, 28), (74, 28), (50, 20), (30, 58), (70, 58)):
-            out += _circle(x, y, 4, dark(fill, 0.3), sw * 0.4)
-        out += _path("M30,30 L40,20", "none", sw * 0.8, 'stroke="#ffffff"')
+        # The figure in a steel skin: plated, with glints across it and a sparkle.
+        out = _figure(50, dark(fill, 0.35), sw)
+        out += _path("M38,42 L62,42 L58,62 L42,62Z", light(fill, 0.3), sw * 0.4)
+        out += _circle(50, 24, 6, light(fill, 0.3), sw * 0.4)
+        for d in ("M36,30 L46,16", "M40,60 L58,40", "M38,86 L44,76"):
+            out += _path(d, "none", sw * 0.9, 'stroke="#ffffff"')
+        out += _poly(_star(80, 20, 14, 4, 4, rot=0), "#ffffff", sw * 0.5)
+        out += _poly(_star(20, 74, 9, 3, 4, rot=0), light(fill, 0.7), sw * 0.4)
         return out
     if name == "streak":
+        # The figure dashing right with a row of fading after-images behind it.
         out = ""
-        for i, y in enumerate((26, 50, 74)):
-            out += _path(f"M{6 + i * 4},{y} L{40 - i * 4},{y}", "none", sw * 1.6, f'stroke="{INK}"')
-            out += _path(f"M{6 + i * 4},{y} L{40 - i * 4},{y}", "none", sw * 0.6, f'stroke="{second}"')
-        return out + _poly([(40, 18), (68, 18), (96, 50), (68, 82), (40, 82), (62, 50)], fill, sw)
+        for cx, op in ((18, 0.2), (34, 0.35), (50, 0.55)):
+            out += _figure(cx, second, sw, op)
+        for y in (30, 56, 80):
+            out += _path(f"M4,{y} L22,{y}", "none", sw * 1.5, f'stroke="{INK}"')
+            out += _path(f"M4,{y} L22,{y}", "none", sw * 0.6, f'stroke="{second}"')
+        return out + _figure(72, fill, sw)
     if name == "accel":
         out = _circle(50, 52, 42, "#f4f6fa", sw) + _circle(50, 52, 34, "none", sw * 0.4)
         for i in range(12):
