@@ -67,4 +67,79 @@ TEST(RoadTest, PicturesAndSoundsOfOneCard) {
   EXPECT_NEAR(t[11] - t[10], 0.2, frame); // the old form dissolves to half in 0.2 s
 }
 
+// Moments (seconds) at which copies of `templatePath` were made after index
+// `from`, one entry per moment with how many were made then.
+std::vector<std::pair<double, int>> Waves(const vt::testing::VantorRun& run, const std::string& templatePath,
+                                          int from, int to) {
+  std::vector<std::pair<double, int>> out;
+  for (int i = from; i < to; ++i) {
+    const auto& e = run.events[i];
+    if (e.value("ev", "") != "create" || e.value("template", "") != templatePath) continue;
+    double t = e["t"].get<double>();
+    if (out.empty() || out.back().first != t) out.push_back({t, 0});
+    ++out.back().second;
+  }
+  return out;
+}
+
+TEST(RoadTest, AttackCardsOnTheRoad) {
+  fs::path shots = fs::path(::testing::TempDir()) / ("vantor_attacks_" + std::to_string(getpid()));
+  std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/attacks.txt");
+  auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"1-vantor", "2-after-images", "3-clockup", "4-clockup-hits", "5-clockup-over",
+                           "6-two-clones"}) {
+    auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
+    EXPECT_EQ(w, 1080) << name;
+    EXPECT_EQ(h, 1920) << name;
+  }
+  fs::remove_all(shots);
+  const double frame = 1.0 / 60 + 0.002;  // a frame, and the trace's rounding to milliseconds
+  const int end = int(run.events.size());
+  // The swap moment of a card: its skill sound, which follows its AfterHenshin listeners.
+  auto swapOf = [&](const std::string& card, int from) {
+    int i = run.Find({{"ev", "create"}, {"template", "Prefabs/Card/" + card}}, from);
+    return i < 0 ? -1 : run.Find({{"ev", "sound"}, {"path", "Audio/skill"}}, i);
+  };
+  auto at = [&](int i) { return run.events[i]["t"].get<double>(); };
+
+  int streak = swapOf("Streak", 0);
+  ASSERT_GE(streak, 0);
+  int accel = swapOf("Accel", streak);
+  ASSERT_GE(accel, 0);
+  int mirage = swapOf("Mirage", accel);
+  ASSERT_GE(mirage, 0);
+
+  struct Case {
+    const char* what;
+    int swap, until;
+    std::vector<double> waves;  // seconds after the swap
+  };
+  const Case cases[] = {
+      {"Streak: two waves", streak, accel, {0.3, 0.7}},
+      {"Accel: five waves", accel, mirage, {0.7, 1.7, 2.5, 3.3, 3.9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto waves = Waves(run, "Prefabs/Character/Clock", c.swap, c.until);
+    ASSERT_EQ(waves.size(), c.waves.size());
+    for (size_t k = 0; k < waves.size(); ++k) {
+      EXPECT_NEAR(waves[k].first - at(c.swap), c.waves[k], frame) << k;
+      EXPECT_EQ(waves[k].second, 8) << k;
+    }
+  }
+  // Three taps during clock-up, three numbered hits.
+  std::vector<std::string> hits;
+  for (int i = accel; i < mirage; ++i)
+    if (run.events[i].value("ev", "") == "sound" && run.events[i].value("path", "").rfind("Audio/ClockUp/", 0) == 0)
+      hits.push_back(run.events[i]["path"]);
+  EXPECT_EQ(hits, (std::vector<std::string>{"Audio/ClockUp/c1", "Audio/ClockUp/c2", "Audio/ClockUp/c3"}));
+  // Two clones beside the hero, made at the swap.
+  auto clones = Waves(run, "Prefabs/Character/Fs", mirage - 5, end);
+  ASSERT_EQ(clones.size(), 1u);
+  EXPECT_EQ(clones[0].second, 2);
+  EXPECT_NEAR(clones[0].first, at(mirage), frame);
+  EXPECT_GE(run.Find({{"ev", "create"}, {"object", "CharPos/Vantor/Fs"}}, mirage - 5), 0);
+}
+
 }  // namespace
