@@ -184,7 +184,7 @@ TEST_F(ContentTest, MainSceneAndEveryTemplateLoadWithoutAWordInTheLog) {
   // Each template made where the toy makes it, its start run and a few seconds
   // played, so flashes and creation steps are exercised too.
   std::vector<std::string> cards = TemplateNames("Card"), characters = TemplateNames("Character");
-  EXPECT_EQ(cards.size(), 24u);
+  EXPECT_EQ(cards.size(), 25u);
   EXPECT_GE(characters.size(), 17u);
   Find("Belt")->SetActive(true);
   for (const std::string& n : cards) {
@@ -388,10 +388,10 @@ TEST_F(ContentTest, TheRiderTwoFormsShowTheirExtraPartOnlyWhenTheCardSaysSo) {
     driver->curChar = Ref<GameObject>(o);
     world.Step(1.5);  // past the first eye flash
     EXPECT_FALSE(part->gameObject()->activeSelf());
-    GameObject* card = SceneIO::Instantiate("Prefabs/Card/Corvane", &driver->CardPos->transform());
+    GameObject* card = SceneIO::Instantiate("Prefabs/Card/Wings", &driver->CardPos->transform());
     ASSERT_NE(card, nullptr);
     world.Frame();
-    card->GetComponent<VantorCard>()->SetAacorvane();
+    card->GetComponent<VantorCard>()->AfterHenshin.Invoke();  // what its transformation fires
     EXPECT_TRUE(part->gameObject()->activeSelf());
     Destroy(o);
     Destroy(card);
