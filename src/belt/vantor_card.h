@@ -88,6 +88,15 @@ class VantorCard : public Component {
   // start-up sequence makes its rows with the same call.
   static void SpawnSide(Ref<GameObject> target, const std::string& copyTemplate, int countPerSide,
                         float firstDistance, float extraDistance, float interval, float moveTime, float dir);
+  // The waves' shape: eight copies 2, 4, ... 16 units out, 0.02 s apart; the
+  // clock-up's (and the start-up sequence's) travel faster than the dash's.
+  struct Wave {
+    int countPerSide;
+    float firstDistance, extraDistance, interval, moveTime;
+  };
+  static constexpr Wave kMachWave{8, 2, 2, 0.02f, 0.25f};
+  static constexpr Wave kClockupWave{8, 2, 2, 0.02f, 0.15f};
+  static constexpr const char* kAfterImageTemplate = "Prefabs/Character/Clock";
   // ---- end of attack effects ----
 
   static void Register(TypeBuilder<VantorCard>& t);

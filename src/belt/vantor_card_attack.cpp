@@ -21,15 +21,6 @@ namespace {
 
 constexpr const char* kPeople = "People";
 constexpr const char* kCloneTemplate = "Prefabs/Character/Fs";
-constexpr const char* kAfterImageTemplate = "Prefabs/Character/Clock";
-
-// After-image waves: eight copies travelling 2, 4, ... 16 units, 0.02 s apart.
-constexpr int kWaveCount = 8;
-constexpr float kWaveFirst = 2;
-constexpr float kWaveExtra = 2;
-constexpr float kWaveInterval = 0.02f;
-constexpr float kMachMoveTime = 0.25f;
-constexpr float kClockupMoveTime = 0.15f;
 
 constexpr float kCloneTravel = 4;
 constexpr float kEffectTime = 0.5f;  // clones and invisibility fade in and out in this time
@@ -39,12 +30,13 @@ constexpr float kContrastRamp = 0.25f;
 constexpr float kClockupHold = 12.5f;
 constexpr float kHyperLength = 16;
 
-struct Wave {
+// When each wave sets off after the call, and which way.
+struct WaveStart {
   float at;
   float dir;
 };
-constexpr Wave kMachWaves[] = {{0.3f, -1}, {0.7f, +1}};
-constexpr Wave kClockupWaves[] = {{0.7f, -1}, {1.7f, +1}, {2.5f, -1}, {3.3f, +1}, {3.9f, -1}};
+constexpr WaveStart kMachWaves[] = {{0.3f, -1}, {0.7f, +1}};
+constexpr WaveStart kClockupWaves[] = {{0.7f, -1}, {1.7f, +1}, {2.5f, -1}, {3.3f, +1}, {3.9f, -1}};
 
 GameObject* CurChar() {
   VantorDriver* d = VantorDriver::instance.get();
@@ -119,13 +111,13 @@ void BringOut(GameObject* clone, float dx) {
   }
 }
 
-void ScheduleWaves(GameObject* target, const Wave* waves, size_t n, float moveTime) {
+void ScheduleWaves(GameObject* target, const WaveStart* starts, size_t n, VantorCard::Wave w) {
   Ref<GameObject> ref(target);
   for (size_t i = 0; i < n; ++i) {
-    float dir = waves[i].dir;
-    DOTween::DelayedCall(waves[i].at, [ref, dir, moveTime] {
-      VantorCard::SpawnSide(ref, kAfterImageTemplate, kWaveCount, kWaveFirst, kWaveExtra, kWaveInterval, moveTime,
-                            dir);
+    float dir = starts[i].dir;
+    DOTween::DelayedCall(starts[i].at, [ref, dir, w] {
+      VantorCard::SpawnSide(ref, VantorCard::kAfterImageTemplate, w.countPerSide, w.firstDistance, w.extraDistance,
+                            w.interval, w.moveTime, dir);
     });
   }
 }
@@ -242,7 +234,7 @@ void VantorCard::HyperClockUp() {
 void VantorCard::SetMach() {
   GameObject* ch = TransformedChar();
   if (!ch) return;
-  ScheduleWaves(ch, kMachWaves, std::size(kMachWaves), kMachMoveTime);
+  ScheduleWaves(ch, kMachWaves, std::size(kMachWaves), kMachWave);
 }
 
 void VantorCard::SetClockup() {
@@ -271,7 +263,7 @@ void VantorCard::SetClockup() {
     DOTween::DelayedCall(kContrastRamp + kClockupHold, end);
   }
   if (hyper) return;  // the hyper form shows its own animation instead of after-images
-  ScheduleWaves(ch, kClockupWaves, std::size(kClockupWaves), kClockupMoveTime);
+  ScheduleWaves(ch, kClockupWaves, std::size(kClockupWaves), kClockupWave);
 }
 
 void VantorCard::ClockupAttack() {
