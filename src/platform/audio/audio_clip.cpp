@@ -84,8 +84,8 @@ std::shared_ptr<const AudioClip> Decode(SNDFILE* file, const SF_INFO& info, cons
 
   std::unique_ptr<StereoResampler> resampler;
   if (rate != kMixRate) {
-    resampler = std::make_unique<StereoResampler>(rate, kMixRate);
-    if (!resampler->Ok()) return nullptr;  // it has logged why
+    resampler = std::make_unique<StereoResampler>(rate, kMixRate, label);
+    if (!resampler->Ok()) return nullptr;  // it has logged why, naming the file
   }
   constexpr sf_count_t kChunkFrames = 8192;
   std::vector<float> chunk(static_cast<size_t>(kChunkFrames * channels));

@@ -32,11 +32,12 @@ constexpr int64_t kMaxOutPerCall = 1 << 16;
 
 void StereoResampler::SwrDeleter::operator()(SwrContext* ctx) const { swr_free(&ctx); }
 
-StereoResampler::StereoResampler(int inRate, int outRate) : inRate_(inRate), outRate_(outRate) {
+StereoResampler::StereoResampler(int inRate, int outRate, std::string what)
+    : what_(std::move(what)), inRate_(inRate), outRate_(outRate) {
   const auto rates = std::to_string(inRate) + " -> " + std::to_string(outRate) + " Hz";
   if (inRate < kMinRate || inRate > kMaxRate || outRate < kMinRate || outRate > kMaxRate) {
-    AudioLog(kLogError, "audio: cannot resample " + rates + ": rates must lie in " + std::to_string(kMinRate) +
-                            ".." + std::to_string(kMaxRate) + " Hz");
+    Fail("cannot resample " + rates + ": rates must lie in " + std::to_string(kMinRate) + ".." +
+         std::to_string(kMaxRate) + " Hz");
     return;
   }
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -51,13 +52,18 @@ StereoResampler::StereoResampler(int inRate, int outRate) : inRate_(inRate), out
     err = swr_init(swr.get());
   }
   if (err < 0) {
-    AudioLog(kLogError, "audio: cannot set up resampling " + rates + ": " + AvError(err));
+    Fail("cannot set up resampling " + rates + ": " + AvError(err));
     return;
   }
   swr_ = std::move(swr);
 }
 
 StereoResampler::~StereoResampler() = default;
+
+void StereoResampler::Fail(const std::string& why) {
+  AudioLog(kLogError, "audio: " + (what_.empty() ? "" : "'" + what_ + "': ") + why);
+  swr_.reset();
+}
 
 // One converter call; the buffer is grown first to the converter's own upper bound.
 // swresample primes its filter with the mirrored start of the input, so the output is
@@ -74,8 +80,7 @@ bool StereoResampler::Convert(const float* src, int count, std::vector<float>& o
     out.resize(base + 2 * static_cast<size_t>(std::max(got, 0)));
   }
   if (got < 0) {
-    AudioLog(kLogError, "audio: resampling failed: " + AvError(got));
-    swr_.reset();
+    Fail("resampling failed: " + AvError(got));
     return false;
   }
   written_ += got;

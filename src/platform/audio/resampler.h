@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct SwrContext;
@@ -16,10 +17,11 @@ namespace vt::audio {
 class StereoResampler {
  public:
   // Both rates must lie in [kMinRate, kMaxRate]; otherwise (or when the converter cannot
-  // be set up) Ok() is false, one line is logged and every call fails.
+  // be set up) Ok() is false, one line is logged and every call fails. `what` names the
+  // sound in the log lines.
   static constexpr int kMinRate = 1000;
   static constexpr int kMaxRate = 768000;
-  StereoResampler(int inRate, int outRate);
+  StereoResampler(int inRate, int outRate, std::string what = {});
   ~StereoResampler();
   StereoResampler(const StereoResampler&) = delete;
   StereoResampler& operator=(const StereoResampler&) = delete;
@@ -34,11 +36,13 @@ class StereoResampler {
 
  private:
   bool Convert(const float* src, int count, std::vector<float>& out);
+  void Fail(const std::string& why);
 
   struct SwrDeleter {
     void operator()(SwrContext* ctx) const;
   };
   std::unique_ptr<SwrContext, SwrDeleter> swr_;
+  std::string what_;
   int inRate_ = 0, outRate_ = 0;
   int64_t pushed_ = 0;   // input frames so far
   int64_t written_ = 0;  // output frames this converter appended
