@@ -34,9 +34,10 @@ class TextureCache {
   void Clear();
 
   // The longest side a picture file may have: the GL limit when a context is current,
-  // never more than kMaxPictureSide (a picture that large already takes some hundreds of
-  // megabytes while it is decoded and uploaded).
-  static constexpr int kMaxPictureSide = 8192;
+  // never more than kMaxPictureSide. While it is decoded and uploaded a picture costs
+  // 14 to 18 bytes a texel (230 MB at 4096 a side, more than 1 GB at 8192), and twice
+  // the design height is more than a sprite ever shows.
+  static constexpr int kMaxPictureSide = 4096;
   static int MaxPictureSide();
 
   uint32_t GlName(TextureId id) const;  // 0 for none or unknown
