@@ -122,7 +122,9 @@ std::shared_ptr<const AudioClip> Decode(SNDFILE* file, const SF_INFO& info, cons
     AudioLog(kLogWarning, "audio: '" + label + "' holds no sound");
     return nullptr;
   }
-  out.shrink_to_fit();
+  // A length the header gave was reserved to within a block; a guessed one may have
+  // doubled past it, and only then is the copy to the exact size worth its peak.
+  if (out.capacity() - out.size() > out.size() / 8) out.shrink_to_fit();
   return std::make_shared<const AudioClip>(std::move(clipName), std::move(out));
 }
 
