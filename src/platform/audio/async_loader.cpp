@@ -5,7 +5,8 @@
 
 namespace vt::audio {
 
-AsyncLoader::AsyncLoader(LoadFn load) : load_(load ? std::move(load) : LoadFn(&LoadClip)) {
+AsyncLoader::AsyncLoader(LoadFn load)
+    : load_(load ? std::move(load) : LoadFn([](const std::string& path) { return LoadClip(path); })) {
   worker_ = std::thread(&AsyncLoader::Run, this);
 }
 

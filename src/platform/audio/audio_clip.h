@@ -1,6 +1,7 @@
 // Decoded sound: interleaved float stereo at the mixer's rate, shared read-only by channels and voices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,9 +39,30 @@ class AudioClip {
   int64_t frames_ = 0;
 };
 
+// What a sound file may ask for. Its header is checked against these before anything
+// is allocated for it, and a file of unknown length is read with the length cap.
+struct ClipLimits {
+  int minRate = 8000;
+  int maxRate = 192000;
+  int maxChannels = 8;      // the mixer keeps the first pair
+  double maxSeconds = 600;  // at the file's own rate
+};
+
+// Frames of a file whose header does not tell its length.
+constexpr int64_t kUnknownFrames = INT64_MAX;
+
+// Why a sound of this rate, channel count and length (kUnknownFrames, or negative, when
+// its header does not say) cannot be loaded; empty when it can.
+std::string CheckSoundShape(int rate, int channels, int64_t frames, const ClipLimits& limits = {});
+
 // Decodes a sound file (WAV, OGG Vorbis, FLAC, anything libsndfile reads) into a clip
 // at kMixRate. The clip is named after the file without folder and extension.
-// Returns null and logs one line when the file is missing, unreadable or empty.
-std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath);
+// Returns null and logs one line naming the file when it is missing, unreadable, empty,
+// outside the limits, or too large for the memory at hand.
+std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath, const ClipLimits& limits = {});
+
+// The same, from a whole file held in memory; `name` names the clip and its log lines.
+std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, const void* data, size_t size,
+                                                    const ClipLimits& limits = {});
 
 }  // namespace vt::audio

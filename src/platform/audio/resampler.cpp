@@ -2,7 +2,6 @@
 #include "platform/audio/resampler.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 #include "platform/audio/audio_log.h"
@@ -10,6 +9,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -24,20 +24,26 @@ std::string AvError(int code) {
   return buf;
 }
 
-struct SwrDeleter {
-  void operator()(SwrContext* ctx) const { swr_free(&ctx); }
-};
+// Output frames one converter call may produce: the input is split so that no call asks
+// for more room than this, whatever the ratio.
+constexpr int64_t kMaxOutPerCall = 1 << 16;
 
 }  // namespace
 
-std::vector<float> ResampleStereo(const float* interleaved, int64_t frames, int inRate, int outRate) {
-  if (frames <= 0 || inRate <= 0 || outRate <= 0) return {};
-  if (inRate == outRate) return std::vector<float>(interleaved, interleaved + 2 * frames);
+void StereoResampler::SwrDeleter::operator()(SwrContext* ctx) const { swr_free(&ctx); }
 
+StereoResampler::StereoResampler(int inRate, int outRate, std::string what)
+    : what_(std::move(what)), inRate_(inRate), outRate_(outRate) {
+  const auto rates = std::to_string(inRate) + " -> " + std::to_string(outRate) + " Hz";
+  if (inRate < kMinRate || inRate > kMaxRate || outRate < kMinRate || outRate > kMaxRate) {
+    Fail("cannot resample " + rates + ": rates must lie in " + std::to_string(kMinRate) + ".." +
+         std::to_string(kMaxRate) + " Hz");
+    return;
+  }
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* raw = nullptr;
-  int err = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, outRate, &stereo, AV_SAMPLE_FMT_FLT,
-                                inRate, 0, nullptr);
+  int err = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, outRate, &stereo, AV_SAMPLE_FMT_FLT, inRate, 0,
+                                nullptr);
   std::unique_ptr<SwrContext, SwrDeleter> swr(raw);
   if (err >= 0) {
     // A longer filter than the default: clips are converted once at load, so quality is cheap.
@@ -46,47 +52,75 @@ std::vector<float> ResampleStereo(const float* interleaved, int64_t frames, int 
     err = swr_init(swr.get());
   }
   if (err < 0) {
-    AudioLog(kLogError, "audio: cannot set up resampling " + std::to_string(inRate) + " -> " +
-                            std::to_string(outRate) + " Hz: " + AvError(err));
-    return {};
+    Fail("cannot set up resampling " + rates + ": " + AvError(err));
+    return;
   }
+  swr_ = std::move(swr);
+}
 
-  // swresample primes its filter with the mirrored start of the input, so the output
-  // is aligned with the source; only the tail has to be flushed out at the end.
-  const int64_t expected = av_rescale_rnd(frames, outRate, inRate, AV_ROUND_NEAR_INF);
-  std::vector<float> out;
-  out.reserve(static_cast<size_t>(2 * (expected + 64)));
-  int64_t written = 0;
-  // One call per chunk; the buffer is grown first to the converter's own upper bound.
-  auto convert = [&](const float* src, int count) -> int {
-    const int room = swr_get_out_samples(swr.get(), count);
-    if (room < 0) return room;
-    out.resize(static_cast<size_t>(2 * (written + room)));
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + 2 * written);
+StereoResampler::~StereoResampler() = default;
+
+void StereoResampler::Fail(const std::string& why) {
+  AudioLog(kLogError, "audio: " + (what_.empty() ? "" : "'" + what_ + "': ") + why);
+  swr_.reset();
+}
+
+// One converter call; the buffer is grown first to the converter's own upper bound.
+// swresample primes its filter with the mirrored start of the input, so the output is
+// aligned with the source; only the tail has to be flushed out at the end.
+bool StereoResampler::Convert(const float* src, int count, std::vector<float>& out) {
+  const int room = swr_get_out_samples(swr_.get(), count);
+  int got = room;
+  if (room >= 0) {
+    const size_t base = out.size();
+    out.resize(base + 2 * static_cast<size_t>(room));
+    uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + base);
     const uint8_t* in = reinterpret_cast<const uint8_t*>(src);
-    const int got = swr_convert(swr.get(), &dst, room, src ? &in : nullptr, count);
-    if (got > 0) written += got;
-    return got;
-  };
-
-  constexpr int64_t kChunk = 1 << 16;
-  for (int64_t done = 0; done < frames; done += kChunk) {
-    const int got = convert(interleaved + 2 * done, static_cast<int>(std::min(kChunk, frames - done)));
-    if (got < 0) {
-      AudioLog(kLogError, "audio: resampling failed: " + AvError(got));
-      return {};
-    }
+    got = swr_convert(swr_.get(), &dst, room, src ? &in : nullptr, count);
+    out.resize(base + 2 * static_cast<size_t>(std::max(got, 0)));
   }
-  for (int got = 1; got > 0;) {
-    got = convert(nullptr, 0);
-    if (got < 0) {
-      AudioLog(kLogError, "audio: resampling failed: " + AvError(got));
-      return {};
-    }
+  if (got < 0) {
+    Fail("resampling failed: " + AvError(got));
+    return false;
+  }
+  written_ += got;
+  return true;
+}
+
+bool StereoResampler::Push(const float* interleaved, int64_t frames, std::vector<float>& out) {
+  if (!swr_) return false;
+  const int64_t step = std::max<int64_t>(1, kMaxOutPerCall * inRate_ / outRate_);
+  for (int64_t done = 0; done < frames; done += step) {
+    const int count = static_cast<int>(std::min(step, frames - done));
+    if (!Convert(interleaved + 2 * done, count, out)) return false;
+  }
+  pushed_ += std::max<int64_t>(frames, 0);
+  return true;
+}
+
+bool StereoResampler::Finish(std::vector<float>& out) {
+  if (!swr_) return false;
+  for (int64_t before = -1; written_ != before;) {
+    before = written_;
+    if (!Convert(nullptr, 0, out)) return false;
   }
   // The flush may add a frame or two of filter ringing past the true length.
-  written = std::min(written, expected);
-  out.resize(static_cast<size_t>(2 * written));
+  const int64_t expected = av_rescale_rnd(pushed_, outRate_, inRate_, AV_ROUND_NEAR_INF);
+  if (written_ > expected) {
+    out.resize(out.size() - 2 * static_cast<size_t>(written_ - expected));
+    written_ = expected;
+  }
+  return true;
+}
+
+std::vector<float> ResampleStereo(const float* interleaved, int64_t frames, int inRate, int outRate) {
+  if (frames <= 0 || inRate <= 0 || outRate <= 0) return {};
+  if (inRate == outRate) return std::vector<float>(interleaved, interleaved + 2 * frames);
+  StereoResampler resampler(inRate, outRate);
+  if (!resampler.Ok()) return {};
+  std::vector<float> out;
+  out.reserve(2 * static_cast<size_t>(av_rescale_rnd(frames, outRate, inRate, AV_ROUND_UP) + 64));
+  if (!resampler.Push(interleaved, frames, out) || !resampler.Finish(out)) return {};
   return out;
 }
 

@@ -1,4 +1,4 @@
-// Texture uploads: PNG decoding through SDL2_image, premultiplication, mipmaps.
+// Texture uploads: PNG decoding through SDL2_image (after a look at the header), premultiplication, mipmaps.
 #include "platform/render/texture_cache.h"
 
 #include <GLES3/gl3.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/render/picture_header.h"
 
 namespace vt::render {
 
@@ -37,6 +38,12 @@ void HalveInto(const uint8_t* src, int w, int h, std::vector<uint8_t>& dst, int&
   }
 }
 }  // namespace
+
+int TextureCache::MaxPictureSide() {
+  GLint gl = 0;
+  if (SDL_GL_GetCurrentContext()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl);
+  return gl > 0 ? std::min<int>(gl, kMaxPictureSide) : kMaxPictureSide;
+}
 
 const TextureCache::Entry* TextureCache::Find(TextureId id) const {
   if (id == 0 || id > entries_.size()) return nullptr;
@@ -99,7 +106,25 @@ bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const cha
 
 TextureId TextureCache::Load(const std::string& pngPath) {
   if (auto it = byPath_.find(pngPath); it != byPath_.end()) return it->second;
-  SDL_Surface* raw = IMG_Load(pngPath.c_str());
+  auto refuse = [&](const std::string& why) -> TextureId {
+    Log::Warning("Renderer: cannot load picture " + pngPath + ": " + why);
+    byPath_[pngPath] = 0;
+    return 0;
+  };
+  // The header first: a file claiming a huge size is refused before the decoder asks
+  // for its pixels.
+  SDL_RWops* file = SDL_RWFromFile(pngPath.c_str(), "rb");
+  if (!file) return refuse(SDL_GetError());
+  uint8_t head[PictureHeader::kPngBytes];
+  const size_t got = SDL_RWread(file, head, 1, sizeof head);
+  const std::string why = PictureHeader::ReadPng(head, got).Check(MaxPictureSide());
+  if (!why.empty()) {
+    SDL_RWclose(file);
+    return refuse(why);
+  }
+  SDL_RWseek(file, 0, RW_SEEK_SET);
+  SDL_Surface* raw = IMG_LoadPNG_RW(file);
+  SDL_RWclose(file);
   // Most pictures decode as packed RGBA already: use them as they are, so a
   // full-screen picture is not held three times over while it loads.
   SDL_Surface* rgba = raw;
@@ -107,11 +132,7 @@ TextureId TextureCache::Load(const std::string& pngPath) {
     rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
   }
-  if (!rgba) {
-    Log::Warning("Renderer: cannot load picture " + pngPath + ": " + IMG_GetError());
-    byPath_[pngPath] = 0;
-    return 0;
-  }
+  if (!rgba) return refuse(IMG_GetError());
   // Surfaces may pad rows; pack them when they do.
   std::vector<uint8_t> packed;
   SDL_LockSurface(rgba);

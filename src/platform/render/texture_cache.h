@@ -23,7 +23,8 @@ class TextureCache {
   TextureCache& operator=(const TextureCache&) = delete;
   ~TextureCache() = default;  // GL names are freed by Clear(), while the context lives
 
-  // Same id for the same path; 0 and one warning (per path) when it cannot be read.
+  // Same id for the same path; 0 and one warning (per path) when it cannot be read, is
+  // not a PNG, or its header gives a side longer than MaxPictureSide().
   TextureId Load(const std::string& pngPath);
   // rgba: w*h*4 bytes, straight alpha, rows from the top. 0 on bad input.
   TextureId Create(int w, int h, const uint8_t* rgba);
@@ -31,6 +32,13 @@ class TextureCache {
   bool Update(TextureId id, int w, int h, const uint8_t* rgba);
   void Destroy(TextureId id);
   void Clear();
+
+  // The longest side a picture file may have: the GL limit when a context is current,
+  // never more than kMaxPictureSide. While it is decoded and uploaded a picture costs
+  // 14 to 18 bytes a texel (230 MB at 4096 a side, more than 1 GB at 8192), and twice
+  // the design height is more than a sprite ever shows.
+  static constexpr int kMaxPictureSide = 4096;
+  static int MaxPictureSide();
 
   uint32_t GlName(TextureId id) const;  // 0 for none or unknown
   TexSize Size(TextureId id) const;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "audio_test_util.h"
 #include "platform/audio/resampler.h"
@@ -165,6 +167,260 @@ TEST(LoadClipTest, BadFilesGiveNullAndOneLogLine) {
     ASSERT_EQ(log.Count(), 1);
     EXPECT_TRUE(log.Contains(c.path, c.level));
   }
+}
+
+}  // namespace
+}  // namespace vt::audio
+
+// ---- limits: every file here is a few kilobytes, so a broken check fails fast ----
+
+namespace vt::audio {
+namespace {
+
+using namespace vt::audio::testing;
+
+struct ShapeCase {
+  const char* label;
+  int rate;
+  int channels;
+  int64_t frames;
+  const char* refusal;  // a part of the reason, or null when the shape is accepted
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.label; }
+
+class SoundShapeCheck : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(SoundShapeCheck, AcceptsOnlyPlayableRatesChannelsAndLengths) {
+  const ShapeCase& c = GetParam();
+  const std::string why = CheckSoundShape(c.rate, c.channels, c.frames);
+  if (!c.refusal) {
+    EXPECT_EQ(why, "");
+  } else {
+    EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AudioClip, SoundShapeCheck,
+    ::testing::Values(ShapeCase{"Cd", 44100, 2, 44100, nullptr}, ShapeCase{"LowestRate", 8000, 1, 10, nullptr},
+                      ShapeCase{"HighestRate", 192000, 8, 10, nullptr},
+                      ShapeCase{"OneHertz", 1, 1, 10, "1 Hz"}, ShapeCase{"ThreeHertz", 3, 2, 10, "3 Hz"},
+                      ShapeCase{"JustBelow", 7999, 1, 10, "7999 Hz"},
+                      ShapeCase{"JustAbove", 192001, 1, 10, "192001 Hz"},
+                      ShapeCase{"NegativeRate", -48000, 1, 10, "-48000 Hz"},
+                      ShapeCase{"NoChannels", 48000, 0, 10, "0 channels"},
+                      ShapeCase{"NineChannels", 48000, 9, 10, "9 channels"},
+                      ShapeCase{"TenMinutes", 48000, 2, 600 * 48000, nullptr},
+                      ShapeCase{"TenMinutesAndAFrame", 48000, 2, 600 * 48000 + 1, "more than 600 s"},
+                      ShapeCase{"HugeButKnown", 48000, 2, kUnknownFrames - 1, "more than 600 s"},
+                      ShapeCase{"UnknownLength", 48000, 2, kUnknownFrames, nullptr},
+                      ShapeCase{"NegativeLength", 48000, 2, -1, nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A 4 s Ogg (11 KB, its audio in two pages after 3.6 KB of headers) cut after `keep` of its bytes.
+std::string CutOgg(const TempDir& dir, const std::string& name, double keep, int64_t frames = 4 * 48000) {
+  const std::string path = dir.File(name);
+  if (!WriteSound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1, Sine(1, frames, 440.0, 48000, 0.4))) return {};
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(std::filesystem::file_size(path) * keep));
+  return path;
+}
+
+int64_t HeaderFrames(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return -1;
+  sf_close(f);
+  return info.frames;
+}
+
+// The header gives no length once the end of the stream is gone: what is there still plays.
+TEST(LoadClipLimitsTest, TruncatedOggPlaysWhatItHolds) {
+  TempDir dir;
+  const std::string path = CutOgg(dir, "cut.ogg", 0.8);
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(HeaderFrames(path), kUnknownFrames) << "the fixture no longer shows an unknown length";
+  LogRecorder log;
+  auto clip = LoadClip(path);
+  ASSERT_TRUE(clip);
+  EXPECT_GT(clip->Frames(), 48000);
+  EXPECT_LT(clip->Frames(), 4 * 48000);
+  EXPECT_EQ(log.Count(), 0);
+}
+
+// A length the header does not give is capped while reading.
+TEST(LoadClipLimitsTest, TruncatedOggLongerThanTheCapIsRefusedWhileReading) {
+  TempDir dir;
+  const std::string path = CutOgg(dir, "long.ogg", 0.8);
+  ASSERT_EQ(HeaderFrames(path), kUnknownFrames);
+  ClipLimits limits;
+  limits.maxSeconds = 1.5;
+  LogRecorder log;
+  EXPECT_EQ(LoadClip(path, limits), nullptr);
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_TRUE(log.Contains(path, kLogError));
+  EXPECT_TRUE(log.Contains("longer than 1.5 s"));
+}
+
+struct BadFile {
+  const char* label;
+  const char* name;
+  int rate, channels;
+  int64_t frames;  // written frames; 0 with `text` set writes the text instead
+  const char* text;
+  const char* reason;  // a part of the one line logged
+  int level;
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.label; }
+
+class LoadClipRefuses : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(LoadClipRefuses, WithOneLineNamingTheFile) {
+  const BadFile& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File(c.name);
+  if (c.text) {
+    std::ofstream(path, std::ios::binary).write(c.text, static_cast<std::streamsize>(std::strlen(c.text)));
+  } else {
+    ASSERT_TRUE(WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.rate, c.channels,
+                           Sine(c.channels, c.frames, 1.0, c.rate, 0.4)));
+  }
+  ClipLimits limits;
+  limits.maxSeconds = 1;
+  LogRecorder log;
+  EXPECT_EQ(LoadClip(path, limits), nullptr);
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_TRUE(log.Contains(path, c.level));
+  EXPECT_TRUE(log.Contains(c.reason)) << log.Lines()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AudioClip, LoadClipRefuses,
+    ::testing::Values(BadFile{"OneHertzWav", "one.wav", 1, 1, 16, nullptr, "1 Hz", kLogError},
+                      BadFile{"ThreeHertzWav", "three.wav", 3, 2, 16, nullptr, "3 Hz", kLogError},
+                      BadFile{"TooFastWav", "fast.wav", 384000, 1, 16, nullptr, "384000 Hz", kLogError},
+                      BadFile{"NineChannels", "nine.wav", 48000, 9, 16, nullptr, "9 channels", kLogError},
+                      BadFile{"LongerThanTheCap", "long.wav", 8000, 1, 8001, nullptr, "more than 1 s", kLogError},
+                      BadFile{"ZeroBytes", "zero.ogg", 0, 0, 0, "", "cannot load", kLogError},
+                      BadFile{"TextNamedOgg", "words.ogg", 0, 0, 0, "OggS is how this line starts, nothing more",
+                              "cannot load", kLogError},
+                      BadFile{"NoFrames", "none.wav", 48000, 2, 0, nullptr, "holds no sound", kLogWarning}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The edges of what is played: the lowest and highest rate, the most channels.
+TEST(LoadClipLimitsTest, FilesAtTheLimitsLoad) {
+  TempDir dir;
+  struct Case {
+    int rate, channels;
+  };
+  for (const Case& c : {Case{8000, 1}, Case{192000, 8}, Case{48000, 8}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+    const std::string path = dir.File("edge.wav");
+    ASSERT_TRUE(WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.rate, c.channels,
+                           Sine(c.channels, c.rate / 10, 440.0, c.rate, 0.4)));
+    LogRecorder log;
+    auto clip = LoadClip(path);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->Frames(), 4800);  // a tenth of a second at 48 kHz
+    EXPECT_EQ(log.Count(), 0);
+  }
+}
+
+// An Ogg cut inside its headers fails to open; libvorbis leaks a little on that path,
+// which the sanitizer build's leak check is told to leave alone (and nothing else).
+TEST(LoadClipLimitsTest, OggCutInItsHeadersIsRefused) {
+  TempDir dir;
+  const std::string path = CutOgg(dir, "stub.ogg", 0.02);
+  LogRecorder log;
+  EXPECT_EQ(LoadClip(path), nullptr);
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_TRUE(log.Contains(path, kLogError));
+}
+
+// ---- from memory ----
+
+std::vector<char> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(LoadClipFromMemoryTest, DecodesLikeTheFile) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int format, rate;
+  };
+  for (const Case& c : {Case{"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000},
+                        Case{"b.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000},
+                        Case{"c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    ASSERT_TRUE(WriteSound(path, c.format, c.rate, 2, Sine(2, c.rate / 10, 440.0, c.rate, 0.4)));
+    auto fromFile = LoadClip(path);
+    const auto bytes = ReadBytes(path);
+    auto fromMemory = LoadClipFromMemory("mem", bytes.data(), bytes.size());
+    ASSERT_TRUE(fromFile);
+    ASSERT_TRUE(fromMemory);
+    EXPECT_EQ(fromMemory->Name(), "mem");
+    ASSERT_EQ(fromMemory->Frames(), fromFile->Frames());
+    EXPECT_TRUE(std::equal(fromFile->Samples(), fromFile->Samples() + 2 * fromFile->Frames(), fromMemory->Samples()));
+  }
+}
+
+TEST(LoadClipFromMemoryTest, NothingOrGarbageIsRefusedWithOneLine) {
+  const char garbage[] = "RIFF\x10\0\0\0WAVEfmt nonsense";
+  struct Case {
+    const void* data;
+    size_t size;
+  };
+  for (const Case& c : {Case{nullptr, 0}, Case{nullptr, 100}, Case{garbage, 0}, Case{garbage, sizeof garbage}}) {
+    LogRecorder log;
+    EXPECT_EQ(LoadClipFromMemory("bytes", c.data, c.size), nullptr);
+    ASSERT_EQ(log.Count(), 1);
+    EXPECT_TRUE(log.Contains("'bytes'", kLogError));
+  }
+}
+
+// ---- the converter on its own ----
+
+TEST(ResamplerTest, BlockByBlockMatchesOneGo) {
+  const auto mono = Sine(1, 20000, 441.0, 44100, 0.5);
+  std::vector<float> in(2 * mono.size());
+  for (size_t i = 0; i < mono.size(); ++i) in[2 * i] = in[2 * i + 1] = mono[i];
+  const auto whole = ResampleStereo(in.data(), 20000, 44100, 48000);
+  ASSERT_EQ(whole.size(), 2u * 21769);  // 20000 * 48000 / 44100, rounded
+
+  for (int64_t block : {1, 7, 1000, 8192}) {
+    SCOPED_TRACE(block);
+    StereoResampler r(44100, 48000);
+    ASSERT_TRUE(r.Ok());
+    std::vector<float> out;
+    for (int64_t done = 0; done < 20000; done += block)
+      ASSERT_TRUE(r.Push(in.data() + 2 * done, std::min<int64_t>(block, 20000 - done), out));
+    ASSERT_TRUE(r.Finish(out));
+    ASSERT_EQ(out.size(), whole.size());
+    float maxDiff = 0;
+    for (size_t i = 0; i < out.size(); ++i) maxDiff = std::max(maxDiff, std::fabs(out[i] - whole[i]));
+    EXPECT_LT(maxDiff, 1e-6f);
+  }
+}
+
+// Rates far outside what a sound file holds are refused before the converter asks for
+// room (a 1 Hz source used to make it ask for 48000 output frames per input frame).
+TEST(ResamplerTest, RatesOutOfRangeAreRefusedWithOneLine) {
+  const std::vector<float> in(2 * 64, 0.25f);
+  for (auto [from, to] : {std::pair{1, 48000}, {3, 48000}, {999, 48000}, {48000, 1}, {800000, 48000}}) {
+    SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+    LogRecorder log;
+    EXPECT_FALSE(StereoResampler(from, to).Ok());
+    EXPECT_TRUE(ResampleStereo(in.data(), 64, from, to).empty());
+    EXPECT_EQ(log.Count(), 2);
+    EXPECT_TRUE(log.Contains(std::to_string(from) + " -> " + std::to_string(to) + " Hz", kLogError));
+  }
+  LogRecorder log;
+  EXPECT_TRUE(StereoResampler(1000, 768000).Ok());
+  EXPECT_EQ(log.Count(), 0);
 }
 
 }  // namespace

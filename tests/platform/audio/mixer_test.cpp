@@ -69,6 +69,33 @@ TEST(MixerTest, OneShotsDoNotDisturbTheMainVoice) {
   ExpectLevel(RenderLeft(m, 10), 0, 10, 0.1f, "after null one-shot");
 }
 
+// A clip without frames (what a sound file with none would give) is silent everywhere a
+// clip goes: as the channel's clip, looping, sought into, and as a one-shot.
+TEST(MixerTest, ClipWithoutFramesIsSilentEverywhere) {
+  Mixer m;
+  ChannelId ch = m.CreateChannel();
+  auto empty = std::make_shared<const AudioClip>("empty", std::vector<float>{});
+  ASSERT_EQ(empty->Frames(), 0);
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping" : "once");
+    LogRecorder log;
+    m.SetClip(ch, empty);
+    m.SetLoop(ch, loop);
+    m.Play(ch);
+    m.PlayOneShot(ch, empty);
+    ExpectLevel(RenderLeft(m, 256), 0, 256, 0.0f, "empty clip");
+    EXPECT_EQ(m.ActiveVoices(), 0);
+    EXPECT_FALSE(m.IsPlaying(ch));
+    m.SetTime(ch, 1.0);
+    EXPECT_EQ(m.GetTime(ch), 0.0);
+    EXPECT_TRUE(log.Contains("outside the clip", kLogWarning));
+  }
+  // The channel still plays a real clip afterwards.
+  m.SetClip(ch, DcClip(0.5f, 100));
+  m.Play(ch);
+  ExpectLevel(RenderLeft(m, 50), 0, 50, 0.5f, "real clip after the empty one");
+}
+
 TEST(MixerTest, LeftAndRightStayApart) {
   Mixer m;
   ChannelId ch = m.CreateChannel();

@@ -8,10 +8,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
 #include "platform/core/log.h"
+#include "platform/render/texture_cache.h"
+#include "png_test_bytes.h"
 #include "render_test_support.h"
 
 namespace vt::render::test {
@@ -602,6 +605,67 @@ TEST_F(TextureTest, PngLoadsOnceAndMissingFileWarnsOnce) {
   gpu().renderer.DestroyTexture(id);
   EXPECT_EQ(gpu().renderer.TextureSize(id).w, 0);
   std::filesystem::remove_all(dir);
+}
+
+// Every file here is at most 4 KB: a picture refused after decoding (a broken header
+// check) fails for a wrong log line, or fast for the decoder's failed allocation.
+TEST_F(TextureTest, PicturesAreRefusedByTheirHeaderWithOneWarningEach) {
+  const std::string dir =
+      std::filesystem::temp_directory_path().string() + "/vantor_picture_test_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const int side = TextureCache::MaxPictureSide();
+  GLint gl = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl);
+  ASSERT_EQ(side, std::min<int>(gl, TextureCache::kMaxPictureSide));
+
+  auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  };
+  const std::string text = "not a picture at all";
+  const std::vector<uint8_t> wideRow(size_t(side + 1) * 4, 200);
+  const std::string tooWide = dir + "/wide.png";
+  ASSERT_TRUE(WritePng(tooWide, wideRow.data(), side + 1, 1));
+  struct Case {
+    std::string path;
+    std::string reason;  // in the warning
+  };
+  const auto size = std::to_string(side + 1) + "x1";
+  for (const Case& c : {Case{write("huge.png", PngHeader(100000, 100000, 4000)), "100000x100000"},
+                        Case{write("tall.png", PngHeader(1, uint32_t(side) + 1)), "1x" + std::to_string(side + 1)},
+                        Case{tooWide, size},
+                        Case{write("zero.png", {}), "empty"},
+                        Case{write("words.png", std::vector<uint8_t>(text.begin(), text.end())), "not a PNG"},
+                        Case{write("photo.png", {0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 'J', 'F', 'I', 'F', 0}), "not a PNG"},
+                        Case{write("stub.png", PngHeader(16, 16)), "stub.png"}}) {
+    SCOPED_TRACE(c.path);
+    LogCapture log;
+    EXPECT_EQ(gpu().renderer.LoadTexture(c.path), 0u);
+    EXPECT_EQ(gpu().renderer.LoadTexture(c.path), 0u);  // remembered: no second line
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log.Contains(c.path));
+    EXPECT_TRUE(log.Contains(c.reason)) << log.lines()[0].text;
+  }
+
+  // The longest side allowed still loads.
+  const std::string atLimit = dir + "/limit.png";
+  ASSERT_TRUE(WritePng(atLimit, wideRow.data(), side, 1));
+  LogCapture log;
+  TextureId id = gpu().renderer.LoadTexture(atLimit);
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(gpu().renderer.TextureSize(id).w, side);
+  EXPECT_EQ(log.lines().size(), 0u);
+  gpu().renderer.DestroyTexture(id);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(TextureTest, WithoutAContextThePictureSideHasAFixedCap) {
+  SDL_GL_MakeCurrent(gpu().window.Handle(), nullptr);
+  const int side = TextureCache::MaxPictureSide();
+  gpu().window.MakeCurrent();
+  EXPECT_EQ(side, TextureCache::kMaxPictureSide);
 }
 
 // A small window leaves out each picture's top level: the size it reports,
