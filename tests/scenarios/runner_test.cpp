@@ -122,6 +122,8 @@ TEST(Runner, LineThatCannotBeCarriedOutStopsWithStatus2) {
       {"tap ////\n", 1, "no object at '////'"},
       {"call / TestProbe.Ping\n", 1, "no object at '/'"},
       {"frames 1\nwatch // TestProbe.counter\n", 2, "no object at '//'"},
+      // A quote inside a word once left the next quote unmatched and the reader looping.
+      {"frames 1\ntap Button\"x \"y\n", 2, "unterminated quote"},
   };
   for (const BadLine& c : cases) {
     VantorRun r = RunVantor(c.script);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <limits>
 #include <filesystem>
-#include <sstream>
 
 #include "platform/backend/headless/trace.h"
 #include "platform/core/log.h"
@@ -118,7 +117,12 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& body,
     Token t;
     t.start = i;
     if (body[i] == '"') {
+      // The quote count is even, but a quote inside a word ("a"b) leaves a later one unmatched.
       size_t end = body.find('"', i + 1);
+      if (end == std::string::npos) {
+        reason = "unterminated quote";
+        return false;
+      }
       t.text = body.substr(i + 1, end - i - 1);
       t.quoted = true;
       i = end + 1;

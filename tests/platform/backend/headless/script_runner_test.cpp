@@ -126,6 +126,9 @@ TEST(ScriptCommands, TextThatIsNotAScript) {
       {"tap \x1b[2J\n", 2, "line 1: not text: byte 0x1B at column 5"},
       {"\tframes\v2 \f\n", 0, ""},
       {"tap \"Main Camera\n", 2, "line 1: unterminated quote"},
+      // A quote inside a word pairs with the next one for comments, not for words.
+      {"tap a\"b \"c\n", 2, "line 1: unterminated quote"},
+      {"call X T.M a\"#b\" \"c\"\n", 0, ""},
   };
   for (const Refusal& c : cases) {
     std::string error;
