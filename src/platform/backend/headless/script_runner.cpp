@@ -1,11 +1,12 @@
-// Script commands of the headless runner.
+// Script commands of the headless runner: reading a line against the command
+// table, the limits on what a line may ask for, and each command's handler.
 #include "platform/backend/headless/script_runner.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <filesystem>
+#include <limits>
 
 #include "platform/backend/headless/trace.h"
 #include "platform/core/log.h"

@@ -167,12 +167,16 @@ TEST(ScriptCommands, RunawayInputIsRefusedAndNeverEchoedWhole) {
   EXPECT_EQ(Runner::Check(accents + "\n", error), 2);
   EXPECT_EQ(error, "line 1: unknown command '" + accents.substr(0, Runner::kMaxEcho - 1) + "... (1001 bytes)'");
 
-  // The script as a whole has a size limit too.
-  std::string big(Runner::kMaxScriptBytes + 1, '\n');
+  // The script as a whole has a size limit too: exactly 32 MiB of comment lines
+  // as long as a line may be is read, one byte more is refused.
+  std::string longest = "#" + std::string(Runner::kMaxLineBytes - 2, 'c') + "\n";
+  std::string big;
+  while (big.size() < Runner::kMaxScriptBytes) big += longest;
+  ASSERT_EQ(big.size(), Runner::kMaxScriptBytes);
+  EXPECT_EQ(Runner::Check(big, error), 0) << error;
+  big += "\n";
   EXPECT_EQ(Runner::Check(big, error), 2);
   EXPECT_EQ(error, "the script is larger than 32 MiB");
-  big.pop_back();
-  EXPECT_EQ(Runner::Check(big, error), 0) << error;
 }
 
 }  // namespace
