@@ -1,6 +1,7 @@
 // A seeded monkey for the headless runner: random taps, drags, calls and waits
 // over a whole scene, written as a runner script. Its targets come from the
-// scene file itself (every object, every control, every bound call); now and
+// scene file itself (every object, every control, every call bound in an event
+// list or in a clip event of the scene's animators); now and
 // then it walks the belt's road a step further, so cards are really chosen,
 // inserted and read between the random presses.
 #pragma once
@@ -8,12 +9,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/core/registry.h"
 
 namespace vt::testing {
 
@@ -24,6 +29,7 @@ struct MonkeyTargets {
   std::vector<std::string> toggles;
   std::vector<std::string> sliders;
   std::vector<std::pair<std::string, std::string>> calls;  // every bound {target, "Component.Method"}
+  std::vector<std::pair<std::string, std::string>> clips;  // {animator's object, clip path} its triggers play
   std::vector<std::string> cardIcons;  // buttons whose click makes a card (the road's choice)
 };
 
@@ -55,6 +61,13 @@ inline void Walk(const nlohmann::json& o, const std::string& parent, MonkeyTarge
     if (type == "Toggle") control = true, t.toggles.push_back(path);
     if (type == "Slider") control = true, t.sliders.push_back(path);
     if (type.find("Dragger") != std::string::npos) control = true, t.draggers.push_back(path);
+    if (type == "Animator") {
+      for (const auto& tr : c.value("triggers", nlohmann::json::array()))
+        if (tr.is_object() && tr.contains("clip") && tr["clip"].is_string())
+          t.clips.push_back({path, tr["clip"].get<std::string>()});
+      if (c.contains("defaultClip") && c["defaultClip"].is_string() && !c["defaultClip"].get<std::string>().empty())
+        t.clips.push_back({path, c["defaultClip"].get<std::string>()});
+    }
     if (type == "Button")
       for (const auto& e : c.value("onClick", nlohmann::json::array()))
         if (e.value("method", "") == "CardIniter.InitCard") t.cardIcons.push_back(path);
@@ -101,14 +114,42 @@ inline std::string Word(const std::string& ref) {
 
 }  // namespace monkey_detail
 
-// Reads the targets from a scene file; empty when it cannot be read.
-inline MonkeyTargets ReadMonkeyTargets(const std::string& sceneFile) {
+// Reads the targets from a scene file under `contentRoot`; empty when it cannot be read.
+inline MonkeyTargets ReadMonkeyTargets(const std::string& contentRoot, const std::string& scene = "Main") {
   MonkeyTargets t;
-  std::ifstream in(sceneFile, std::ios::binary);
-  nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
-  if (scene.is_discarded() || !scene.is_object()) return t;
+  auto read = [&](const std::string& resource) {
+    std::ifstream in(contentRoot + "/" + resource + ".json", std::ios::binary);
+    return nlohmann::json::parse(in, nullptr, false);
+  };
+  nlohmann::json root = read("Scenes/" + scene);
+  if (root.is_discarded() || !root.is_object()) return t;
   std::set<std::pair<std::string, std::string>> calls;
-  for (const auto& o : scene.value("objects", nlohmann::json::array())) monkey_detail::Walk(o, "", t, calls);
+  std::map<std::string, std::vector<std::string>> types;  // object path -> its component types
+  std::function<void(const nlohmann::json&, const std::string&)> typesOf = [&](const nlohmann::json& o,
+                                                                               const std::string& parent) {
+    if (!o.is_object() || !o.contains("name") || !o["name"].is_string()) return;
+    std::string path = parent.empty() ? o["name"].get<std::string>() : parent + "/" + o["name"].get<std::string>();
+    for (const auto& c : o.value("components", nlohmann::json::array())) types[path].push_back(c.value("type", ""));
+    for (const auto& c : o.value("children", nlohmann::json::array())) typesOf(c, path);
+  };
+  for (const auto& o : root.value("objects", nlohmann::json::array())) {
+    monkey_detail::Walk(o, "", t, calls);
+    typesOf(o, "");
+  }
+  // A clip event names a bare method, run on the animator's own object: the
+  // component that registers it is the one to call.
+  for (const auto& [object, clip] : t.clips) {
+    nlohmann::json c = read(clip);
+    if (!c.is_object()) continue;
+    for (const auto& e : c.value("events", nlohmann::json::array())) {
+      if (!e.is_object() || !e.contains("method") || !e["method"].is_string()) continue;
+      for (const std::string& type : types[object]) {
+        const TypeInfo* info = Registry::Find(type);
+        if (info && info->FindMethod(e["method"].get<std::string>()))
+          calls.insert({object, type + "." + e["method"].get<std::string>()});
+      }
+    }
+  }
   t.calls.assign(calls.begin(), calls.end());
   return t;
 }

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const char* kScene = VANTOR_SOURCE_DIR "/content/Scenes/Main.json";
+const char* kContent = VANTOR_SOURCE_DIR "/content";
 
 long EnvNumber(const char* name, long fallback) {
   const char* v = std::getenv(name);
@@ -107,7 +107,7 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
 }
 
 TEST(MonkeySoak, TargetsComeFromTheWholeScene) {
-  MonkeyTargets t = ReadMonkeyTargets(kScene);
+  MonkeyTargets t = ReadMonkeyTargets(kContent);
   // The scene's own objects, its controls and every bound call in its event lists.
   EXPECT_GE(t.objects.size(), 100u);
   EXPECT_NE(std::find(t.objects.begin(), t.objects.end(), "Belt/Rig/CardPos"), t.objects.end());
@@ -118,12 +118,16 @@ TEST(MonkeySoak, TargetsComeFromTheWholeScene) {
   EXPECT_GE(t.cardIcons.size(), 20u);
   std::set<std::string> methods;
   for (auto& [target, method] : t.calls) methods.insert(method);
+  // From the event lists, and from the overlays' clip events.
   EXPECT_EQ(methods, (std::set<std::string>{"CardIniter.InitCard", "UIManager.TogglePanel", "VantorDriver.CloseDriver",
-                                            "VantorDriver.OpenDriver"}));
+                                            "VantorDriver.OpenDriver", "VantorEffect.CheckPos"}));
+  EXPECT_NE(std::find(t.calls.begin(), t.calls.end(),
+                      std::pair<std::string, std::string>{"Canvas/RedHolder/RedOverlay", "VantorEffect.CheckPos"}),
+            t.calls.end());
 }
 
 TEST(MonkeySoak, ScriptIsSeededValidAndCoversTheScene) {
-  MonkeyTargets t = ReadMonkeyTargets(kScene);
+  MonkeyTargets t = ReadMonkeyTargets(kContent);
   ASSERT_FALSE(t.objects.empty());
   const std::string a = MonkeyScript(t, 7, 5000);
   EXPECT_EQ(a, MonkeyScript(t, 7, 5000));
@@ -151,7 +155,7 @@ TEST(MonkeySoak, ScriptIsSeededValidAndCoversTheScene) {
 TEST(MonkeySoak, EveryLineOverTheMainSceneIsCarriedOut) {
   const long events = EnvNumber("VANTOR_SOAK_EVENTS", 400);
   const uint32_t seed = uint32_t(EnvNumber("VANTOR_SOAK_SEED", 1));
-  MonkeyTargets t = ReadMonkeyTargets(kScene);
+  MonkeyTargets t = ReadMonkeyTargets(kContent);
   ASSERT_FALSE(t.objects.empty());
   const std::string script = MonkeyScript(t, seed, int(events));
 
