@@ -266,7 +266,10 @@ bool ScriptRunner::ParseLine(std::string_view line, Line& out, std::string& reas
   if (tok.empty()) return true;
   const Command* cmd = nullptr;
   for (const Command& c : Commands())
-    if (tok[0].text == c.name) cmd = &c;
+    if (tok[0].text == c.name) {
+      cmd = &c;
+      break;
+    }
   if (!cmd) {
     reason = "unknown command " + Quote(tok[0].text);
     return false;
