@@ -57,9 +57,10 @@ inline std::string ReadAll(const std::filesystem::path& p) {
   return ss.str();
 }
 
-// `extra` is appended to the command line as is.
-inline VantorRun RunVantor(const std::string& script, const std::string& extra = "",
-                           const std::string& scene = "Test") {
+// Runs the binary on a script file as it stands (which may be missing, a
+// folder or a device); `extra` is appended to the command line as is.
+inline VantorRun RunVantorFile(const std::filesystem::path& script, const std::string& extra = "",
+                               const std::string& scene = "Test") {
   namespace fs = std::filesystem;
   static std::atomic<int> counter{0};
   const char* bin = VantorBinPath();
@@ -69,17 +70,14 @@ inline VantorRun RunVantor(const std::string& script, const std::string& extra =
     return r;
   }
   fs::path dir = fs::path(::testing::TempDir()) /
-                 ("vantor_run_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+                 ("vantor_out_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   fs::create_directories(dir);
-  {
-    std::ofstream(dir / "script.txt", std::ios::binary) << script;
-  }
   // Pictures bring in the GL driver, which leaks a little of its own at exit:
   // under AddressSanitizer such runs don't count leaks (the others still do).
   std::string env = extra.find("--shots") != std::string::npos ? "ASAN_OPTIONS=detect_leaks=0 " : "";
-  std::string cmd = env + "'" + bin + "' --headless --script '" + (dir / "script.txt").string() +
-                    "' --scene " + scene + " --content '" VANTOR_SOURCE_DIR "/content' " + extra + " >'" +
-                    (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+  std::string cmd = env + "'" + bin + "' --headless --script '" + script.string() + "' --scene " + scene +
+                    " --content '" VANTOR_SOURCE_DIR "/content' " + extra + " >'" + (dir / "out").string() +
+                    "' 2>'" + (dir / "err").string() + "'";
   int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.err = ReadAll(dir / "err");
@@ -90,6 +88,22 @@ inline VantorRun RunVantor(const std::string& script, const std::string& extra =
     EXPECT_FALSE(j.is_discarded()) << "not JSON: " << line;
     r.events.push_back(j);
   }
+  fs::remove_all(dir);
+  return r;
+}
+
+// Runs the binary on a script given as text.
+inline VantorRun RunVantor(const std::string& script, const std::string& extra = "",
+                           const std::string& scene = "Test") {
+  namespace fs = std::filesystem;
+  static std::atomic<int> counter{0};
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 ("vantor_run_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  fs::create_directories(dir);
+  {
+    std::ofstream(dir / "script.txt", std::ios::binary) << script;
+  }
+  VantorRun r = RunVantorFile(dir / "script.txt", extra, scene);
   fs::remove_all(dir);
   return r;
 }

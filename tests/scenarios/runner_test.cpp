@@ -2,6 +2,8 @@
 // read back line by line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "run_vantor.h"
@@ -111,6 +113,17 @@ TEST(Runner, LineThatCannotBeCarriedOutStopsWithStatus2) {
       {"call Button TestProbe.Add abc\n", 1, "bad argument 'abc' for TestProbe.Add"},
       {"call Button TestProbe.Ping 3\n", 1, "takes no argument"},
       {"tap\n", 1, "usage: tap REF"},
+      // Limits: an int's overflow or a day-long wait would otherwise finish at once or never.
+      {"wait 0.1\nwait 1e10\n", 2, "too long: '1e10' s"},
+      {"frames 2147483648\n", 1, "too many frames: '2147483648'"},
+      {"drag Button 0 0 1e9\n", 1, "too long: '1e9' s"},
+      {"drag Button 1e9 0 1\n", 1, "too far: '1e9'"},
+      // The scene's root is not an object a script can reach.
+      {"tap ////\n", 1, "no object at '////'"},
+      {"call / TestProbe.Ping\n", 1, "no object at '/'"},
+      {"frames 1\nwatch // TestProbe.counter\n", 2, "no object at '//'"},
+      // A quote inside a word once left the next quote unmatched and the reader looping.
+      {"frames 1\ntap Button\"x \"y\n", 2, "unterminated quote"},
   };
   for (const BadLine& c : cases) {
     VantorRun r = RunVantor(c.script);
@@ -131,6 +144,40 @@ TEST(Runner, LineThatCannotBeCarriedOutStopsWithStatus2) {
     }
     EXPECT_EQ(inputs, before) << c.script;
   }
+}
+
+TEST(Runner, ByteOrderMarkAtTheStartIsNotACommand) {
+  VantorRun r = RunVantor("\xEF\xBB\xBF" "call Button TestProbe.Ping\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  int ping = r.Find({{"ev", "log"}, {"text", "TestProbe Button Ping"}});
+  ASSERT_GE(ping, 0);
+  EXPECT_EQ(r.Find({{"ev", "input"}, {"line", "call Button TestProbe.Ping"}}), ping + 1);
+}
+
+TEST(Runner, ScriptsThatCannotBeReadStopWithStatus2) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(::testing::TempDir()) / ("vantor_scripts_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder");
+  {
+    std::ofstream(dir / "long.txt", std::ios::binary) << "wait 0.1\n" << std::string(10'000'000, 'x') << "\n";
+  }
+  struct Case {
+    fs::path script;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir / "missing.txt", "cannot read the script: No such file or directory"},
+      {dir / "folder", "cannot read the script: it is a folder"},
+      {"/dev/zero", "the script is larger than 32 MiB"},
+      {dir / "long.txt", "line 2: longer than 65536 bytes (10000000)"},
+  };
+  for (const Case& c : cases) {
+    VantorRun r = RunVantorFile(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    // One line naming the script and the reason, never the runaway text itself.
+    EXPECT_EQ(r.err, "vantor: " + c.script.string() + ": " + c.reason + "\n");
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Runner, SameSeedSameTrace) {

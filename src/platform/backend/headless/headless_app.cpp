@@ -1,8 +1,11 @@
 // Command line parsing and the headless run.
 #include "platform/backend/headless/headless_app.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -87,14 +90,34 @@ bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string&
 }
 
 int HeadlessApp::Run() {
+  // A script that cannot be read is the script's fault like a bad line: status 2.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(opt_.script, ec)) {
+    error_ = "cannot read the script: it is a folder";
+    return 2;
+  }
   std::ifstream in(opt_.script, std::ios::binary);
   if (!in) {
-    error_ = "cannot read script " + opt_.script;
-    return 1;
+    error_ = std::string("cannot read the script: ") + std::strerror(errno);
+    return 2;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return RunScript(ss.str());
+  // Read in pieces up to one past the limit, so an endless source (a device, a
+  // pipe) is refused instead of filling the memory.
+  std::string script;
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    script.append(buf, size_t(in.gcount()));
+    if (script.size() > ScriptRunner::kMaxScriptBytes) {
+      error_ = "the script is larger than " + std::to_string(ScriptRunner::kMaxScriptBytes >> 20) + " MiB";
+      return 2;
+    }
+  }
+  if (in.bad()) {
+    error_ = "cannot read the script: read error";
+    return 2;
+  }
+  return RunScript(script);
 }
 
 int HeadlessApp::RunScript(const std::string& script) {

@@ -38,8 +38,9 @@ class HeadlessApp {
   std::function<void(const AppOptions&)> onWorldReady;
 
   // Runs the script file. The exit status: 0, 1 when the run could not be set
-  // up (scene, files), 2 when a script line could not be carried out. On a
-  // non-zero status error() holds the one line to show.
+  // up (scene, trace file), 2 when the script could not be read (missing, a
+  // folder, too large) or a line of it could not be carried out. On a non-zero
+  // status error() holds the one line to show.
   int Run();
   // The same with the script given as text (tests).
   int RunScript(const std::string& script);

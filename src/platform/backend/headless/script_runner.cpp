@@ -1,10 +1,12 @@
-// Script commands of the headless runner.
+// Script commands of the headless runner: reading a line against the command
+// table, the limits on what a line may ask for, and each command's handler.
 #include "platform/backend/headless/script_runner.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <sstream>
+#include <limits>
 
 #include "platform/backend/headless/trace.h"
 #include "platform/core/log.h"
@@ -37,7 +39,7 @@ std::function<bool(GameObject*, float, std::string&)> RunnerHooks::setSlider = [
 
 namespace {
 
-bool ParseNumber(const std::string& s, double& out) {
+bool ParseNumber(std::string_view s, double& out) {
   const char* b = s.data();
   const char* e = b + s.size();
   if (b != e && *b == '+') ++b;
@@ -45,13 +47,13 @@ bool ParseNumber(const std::string& s, double& out) {
   return ec == std::errc() && p == e && std::isfinite(out);
 }
 
-bool ParseInt(const std::string& s, long long& out) {
+bool ParseInt(std::string_view s, long long& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
 }
 
 // Frames to run for a wait of `seconds`: the first frame at which that much
-// virtual time has passed.
+// virtual time has passed. Callers keep `seconds` within kMaxSeconds.
 int FramesFor(double seconds) { return seconds <= 0 ? 0 : int(std::ceil(seconds * 60.0 - 1e-6)); }
 
 GameObject* FindDepthFirst(GameObject* o, const TypeInfo* t, const std::string* name) {
@@ -65,38 +67,35 @@ GameObject* FindDepthFirst(GameObject* o, const TypeInfo* t, const std::string* 
   return nullptr;
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-}  // namespace
-
-// ---------------------------------------------------------------- running
-
-int ScriptRunner::Run(const std::string& script) {
-  std::istringstream in(script);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string reason;
-    if (!RunLine(line, reason)) {
-      error_ = "line " + std::to_string(n) + ": " + reason;
-      return 2;
-    }
-  }
-  return 0;
+// At most `max` bytes of `s`, cut on a character boundary, with the full size
+// said when anything was left out: a runaway line is never echoed whole.
+std::string Clip(std::string_view s, size_t max) {
+  if (s.size() <= max) return std::string(s);
+  size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(s.substr(0, cut)) + "... (" + std::to_string(s.size()) + " bytes)";
 }
 
-void ScriptRunner::Frames(int n) {
-  World& w = World::Get();
-  for (int i = 0; i < n; ++i) {
-    w.Frame(kFrameSeconds);
-    CheckWatches();
-  }
+std::string Quote(std::string_view s) { return "'" + Clip(s, ScriptRunner::kMaxEcho) + "'"; }
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return std::string(s);
 }
 
-bool ScriptRunner::Tokenize(const std::string& line, std::vector<Token>& out, std::string& body,
-                            std::string& reason) {
+std::string Plain(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+struct Token {
+  std::string text;
+  size_t start = 0;  // offset in the comment-free line
+  bool quoted = false;
+};
+
+bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& body, std::string& reason) {
   // '#' outside quotes starts a comment; quote text that needs one ("#FF0000").
   body.clear();
   bool inQuote = false;
@@ -119,7 +118,12 @@ bool ScriptRunner::Tokenize(const std::string& line, std::vector<Token>& out, st
     Token t;
     t.start = i;
     if (body[i] == '"') {
+      // The quote count is even, but a quote inside a word ("a"b) leaves a later one unmatched.
       size_t end = body.find('"', i + 1);
+      if (end == std::string::npos) {
+        reason = "unterminated quote";
+        return false;
+      }
       t.text = body.substr(i + 1, end - i - 1);
       t.quoted = true;
       i = end + 1;
@@ -131,161 +135,369 @@ bool ScriptRunner::Tokenize(const std::string& line, std::vector<Token>& out, st
   return true;
 }
 
-bool ScriptRunner::RunLine(const std::string& line, std::string& reason) {
+}  // namespace
+
+// ---------------------------------------------------------------- the command table
+
+// What one argument is, which fixes how it is read and checked.
+enum class ArgKind {
+  Ref,         // an object reference, one word (or quoted)
+  RestRef,     // an object reference taking the rest of the line, so names with spaces need no quotes
+  Word,        // one word, checked by the command
+  Rest,        // the rest of the line as written, or one quoted word
+  Seconds,     // a time from 0 to kMaxSeconds
+  FrameCount,  // a whole number from 0 to kMaxFrames
+  Coordinate,  // a drag's offset or a screen point, within kMaxDistance either way
+  Number,      // any number a float holds
+  Switch,      // on | off (true | false)
+};
+
+struct ArgSpec {
+  const char* name;  // as the usage line shows it
+  ArgKind kind;
+  bool optional = false;
+};
+
+struct ScriptRunner::Command {
+  const char* name;
+  std::vector<ArgSpec> args;
+  bool (ScriptRunner::*run)(const Line&, std::string& reason);
+
+  std::string Usage() const {
+    std::string u = name;
+    for (const ArgSpec& a : args) u += a.optional ? std::string(" [") + a.name + "]" : std::string(" ") + a.name;
+    return u;
+  }
+  bool TakesRest() const {
+    return !args.empty() && (args.back().kind == ArgKind::Rest || args.back().kind == ArgKind::RestRef);
+  }
+};
+
+const std::vector<ScriptRunner::Command>& ScriptRunner::Commands() {
+  using K = ArgKind;
+  static const std::vector<Command> table = {
+      {"wait", {{"SECONDS", K::Seconds}}, &ScriptRunner::Wait},
+      {"frames", {{"N", K::FrameCount}}, &ScriptRunner::FrameCount},
+      {"tap", {{"REF", K::RestRef}}, &ScriptRunner::Tap},
+      {"press", {{"REF", K::RestRef}}, &ScriptRunner::Press},
+      {"release", {}, &ScriptRunner::Release},
+      {"move", {{"REF", K::RestRef}}, &ScriptRunner::Move},
+      {"drag", {{"REF", K::Ref}, {"DX", K::Coordinate}, {"DY", K::Coordinate}, {"SECONDS", K::Seconds}},
+       &ScriptRunner::Drag},
+      {"tap-screen", {{"X", K::Coordinate}, {"Y", K::Coordinate}}, &ScriptRunner::TapScreen},
+      {"hold-screen", {{"X", K::Coordinate}, {"Y", K::Coordinate}}, &ScriptRunner::HoldScreen},
+      {"up", {}, &ScriptRunner::Release},
+      {"call", {{"REF", K::Ref}, {"Component.Method", K::Word}, {"ARG", K::Rest, true}}, &ScriptRunner::CallCommand},
+      {"toggle", {{"REF", K::Ref}, {"on|off", K::Switch}}, &ScriptRunner::Toggle},
+      {"slider", {{"REF", K::Ref}, {"VALUE", K::Number}}, &ScriptRunner::Slider},
+      {"watch", {{"REF", K::Ref}, {"Component.field", K::Word}}, &ScriptRunner::WatchCommand},
+      {"shot", {{"NAME", K::Word}}, &ScriptRunner::ShotCommand},
+  };
+  return table;
+}
+
+std::vector<std::string> ScriptRunner::UsageLines() {
+  std::vector<std::string> out;
+  for (const Command& c : Commands()) out.push_back(c.Usage());
+  return out;
+}
+
+namespace {
+
+// Reads one argument of its kind; false with `reason` set when it does not fit.
+// `usage` is set instead of `reason` when the line's shape is wrong.
+bool ReadArg(const ArgSpec& spec, ScriptRunner::Arg& a, std::string& reason, bool& usage) {
+  using K = ArgKind;
+  switch (spec.kind) {
+    case K::Ref:
+    case K::RestRef:
+    case K::Word:
+    case K::Rest:
+      return true;
+    case K::Switch:
+      if (a.text == "on" || a.text == "off" || a.text == "true" || a.text == "false") return true;
+      usage = true;
+      return false;
+    case K::FrameCount:
+      if (!ParseInt(a.text, a.count) || a.count < 0) {
+        reason = "not a frame count: " + Quote(a.text);
+        return false;
+      }
+      if (a.count > ScriptRunner::kMaxFrames) {
+        reason = "too many frames: " + Quote(a.text) + " (at most " + std::to_string(ScriptRunner::kMaxFrames) + ")";
+        return false;
+      }
+      return true;
+    case K::Seconds:
+    case K::Coordinate:
+    case K::Number:
+      break;
+  }
+  if (!ParseNumber(a.text, a.number)) {
+    reason = "not a number: " + Quote(a.text);
+    return false;
+  }
+  if (spec.kind == K::Seconds && a.number < 0) {
+    reason = "negative time " + Quote(a.text);
+    return false;
+  }
+  if (spec.kind == K::Seconds && a.number > ScriptRunner::kMaxSeconds) {
+    reason = "too long: " + Quote(a.text) + " s (at most " + Plain(ScriptRunner::kMaxSeconds) + " s)";
+    return false;
+  }
+  if (spec.kind == K::Coordinate && std::fabs(a.number) > ScriptRunner::kMaxDistance) {
+    reason = "too far: " + Quote(a.text) + " (at most " + Plain(ScriptRunner::kMaxDistance) + " either way)";
+    return false;
+  }
+  if (spec.kind == K::Number && std::fabs(a.number) > double(std::numeric_limits<float>::max())) {
+    reason = "out of range: " + Quote(a.text);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ScriptRunner::ParseLine(std::string_view line, Line& out, std::string& reason) {
+  out = Line{};
   std::vector<Token> tok;
   std::string body;
   if (!Tokenize(line, tok, body, reason)) return false;
   if (tok.empty()) return true;
-  const std::string cmd = tok[0].text;
-  const size_t argc = tok.size() - 1;
-  auto usage = [&](const char* u) {
-    reason = std::string("usage: ") + u;
-    return false;
-  };
-  // Single-object commands take the rest of the line, so names with spaces need no quotes.
-  auto restRef = [&]() {
-    if (tok.size() == 2) return tok[1].text;
-    std::string r = body.substr(tok[1].start);
-    while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
-    return r;
-  };
-  auto number = [&](const Token& t, double& v) {
-    if (ParseNumber(t.text, v)) return true;
-    reason = "not a number: " + Quote(t.text);
-    return false;
-  };
-  PointerInput& input = PointerInput::Get();
-
-  if (cmd == "wait") {
-    double s;
-    if (argc != 1) return usage("wait SECONDS");
-    if (!number(tok[1], s)) return false;
-    if (s < 0) {
-      reason = "negative wait " + tok[1].text;
-      return false;
+  const Command* cmd = nullptr;
+  for (const Command& c : Commands())
+    if (tok[0].text == c.name) {
+      cmd = &c;
+      break;
     }
-    Frames(FramesFor(s));
-  } else if (cmd == "frames") {
-    long long n;
-    if (argc != 1) return usage("frames N");
-    if (!ParseInt(tok[1].text, n) || n < 0) {
-      reason = "not a frame count: " + Quote(tok[1].text);
-      return false;
-    }
-    Frames(int(n));
-  } else if (cmd == "tap" || cmd == "press" || cmd == "move") {
-    if (argc < 1) return usage((cmd + " REF").c_str());
-    GameObject* o = Resolve(restRef(), reason);
-    Vec2 at;
-    if (!o || !ScreenCenter(o, at, reason)) return false;
-    pointer_ = at;
-    if (cmd == "move") {
-      input.PointerMove(at, 0, true);
-      Frames(1);
-    } else {
-      input.PointerDown(at, 0, true);
-      held_ = true;
-      Frames(1);
-      if (cmd == "tap") {
-        input.PointerUp(at, 0, true);
-        held_ = false;
-        Frames(1);
-      }
-    }
-  } else if (cmd == "tap-screen" || cmd == "hold-screen") {
-    double x, y;
-    if (argc != 2) return usage((cmd + " X Y").c_str());
-    if (!number(tok[1], x) || !number(tok[2], y)) return false;
-    pointer_ = {float(x), float(y)};
-    input.PointerDown(pointer_, 0, true);
-    held_ = true;
-    Frames(1);
-    if (cmd == "tap-screen") {
-      input.PointerUp(pointer_, 0, true);
-      held_ = false;
-      Frames(1);
-    }
-  } else if (cmd == "release" || cmd == "up") {
-    if (argc != 0) return usage(cmd.c_str());
-    input.PointerUp(pointer_, 0, true);
-    held_ = false;
-    Frames(1);
-  } else if (cmd == "drag") {
-    double dx, dy, secs;
-    if (argc != 4) return usage("drag REF DX DY SECONDS");
-    if (!number(tok[2], dx) || !number(tok[3], dy) || !number(tok[4], secs)) return false;
-    GameObject* o = Resolve(tok[1].text, reason);
-    Vec2 start;
-    if (!o || !ScreenCenter(o, start, reason)) return false;
-    Camera* cam = RequireCamera(reason);
-    if (!cam) return false;
-    // World units to pixels through the camera, so a rotated view drags the right way.
-    Vec3 w0 = cam->ScreenToWorldPoint({start.x, start.y, 10});
-    Vec2 end = cam->WorldToScreenPoint(w0 + Vec3{float(dx), float(dy), 0}).xy();
-    int steps = std::max(1, FramesFor(secs));
-    pointer_ = start;
-    input.PointerDown(start, 0, true);
-    held_ = true;
-    Frames(1);
-    for (int i = 1; i <= steps; ++i) {
-      float f = float(i) / float(steps);
-      pointer_ = start + (end - start) * f;
-      input.PointerMove(pointer_, 0, true);
-      Frames(1);
-    }
-    input.PointerUp(pointer_, 0, true);
-    held_ = false;
-    Frames(1);
-  } else if (cmd == "call") {
-    if (argc < 2) return usage("call REF Component.Method [ARG]");
-    GameObject* o = Resolve(tok[1].text, reason);
-    if (!o) return false;
-    bool hasArg = argc >= 3;
-    std::string arg;
-    if (hasArg) {
-      arg = argc == 3 && tok[3].quoted ? tok[3].text : body.substr(tok[3].start);
-      if (!(argc == 3 && tok[3].quoted))
-        while (!arg.empty() && std::isspace(static_cast<unsigned char>(arg.back()))) arg.pop_back();
-    }
-    if (!Call(o, tok[2].text, arg, hasArg && argc == 3 && tok[3].quoted, hasArg, reason)) return false;
-  } else if (cmd == "toggle") {
-    if (argc != 2) return usage("toggle REF on|off");
-    const std::string& v = tok[2].text;
-    if (v != "on" && v != "off" && v != "true" && v != "false") return usage("toggle REF on|off");
-    GameObject* o = Resolve(tok[1].text, reason);
-    if (!o) return false;
-    if (!RunnerHooks::setToggle) {
-      reason = "no interface controls to set a toggle on " + Quote(o->Path());
-      return false;
-    }
-    if (!RunnerHooks::setToggle(o, v == "on" || v == "true", reason)) return false;
-  } else if (cmd == "slider") {
-    double v;
-    if (argc != 2) return usage("slider REF VALUE");
-    if (!number(tok[2], v)) return false;
-    GameObject* o = Resolve(tok[1].text, reason);
-    if (!o) return false;
-    if (!RunnerHooks::setSlider) {
-      reason = "no interface controls to set a slider on " + Quote(o->Path());
-      return false;
-    }
-    if (!RunnerHooks::setSlider(o, float(v), reason)) return false;
-  } else if (cmd == "watch") {
-    if (argc != 2) return usage("watch REF Component.field");
-    GameObject* o = Resolve(tok[1].text, reason);
-    if (!o || !AddWatch(o, tok[2].text, reason)) return false;
-  } else if (cmd == "shot") {
-    if (argc != 1) return usage("shot NAME");
-    if (!Shot(tok[1].text, reason)) return false;
-  } else {
-    reason = "unknown command " + Quote(cmd);
+  if (!cmd) {
+    reason = "unknown command " + Quote(tok[0].text);
     return false;
   }
+  const size_t argc = tok.size() - 1;
+  size_t required = 0;
+  for (const ArgSpec& a : cmd->args) required += !a.optional;
+  if (argc < required || (argc > cmd->args.size() && !cmd->TakesRest())) {
+    reason = "usage: " + cmd->Usage();
+    return false;
+  }
+  for (size_t i = 0; i < cmd->args.size() && i < argc; ++i) {
+    const ArgSpec& spec = cmd->args[i];
+    const Token& t = tok[i + 1];
+    Arg a;
+    bool rest = spec.kind == ArgKind::Rest || spec.kind == ArgKind::RestRef;
+    if (rest && argc > i + 1) {
+      a.text = Trimmed(std::string_view(body).substr(t.start));
+    } else {
+      a.text = t.text;
+      a.quoted = t.quoted;
+    }
+    bool usage = false;
+    if (!ReadArg(spec, a, reason, usage)) {
+      if (usage) reason = "usage: " + cmd->Usage();
+      return false;
+    }
+    out.args.push_back(std::move(a));
+  }
+  out.command = cmd;
+  return true;
+}
 
-  Trace::Emit("input", {{"line", line}});
+// ---------------------------------------------------------------- running
+
+bool ScriptRunner::ForEachLine(std::string_view script,
+                               const std::function<bool(std::string_view, std::string&)>& each,
+                               std::string& error) {
+  if (script.size() > kMaxScriptBytes) {
+    error = "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+    return false;
+  }
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  if (script.substr(0, 3) == "\xEF\xBB\xBF") script.remove_prefix(3);
+  int n = 0;
+  while (!script.empty()) {
+    size_t nl = script.find('\n');
+    std::string_view line = script.substr(0, nl);
+    script.remove_prefix(nl == std::string_view::npos ? script.size() : nl + 1);
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string reason;
+    if (line.size() > kMaxLineBytes) {
+      reason = "longer than " + std::to_string(kMaxLineBytes) + " bytes (" + std::to_string(line.size()) + ")";
+    } else {
+      for (size_t i = 0; i < line.size() && reason.empty(); ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && !std::isspace(c)) || c == 0x7F) {
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "not text: byte 0x%02X at column %zu", unsigned(c), i + 1);
+          reason = buf;
+        }
+      }
+    }
+    if (reason.empty() && each(line, reason)) continue;
+    error = "line " + std::to_string(n) + ": " + Clip(reason, 4 * kMaxEcho);
+    return false;
+  }
+  return true;
+}
+
+int ScriptRunner::Run(const std::string& script) {
+  auto run = [this](std::string_view line, std::string& reason) { return RunLine(line, reason); };
+  return ForEachLine(script, run, error_) ? 0 : 2;
+}
+
+int ScriptRunner::Check(std::string_view script, std::string& error) {
+  Line parsed;
+  auto check = [&parsed](std::string_view line, std::string& reason) { return ParseLine(line, parsed, reason); };
+  return ForEachLine(script, check, error) ? 0 : 2;
+}
+
+bool ScriptRunner::RunLine(std::string_view line, std::string& reason) {
+  Line l;
+  if (!ParseLine(line, l, reason)) return false;
+  if (!l.command) return true;
+  if (!(this->*l.command->run)(l, reason)) return false;
+  Trace::Emit("input", {{"line", std::string(line)}});
   CheckWatches();
   return true;
 }
+
+void ScriptRunner::Frames(long long n) {
+  World& w = World::Get();
+  for (long long i = 0; i < n; ++i) {
+    w.Frame(kFrameSeconds);
+    CheckWatches();
+  }
+}
+
+// ---------------------------------------------------------------- commands
+
+bool ScriptRunner::Wait(const Line& l, std::string&) {
+  Frames(FramesFor(l.args[0].number));
+  return true;
+}
+
+bool ScriptRunner::FrameCount(const Line& l, std::string&) {
+  Frames(l.args[0].count);
+  return true;
+}
+
+bool ScriptRunner::PressAt(const std::string& ref, bool release, std::string& reason) {
+  GameObject* o = Resolve(ref, reason);
+  Vec2 at;
+  if (!o || !ScreenCenter(o, at, reason)) return false;
+  PressScreen(at, release);
+  return true;
+}
+
+void ScriptRunner::PressScreen(Vec2 at, bool release) {
+  PointerInput& input = PointerInput::Get();
+  pointer_ = at;
+  input.PointerDown(at, 0, true);
+  held_ = true;
+  Frames(1);
+  if (release) {
+    input.PointerUp(at, 0, true);
+    held_ = false;
+    Frames(1);
+  }
+}
+
+bool ScriptRunner::Tap(const Line& l, std::string& reason) { return PressAt(l.args[0].text, true, reason); }
+
+bool ScriptRunner::Press(const Line& l, std::string& reason) { return PressAt(l.args[0].text, false, reason); }
+
+bool ScriptRunner::Move(const Line& l, std::string& reason) {
+  GameObject* o = Resolve(l.args[0].text, reason);
+  Vec2 at;
+  if (!o || !ScreenCenter(o, at, reason)) return false;
+  pointer_ = at;
+  PointerInput::Get().PointerMove(at, 0, true);
+  Frames(1);
+  return true;
+}
+
+bool ScriptRunner::TapScreen(const Line& l, std::string&) {
+  PressScreen({float(l.args[0].number), float(l.args[1].number)}, true);
+  return true;
+}
+
+bool ScriptRunner::HoldScreen(const Line& l, std::string&) {
+  PressScreen({float(l.args[0].number), float(l.args[1].number)}, false);
+  return true;
+}
+
+bool ScriptRunner::Release(const Line&, std::string&) {
+  PointerInput::Get().PointerUp(pointer_, 0, true);
+  held_ = false;
+  Frames(1);
+  return true;
+}
+
+bool ScriptRunner::Drag(const Line& l, std::string& reason) {
+  const double dx = l.args[1].number, dy = l.args[2].number, secs = l.args[3].number;
+  GameObject* o = Resolve(l.args[0].text, reason);
+  Vec2 start;
+  if (!o || !ScreenCenter(o, start, reason)) return false;
+  Camera* cam = RequireCamera(reason);
+  if (!cam) return false;
+  // World units to pixels through the camera, so a rotated view drags the right way.
+  Vec3 w0 = cam->ScreenToWorldPoint({start.x, start.y, 10});
+  Vec2 end = cam->WorldToScreenPoint(w0 + Vec3{float(dx), float(dy), 0}).xy();
+  int steps = std::max(1, FramesFor(secs));
+  PointerInput& input = PointerInput::Get();
+  pointer_ = start;
+  input.PointerDown(start, 0, true);
+  held_ = true;
+  Frames(1);
+  for (int i = 1; i <= steps; ++i) {
+    float f = float(i) / float(steps);
+    pointer_ = start + (end - start) * f;
+    input.PointerMove(pointer_, 0, true);
+    Frames(1);
+  }
+  input.PointerUp(pointer_, 0, true);
+  held_ = false;
+  Frames(1);
+  return true;
+}
+
+bool ScriptRunner::CallCommand(const Line& l, std::string& reason) {
+  GameObject* o = Resolve(l.args[0].text, reason);
+  if (!o) return false;
+  bool hasArg = l.args.size() > 2;
+  const Arg none;
+  const Arg& arg = hasArg ? l.args[2] : none;
+  return Call(o, l.args[1].text, arg.text, arg.quoted, hasArg, reason);
+}
+
+bool ScriptRunner::Toggle(const Line& l, std::string& reason) {
+  GameObject* o = Resolve(l.args[0].text, reason);
+  if (!o) return false;
+  if (!RunnerHooks::setToggle) {
+    reason = "no interface controls to set a toggle on " + Quote(o->Path());
+    return false;
+  }
+  const std::string& v = l.args[1].text;
+  return RunnerHooks::setToggle(o, v == "on" || v == "true", reason);
+}
+
+bool ScriptRunner::Slider(const Line& l, std::string& reason) {
+  GameObject* o = Resolve(l.args[0].text, reason);
+  if (!o) return false;
+  if (!RunnerHooks::setSlider) {
+    reason = "no interface controls to set a slider on " + Quote(o->Path());
+    return false;
+  }
+  return RunnerHooks::setSlider(o, float(l.args[1].number), reason);
+}
+
+bool ScriptRunner::WatchCommand(const Line& l, std::string& reason) {
+  GameObject* o = Resolve(l.args[0].text, reason);
+  return o && AddWatch(o, l.args[1].text, reason);
+}
+
+bool ScriptRunner::ShotCommand(const Line& l, std::string& reason) { return Shot(l.args[0].text, reason); }
 
 // ---------------------------------------------------------------- objects
 
@@ -298,7 +510,8 @@ GameObject* ScriptRunner::Resolve(const std::string& ref, std::string& reason) c
   if (ref[0] != '@') {
     std::string path = ref[0] == '/' ? ref.substr(1) : ref;
     GameObject* o = w.Find(path);
-    if (!o || o->destroyed()) {
+    // "/", "//" and the like name no object: the scene root is the runner's, not the script's.
+    if (!o || o == w.root() || o->destroyed()) {
       reason = "no object at " + Quote(ref);
       return nullptr;
     }
@@ -372,11 +585,11 @@ bool ScriptRunner::Call(GameObject* o, const std::string& target, const std::str
   }
   if (!m->takesArg) {
     if (hasArg) {
-      reason = target + " takes no argument";
+      reason = Clip(target, kMaxEcho) + " takes no argument";
       return false;
     }
     if (Registry::Call(*c, method)) return true;
-    reason = "call of " + target + " failed";
+    reason = "call of " + Clip(target, kMaxEcho) + " failed";
     return false;
   }
   // The argument takes the parameter's type. The registry knows the type only
@@ -411,7 +624,7 @@ bool ScriptRunner::Call(GameObject* o, const std::string& target, const std::str
       lastError = e.what();
     }
   }
-  reason = "bad argument " + Quote(argText) + " for " + target + ": " + lastError;
+  reason = "bad argument " + Quote(argText) + " for " + target + ": " + Clip(lastError, 2 * kMaxEcho);
   return false;
 }
 

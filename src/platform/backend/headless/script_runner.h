@@ -6,10 +6,14 @@
 // press / move / release / up / hold-screen = one frame, drag = press, one move
 // a frame over SECONDS, release. call, watch, toggle, slider and shot run none.
 // Double quotes group words ("Main Camera"); '#' outside quotes starts a comment.
+//
+// The commands are one table (script_runner.cpp): a row gives a command's name,
+// its arguments (from which its usage line is made) and the member that runs it.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/registry.h"
@@ -32,22 +36,55 @@ class ScriptRunner {
  public:
   static constexpr float kFrameSeconds = 1.0f / 60.0f;
 
+  // What a script may ask for. Anything beyond is refused as the line's error,
+  // so a typo cannot hang a run or eat the machine's memory.
+  static constexpr double kMaxSeconds = 4 * 3600.0;       // a wait or a drag: four hours at most
+  static constexpr long long kMaxFrames = 4 * 3600 * 60;  // the same as a frame count
+  static constexpr double kMaxDistance = 1e6;             // a drag's DX, DY (world units), a screen X, Y (pixels)
+  static constexpr size_t kMaxScriptBytes = size_t(32) << 20;
+  static constexpr size_t kMaxLineBytes = size_t(64) << 10;
+  static constexpr size_t kMaxEcho = 80;                  // bytes of script text quoted in an error
+
   struct Options {
     std::string shotsDir = "shots";
     // Writes a PNG of the current frame; false when it could not.
     std::function<bool(const std::string& file)> shot;
   };
 
+  // One argument of a line: its text as written (quotes removed) and, for the
+  // numeric kinds, the value read and checked.
+  struct Arg {
+    std::string text;
+    bool quoted = false;
+    double number = 0;
+    long long count = 0;
+  };
+  struct Command;
+  // A line taken apart and checked against its command's row. `command` is
+  // null for a blank or comment-only line.
+  struct Line {
+    const Command* command = nullptr;
+    std::vector<Arg> args;
+  };
+
   explicit ScriptRunner(Options o) : opt_(std::move(o)) {}
   ScriptRunner() : ScriptRunner(Options{}) {}
 
   // Runs every line; 0 when all were carried out, else 2 with `error` set to
-  // "line N: reason".
+  // "line N: reason" (or the reason the script as a whole is refused).
   int Run(const std::string& script);
   const std::string& error() const { return error_; }
 
   // One line (no newline). False with `reason` set when it cannot be carried out.
-  bool RunLine(const std::string& line, std::string& reason);
+  bool RunLine(std::string_view line, std::string& reason);
+
+  // Reads every line as Run would, carrying out none (needs no World): 0, or 2
+  // with `error` set as Run sets it for the first line it would refuse before running it.
+  static int Check(std::string_view script, std::string& error);
+  // Takes one line apart and checks its words against the command table.
+  static bool ParseLine(std::string_view line, Line& out, std::string& reason);
+  // Each command's usage line, in table order.
+  static std::vector<std::string> UsageLines();
 
   // Finds the object a REF names: "A/B", "@Type" or "@Type:Name".
   GameObject* Resolve(const std::string& ref, std::string& reason) const;
@@ -55,14 +92,9 @@ class ScriptRunner {
   bool ScreenCenter(GameObject* o, Vec2& screen, std::string& reason) const;
 
   // Runs whole frames, checking watched fields after each.
-  void Frames(int n);
+  void Frames(long long n);
 
  private:
-  struct Token {
-    std::string text;
-    size_t start = 0;  // offset in the comment-free line
-    bool quoted = false;
-  };
   struct Watch {
     Ref<Component> component;
     const FieldInfo* field = nullptr;
@@ -70,7 +102,32 @@ class ScriptRunner {
     json last;
   };
 
-  static bool Tokenize(const std::string& line, std::vector<Token>& out, std::string& body, std::string& reason);
+  static const std::vector<Command>& Commands();
+  // Splits a script into lines for `each` (text as written, no line end); false
+  // with `error` set at the first line refused, by the limits or by `each`.
+  static bool ForEachLine(std::string_view script,
+                          const std::function<bool(std::string_view line, std::string& reason)>& each,
+                          std::string& error);
+
+  // The commands, one member a row.
+  bool Wait(const Line& l, std::string& reason);
+  bool FrameCount(const Line& l, std::string& reason);
+  bool Tap(const Line& l, std::string& reason);
+  bool Press(const Line& l, std::string& reason);
+  bool Move(const Line& l, std::string& reason);
+  bool TapScreen(const Line& l, std::string& reason);
+  bool HoldScreen(const Line& l, std::string& reason);
+  bool Release(const Line& l, std::string& reason);
+  bool Drag(const Line& l, std::string& reason);
+  bool CallCommand(const Line& l, std::string& reason);
+  bool Toggle(const Line& l, std::string& reason);
+  bool Slider(const Line& l, std::string& reason);
+  bool WatchCommand(const Line& l, std::string& reason);
+  bool ShotCommand(const Line& l, std::string& reason);
+
+  // Presses at the object's tap point; `release` lifts on the next frame.
+  bool PressAt(const std::string& ref, bool release, std::string& reason);
+  void PressScreen(Vec2 at, bool release);
   bool Call(GameObject* o, const std::string& target, const std::string& argText, bool argQuoted, bool hasArg,
             std::string& reason);
   bool AddWatch(GameObject* o, const std::string& target, std::string& reason);

@@ -1,0 +1,197 @@
+// The monkey soak: a seeded stream of random taps, drags, calls and waits over
+// the whole Main scene, through the real binary. In the test run it is small;
+// scripts/soak runs it long (VANTOR_SOAK_EVENTS, VANTOR_SOAK_SEED) and reports
+// the peak memory of a short start and of the whole run.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/backend/headless/script_runner.h"
+#include "scenarios/monkey.h"
+#include "scenarios/run_vantor.h"
+
+extern char** environ;
+
+namespace vt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const char* kContent = VANTOR_SOURCE_DIR "/content";
+
+long EnvNumber(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+// What one run of the binary did, counted from its trace as it is read.
+struct SoakRun {
+  int status = -1;
+  std::string err;
+  long peakKb = 0;  // the process's peak resident memory
+  int inputs = 0;
+  long frames = 0;
+  std::map<std::string, int> counts;  // "card", "insert", "change", "sound", "error"
+  std::string firstError;
+};
+
+SoakRun RunSoak(const std::string& script, uint32_t seed) {
+  SoakRun r;
+  const char* bin = VantorBinPath();
+  if (!bin) {
+    ADD_FAILURE() << "VANTOR_BIN is not set (run through ctest)";
+    return r;
+  }
+  static int counter = 0;
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 ("vantor_soak_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  fs::create_directories(dir);
+  const std::string scriptFile = (dir / "script.txt").string(), trace = (dir / "trace.jsonl").string(),
+                    errFile = (dir / "err").string();
+  std::ofstream(scriptFile, std::ios::binary) << script;
+
+  std::vector<std::string> args = {bin,      "--headless", "--script", scriptFile,         "--scene", "Main",
+                                   "--seed", std::to_string(seed),     "--content", VANTOR_SOURCE_DIR "/content",
+                                   "--trace", trace};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, bin, &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) {
+    ADD_FAILURE() << "could not start " << bin;
+    return r;
+  }
+  int raw = 0;
+  rusage use{};
+  wait4(pid, &raw, 0, &use);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.peakKb = use.ru_maxrss;
+  r.err = ReadAll(errFile);
+
+  std::ifstream in(trace, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    json e = json::parse(line, nullptr, false);
+    if (e.is_discarded()) {
+      ADD_FAILURE() << "not JSON: " << line.substr(0, 200);
+      break;
+    }
+    const std::string ev = e.value("ev", "");
+    r.frames = e.value("frame", 0L);
+    if (ev == "input") ++r.inputs;
+    if (ev == "create" && e.value("template", "").rfind("Prefabs/Card/", 0) == 0) ++r.counts["card"];
+    if (ev == "create" && e.value("template", "").rfind("Prefabs/Character/", 0) == 0) ++r.counts["change"];
+    if (ev == "sound") ++r.counts["sound"];
+    if (ev == "sound" && e.value("path", "") == "Audio/VantorDriver/Insert") ++r.counts["insert"];
+    if (ev == "log" && e.value("level", "") == "error") {
+      if (!r.counts["error"]++) r.firstError = e.value("text", "");
+    }
+  }
+  fs::remove_all(dir);
+  return r;
+}
+
+TEST(MonkeySoak, TargetsComeFromTheWholeScene) {
+  MonkeyTargets t = ReadMonkeyTargets(kContent);
+  // The scene's own objects, its controls and every bound call in its event lists.
+  EXPECT_GE(t.objects.size(), 100u);
+  EXPECT_NE(std::find(t.objects.begin(), t.objects.end(), "Belt/Rig/CardPos"), t.objects.end());
+  EXPECT_EQ(std::find(t.objects.begin(), t.objects.end(), "CharPos/People"), t.objects.end())
+      << "a template's copy can be destroyed by the toy";
+  EXPECT_NE(std::find(t.draggers.begin(), t.draggers.end(), "Belt/Rig/Sides/Left"), t.draggers.end());
+  EXPECT_NE(std::find(t.toggles.begin(), t.toggles.end(), "Canvas/VideoToggle"), t.toggles.end());
+  EXPECT_GE(t.cardIcons.size(), 20u);
+  std::set<std::string> methods;
+  for (auto& [target, method] : t.calls) methods.insert(method);
+  // From the event lists, and from the overlays' clip events.
+  EXPECT_EQ(methods, (std::set<std::string>{"CardIniter.InitCard", "UIManager.TogglePanel", "VantorDriver.CloseDriver",
+                                            "VantorDriver.OpenDriver", "VantorEffect.CheckPos"}));
+  EXPECT_NE(std::find(t.calls.begin(), t.calls.end(),
+                      std::pair<std::string, std::string>{"Canvas/RedHolder/RedOverlay", "VantorEffect.CheckPos"}),
+            t.calls.end());
+}
+
+TEST(MonkeySoak, ScriptIsSeededValidAndCoversTheScene) {
+  MonkeyTargets t = ReadMonkeyTargets(kContent);
+  ASSERT_FALSE(t.objects.empty());
+  const std::string a = MonkeyScript(t, 7, 5000);
+  EXPECT_EQ(a, MonkeyScript(t, 7, 5000));
+  EXPECT_NE(a, MonkeyScript(t, 8, 5000));
+  std::string error;
+  ASSERT_EQ(ScriptRunner::Check(a, error), 0) << error;
+
+  // Exactly the events asked for, each of the commands it uses, every bound call.
+  std::istringstream in(a);
+  int events = 0;
+  std::map<std::string, int> commands;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    ++events;
+    ++commands[line.substr(0, line.find(' '))];
+  }
+  EXPECT_EQ(events, 5000);
+  for (const char* c : {"tap", "press", "move", "release", "up", "drag", "tap-screen", "hold-screen", "call",
+                        "toggle", "wait", "frames"})
+    EXPECT_GT(commands[c], 0) << c;
+  for (auto& [target, method] : t.calls) EXPECT_NE(a.find("call " + target + " " + method + "\n"), std::string::npos) << method;
+  for (const std::string& icon : t.cardIcons) EXPECT_NE(a.find("tap " + icon + "\n"), std::string::npos) << icon;
+}
+
+TEST(MonkeySoak, EveryLineOverTheMainSceneIsCarriedOut) {
+  const long events = EnvNumber("VANTOR_SOAK_EVENTS", 400);
+  const uint32_t seed = uint32_t(EnvNumber("VANTOR_SOAK_SEED", 1));
+  MonkeyTargets t = ReadMonkeyTargets(kContent);
+  ASSERT_FALSE(t.objects.empty());
+  const std::string script = MonkeyScript(t, seed, int(events));
+
+  // A long soak also runs its first thousand events alone: the peak memory of
+  // the start against that of the whole run shows any growth.
+  long startKb = 0;
+  const long startEvents = 1000;
+  if (events > 2 * startEvents) {
+    // The comment line and the first events of the same script.
+    size_t end = 0;
+    for (long i = 0; i <= startEvents; ++i) end = script.find('\n', end) + 1;
+    std::string head = script.substr(0, end);
+    SoakRun start = RunSoak(head, seed);
+    ASSERT_EQ(start.status, 0) << start.err;
+    startKb = start.peakKb;
+  }
+
+  SoakRun run = RunSoak(script, seed);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+  EXPECT_EQ(run.inputs, events) << "every line carried out";
+  EXPECT_EQ(run.counts["error"], 0) << run.firstError;
+  // The monkey reaches the belt's road: cards made, pushed in and read, forms changed.
+  EXPECT_GT(run.counts["card"], 0);
+  EXPECT_GT(run.counts["insert"], 0);
+  EXPECT_GT(run.counts["change"], 0);
+
+  std::printf("soak: seed %u, %d events carried out over %ld frames; %d cards made, %d inserted, %d changes, %d sounds\n",
+              seed, run.inputs, run.frames, run.counts["card"], run.counts["insert"], run.counts["change"],
+              run.counts["sound"]);
+  if (startKb)
+    std::printf("soak: peak memory %.1f MB after the first %ld events, %.1f MB after all %ld\n", startKb / 1024.0,
+                startEvents, run.peakKb / 1024.0, events);
+  else
+    std::printf("soak: peak memory %.1f MB\n", run.peakKb / 1024.0);
+}
+
+}  // namespace
+}  // namespace vt::testing
