@@ -1,7 +1,7 @@
-// The card-reading overlay (red for ordinary cards, yellow for final ones) and
-// the card-case entry that creates a card.
+// The card-reading overlay (red for ordinary cards, yellow for final ones).
 #pragma once
 
+#include "belt/card_initer.h"  // CardIniter is still defined in vantor_effect.cpp
 #include "common/types.h"
 
 namespace vt {
@@ -16,36 +16,29 @@ namespace vantor {
 
 class VantorEffect : public Component {
  public:
-  Ref<GameObject> bottom;
-  Ref<GameObject> img;
-  Ref<Canvas> canvas;
-  Ref<GameObject> R1;
-  Ref<GameObject> R2;
-  Ref<Animator> vantorEffectanimator;
-  Ref<Text> r3Text;
-  Ref<Text> r41Text;
-  Ref<Text> r42Text;
-  Ref<Image> logo;
-  Ref<GameObject> logoName;
-  Color logoColor1;
-  Color logoColor2;
-  Ref<StyledText> r51Text;
-  Ref<StyledText> r52Text;
-  Ref<StyledText> r53Text;
-  Ref<StyledText> r54Text;
-  Ref<StyledText> finalFormname;
+  Ref<GameObject> bottom;  // the world object the overlay follows (CheckPos)
+  Ref<GameObject> img;  // the object whose local scale the overlay copies
+  Ref<Canvas> canvas;  // the screen canvas the overlay lives on
+  Ref<GameObject> R1;  // part of the overlay; kept for scene data
+  Ref<GameObject> R2;  // part of the overlay; kept for scene data
+  Ref<Animator> vantorEffectanimator;  // the overlay's own animation ("InsertRed1", "InsertRed2", "close")
+  Ref<Text> r3Text;  // card type line
+  Ref<Text> r41Text;  // first caption line
+  Ref<Text> r42Text;  // second caption line
+  Ref<Image> logo;  // the card's logo; its material takes the logo colour
+  Ref<GameObject> logoName;  // the logo's name plate, shown for some card types only
+  Color logoColor1;  // logo colour (RGBA, 0 to 1) for ORVEKRIDE and FORMRIDE cards
+  Color logoColor2;  // logo colour (RGBA, 0 to 1) for every other card type
+  Ref<StyledText> r51Text;  // extra caption line 1
+  Ref<StyledText> r52Text;  // extra caption line 2
+  Ref<StyledText> r53Text;  // second card type line
+  Ref<StyledText> r54Text;  // extra caption line 4
+  Ref<StyledText> finalFormname;  // optional final-form name line
 
   void CheckPos();
   void SetTrigger(const std::string& trigger);  // on its own animation controller
 
   static void Register(TypeBuilder<VantorEffect>& t);
-};
-
-// One entry of the card case; its object's name is its card's name.
-class CardIniter : public Component {
- public:
-  void InitCard();  // bound in the scene to the entry's button
-  static void Register(TypeBuilder<CardIniter>& t);
 };
 
 }  // namespace vantor

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "belt/card_fixture.h"
+#include "belt/set_belt.h"
 #include "services/camera_shake.h"
 
 namespace vantor {
