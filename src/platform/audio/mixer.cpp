@@ -66,9 +66,7 @@ Mixer::Mixer() : voices_(kMaxVoices) { channels_.reserve(64); }
 
 Mixer::~Mixer() = default;
 
-// =====================================================================================
-// Channel bookkeeping
-// =====================================================================================
+// ---------------------------------------------------------------- Channel bookkeeping
 
 Mixer::Channel* Mixer::Find(ChannelId id) {
   if (!id || id.slot >= channels_.size()) return nullptr;
@@ -175,9 +173,7 @@ void Mixer::TailOneShots(uint32_t slot, uint32_t generation, float channelVolume
   }
 }
 
-// =====================================================================================
-// Channel commands
-// =====================================================================================
+// ---------------------------------------------------------------- Channel commands
 
 void Mixer::SetClip(ChannelId id, std::shared_ptr<const AudioClip> clip) {
   ClipBin bin;
@@ -426,9 +422,7 @@ void Mixer::Collect() {
   }
 }
 
-// =====================================================================================
-// Rendering
-// =====================================================================================
+// ---------------------------------------------------------------- Rendering
 
 void Mixer::Render(float* out, int frames) {
   if (!out || frames <= 0) return;

@@ -36,7 +36,7 @@ class Mixer {
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
-  // ---- channels (main thread) ----
+  // ---------------------------------------------------------------- channels (main thread)
   ChannelId CreateChannel();
   // Everything the channel was playing fades out; the handle becomes invalid.
   void DestroyChannel(ChannelId id);
@@ -76,7 +76,7 @@ class Mixer {
   // frame loop calls this now and then; PlayOneShot does it for the slot it reuses.
   void Collect();
 
-  // ---- audio thread ----
+  // ---------------------------------------------------------------- audio thread
   // Writes `frames` interleaved stereo frames (2 * frames floats). Never allocates.
   void Render(float* out, int frames);
   // Total frames rendered so far (any thread).

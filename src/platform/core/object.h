@@ -120,7 +120,7 @@ class GameObject : public Handled {
 
 const TypeInfo* TypeInfoOf(std::type_index t);  // registry.cpp
 
-// ---- templates ----
+// ---------------------------------------------------------------- templates
 
 template <class T>
 T* GameObject::AddComponent() {

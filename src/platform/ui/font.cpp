@@ -11,8 +11,7 @@
 
 namespace vt::ui {
 
-// ---------------------------------------------------------------------------
-// Log
+// ---------------------------------------------------------------- Log
 
 namespace {
 TextLogHook& Hook() {
@@ -32,8 +31,7 @@ void LogText(int level, const std::string& text) {
   std::fprintf(stderr, "[%s] %s\n", kNames[std::clamp(level, 0, 2)], text.c_str());
 }
 
-// ---------------------------------------------------------------------------
-// UTF-8
+// ---------------------------------------------------------------- UTF-8
 
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
@@ -87,8 +85,7 @@ std::string EncodeUtf8(std::u32string_view text) {
   return out;
 }
 
-// ---------------------------------------------------------------------------
-// Font set
+// ---------------------------------------------------------------- Font set
 
 namespace {
 

@@ -15,19 +15,19 @@ struct _TTF_Font;  // SDL_ttf's font; kept opaque so SDL stays out of this heade
 
 namespace vt::ui {
 
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- log
 // Log lines of the text code. Levels: 0 info, 1 warning, 2 error.
 // With no hook set, lines go to standard error.
 using TextLogHook = std::function<void(int level, const std::string& text)>;
 void SetTextLogHook(TextLogHook hook);
 void LogText(int level, const std::string& text);
 
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- UTF-8
 // UTF-8 <-> code points. Malformed bytes decode to U+FFFD, one per bad byte.
 std::u32string DecodeUtf8(std::string_view utf8);
 std::string EncodeUtf8(std::u32string_view text);
 
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- font faces
 // One font of a fallback chain, as files under <content>/Fonts.
 struct FontFace {
   std::string file;      // e.g. "DejaVuSans.ttf"

@@ -9,9 +9,7 @@
 
 namespace vt::ui {
 
-// ===========================================================================
-// Characters and break opportunities
-// ===========================================================================
+// ---------------------------------------------------------------- Characters and break opportunities
 namespace {
 
 bool IsBreakSpace(char32_t cp) {
@@ -62,9 +60,7 @@ int PixelSize(float size) {
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 
-// ===========================================================================
-// Glyph placement inside SDL_ttf's surfaces
-// ===========================================================================
+// ---------------------------------------------------------------- Glyph placement inside SDL_ttf's surfaces
 
 // SDL_ttf moves the pen right when the first glyph reaches left of it, and
 // down when a glyph rises above the ascent; these give that offset so runs
@@ -128,9 +124,7 @@ void Composite(std::vector<uint8_t>& dst, int W, int H, SDL_Surface* src, int dx
   if (s != src) SDL_FreeSurface(s);
 }
 
-// ===========================================================================
-// Layout data
-// ===========================================================================
+// ---------------------------------------------------------------- Layout data
 
 struct RunStyle {
   int px = 24;
@@ -170,9 +164,7 @@ struct LayoutData {
 
 struct TextRaster::Layout : LayoutData {};
 
-// ===========================================================================
-// Rich text
-// ===========================================================================
+// ---------------------------------------------------------------- Rich text
 namespace {
 
 bool ParseHexColor(std::string_view s, Color& out) {
@@ -278,9 +270,7 @@ std::vector<TextSpan> ParseRichText(std::string_view markup, const TextStyle& ba
   return spans;
 }
 
-// ===========================================================================
-// Layout
-// ===========================================================================
+// ---------------------------------------------------------------- Layout
 
 TextRaster::TextRaster(std::shared_ptr<FontSet> fonts) : fonts_(std::move(fonts)) {
   if (!fonts_) fonts_ = FontSet::Open("");  // logs; keeps every call below safe
@@ -472,9 +462,7 @@ TextRaster::Layout TextRaster::Build(const std::vector<TextSpan>& spans, const T
   return L;
 }
 
-// ===========================================================================
-// Drawing
-// ===========================================================================
+// ---------------------------------------------------------------- Drawing
 
 RasterText TextRaster::Draw(const Layout& L, const TextStyle& style) {
   RasterText out;

@@ -46,7 +46,7 @@ TEST(AudioClipTest, WithNameSharesTheSamples) {
   EXPECT_EQ(renamed->Frames(), 10);
 }
 
-// ---- decoding ----
+// ---------------------------------------------------------------- decoding
 
 struct FormatCase {
   const char* label;
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"OggStereo", "g.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 0.05f}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// ---- resampling ----
+// ---------------------------------------------------------------- resampling
 
 
 class LoadClipResampling : public ::testing::TestWithParam<int> {};
@@ -146,7 +146,7 @@ TEST(ResamplerTest, SameRateIsACopyAndBadInputIsEmpty) {
   EXPECT_TRUE(ResampleStereo(in.data(), 2, 0, 48000).empty());
 }
 
-// ---- failures ----
+// ---------------------------------------------------------------- failures
 
 TEST(LoadClipTest, BadFilesGiveNullAndOneLogLine) {
   TempDir dir;
@@ -172,7 +172,7 @@ TEST(LoadClipTest, BadFilesGiveNullAndOneLogLine) {
 }  // namespace
 }  // namespace vt::audio
 
-// ---- limits: every file here is a few kilobytes, so a broken check fails fast ----
+// ---------------------------------------------------------------- limits: every file here is a few kilobytes, so a broken check fails fast
 
 namespace vt::audio {
 namespace {
@@ -338,7 +338,7 @@ TEST(LoadClipLimitsTest, OggCutInItsHeadersIsRefused) {
   EXPECT_TRUE(log.Contains(path, kLogError));
 }
 
-// ---- from memory ----
+// ---------------------------------------------------------------- from memory
 
 std::vector<char> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -382,7 +382,7 @@ TEST(LoadClipFromMemoryTest, NothingOrGarbageIsRefusedWithOneLine) {
   }
 }
 
-// ---- the converter on its own ----
+// ---------------------------------------------------------------- the converter on its own
 
 TEST(ResamplerTest, BlockByBlockMatchesOneGo) {
   const auto mono = Sine(1, 20000, 441.0, 44100, 0.5);

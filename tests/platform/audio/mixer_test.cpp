@@ -23,7 +23,7 @@ void ExpectLevel(const std::vector<float>& s, size_t from, size_t to, float leve
   for (size_t i = from; i < to; ++i) ASSERT_NEAR(s[i], level, 1e-6f) << what << " at frame " << i;
 }
 
-// ---- one-shots ----
+// ---------------------------------------------------------------- one-shots
 
 TEST(MixerTest, OverlappingOneShotsSumAndEndOnTheirOwn) {
   Mixer m;
@@ -108,7 +108,7 @@ TEST(MixerTest, LeftAndRightStayApart) {
   ExpectLevel(right, 0, 100, -0.2f, "right");
 }
 
-// ---- stop ----
+// ---------------------------------------------------------------- stop
 
 TEST(MixerTest, StopSilencesEveryVoiceOfItsChannelOnly) {
   Mixer m;
@@ -139,7 +139,7 @@ TEST(MixerTest, StopSilencesEveryVoiceOfItsChannelOnly) {
   ExpectLevel(RenderLeft(m, 100), 0, 100, 0.37f, "new one-shot on a");
 }
 
-// ---- pause, position, loop ----
+// ---------------------------------------------------------------- pause, position, loop
 
 TEST(MixerTest, PauseAndUnPauseKeepThePosition) {
   Mixer m;
@@ -262,7 +262,7 @@ TEST(MixerTest, SetClipStopsOnlyForADifferentClip) {
   ExpectLevel(RenderLeft(m, 10), 0, 10, 0.4f, "new clip");
 }
 
-// ---- gain ----
+// ---------------------------------------------------------------- gain
 
 TEST(MixerTest, GainIsScaleTimesChannelVolumeTimesMaster) {
   struct Case {
@@ -305,7 +305,7 @@ TEST(MixerTest, VolumesAreClampedToTheUnitRange) {
   EXPECT_EQ(log.Count(), 1);
 }
 
-// ---- limiting ----
+// ---------------------------------------------------------------- limiting
 
 TEST(MixerTest, LoudOverlapsSaturateInsteadOfWrapping) {
   Mixer m;
@@ -338,7 +338,7 @@ TEST(SoftClipTest, IdentityBelowTheKneeBoundedAndMonotonicAbove) {
   EXPECT_EQ(SoftClip(std::nanf("")), 0.0f);
 }
 
-// ---- handles and limits ----
+// ---------------------------------------------------------------- handles and limits
 
 TEST(MixerTest, DestroyedChannelsFadeOutAndTheirHandlesGoStale) {
   Mixer m;
