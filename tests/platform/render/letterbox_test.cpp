@@ -11,7 +11,7 @@ struct FitCase {
   int x, y, w, h;
 };
 
-TEST(Letterbox, FitsCentredAtDesignAspect) {
+TEST(Letterbox, FitsCenteredAtDesignAspect) {
   const FitCase cases[] = {
       {540, 960, 0, 0, 540, 960},        // exact 9:16
       {1080, 1920, 0, 0, 1080, 1920},

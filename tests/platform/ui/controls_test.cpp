@@ -19,7 +19,7 @@ namespace {
 using uitest::Place;
 
 // What bound listeners receive.
-class UiControlProbe : public Component {
+class UIControlProbe : public Component {
  public:
   int clicks = 0;
   std::vector<float> floats;
@@ -27,21 +27,21 @@ class UiControlProbe : public Component {
   void Clicked() { ++clicks; }
   void TakeFloat(float v) { floats.push_back(v); }
   void TakeBool(bool b) { bools.push_back(b); }
-  static void Register(TypeBuilder<UiControlProbe>& t) {
-    t.Method("Clicked", &UiControlProbe::Clicked)
-        .Method("TakeFloat", &UiControlProbe::TakeFloat)
-        .Method("TakeBool", &UiControlProbe::TakeBool);
+  static void Register(TypeBuilder<UIControlProbe>& t) {
+    t.Method("Clicked", &UIControlProbe::Clicked)
+        .Method("TakeFloat", &UIControlProbe::TakeFloat)
+        .Method("TakeBool", &UIControlProbe::TakeBool);
   }
 };
-VT_REGISTER_COMPONENT(UiControlProbe);
+VT_REGISTER_COMPONENT(UIControlProbe);
 
 class ControlsTest : public uitest::UiFixture {
  protected:
-  UiControlProbe* probe = nullptr;
-  ControlsTest() { probe = w.CreateObject("Probe")->AddComponent<UiControlProbe>(); }
+  UIControlProbe* probe = nullptr;
+  ControlsTest() { probe = w.CreateObject("Probe")->AddComponent<UIControlProbe>(); }
 
   void Bind(EventList& list, const std::string& method) {
-    list.listeners.push_back({Ref<GameObject>(probe->gameObject()), "UiControlProbe", method, nullptr});
+    list.listeners.push_back({Ref<GameObject>(probe->gameObject()), "UIControlProbe", method, nullptr});
   }
 
   // A horizontal slider as the common layout builds it: a 600×20 track with a
@@ -229,14 +229,14 @@ TEST_F(ControlsTest, ButtonClickCallsListenersBoundByName) {
 // The same controls as scene data wires them, tapped where the runner taps.
 TEST(ControlsSceneTest, ControlsFromSceneDataReachListenersByName) {
   const char* scene = R"({"objects": [
-    {"name": "Listener", "components": [{"type": "UiControlProbe"}]},
+    {"name": "Listener", "components": [{"type": "UIControlProbe"}]},
     {"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": 5}],
      "children": [
       {"name": "Go", "components": [
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
          "anchoredPosition": [100, 100], "sizeDelta": [200, 100]},
         {"type": "Image", "color": "#3366FF"},
-        {"type": "Button", "onClick": [{"target": "Listener", "method": "UiControlProbe.Clicked"}]}],
+        {"type": "Button", "onClick": [{"target": "Listener", "method": "UIControlProbe.Clicked"}]}],
        "children": [
         {"name": "Label", "components": [
           {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
@@ -245,17 +245,17 @@ TEST(ControlsSceneTest, ControlsFromSceneDataReachListenersByName) {
         {"type": "RectTransform", "anchoredPosition": [0, 300], "sizeDelta": [120, 120]},
         {"type": "Image"},
         {"type": "Toggle", "isOn": true, "graphic": "UI/Loud/Check",
-         "onValueChanged": [{"target": "Listener", "method": "UiControlProbe.TakeBool"}]}],
+         "onValueChanged": [{"target": "Listener", "method": "UIControlProbe.TakeBool"}]}],
        "children": [{"name": "Check", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]},
       {"name": "Volume", "components": [
         {"type": "RectTransform", "anchoredPosition": [0, -300], "sizeDelta": [500, 30]},
         {"type": "Image"},
         {"type": "Slider", "minValue": 0, "maxValue": 10, "value": 40, "wholeNumbers": true,
-         "onValueChanged": [{"target": "Listener", "method": "UiControlProbe.TakeFloat"}]}]}
+         "onValueChanged": [{"target": "Listener", "method": "UIControlProbe.TakeFloat"}]}]}
     ]}]})";
   World scenes;
-  ASSERT_NE(SceneIO::BuildFromText(scene, "Scenes/UiControls.json", nullptr, true), nullptr);
-  auto* listener = scenes.Find("Listener")->GetComponent<UiControlProbe>();
+  ASSERT_NE(SceneIO::BuildFromText(scene, "Scenes/UIControls.json", nullptr, true), nullptr);
+  auto* listener = scenes.Find("Listener")->GetComponent<UIControlProbe>();
   auto* slider = scenes.Find("UI/Volume")->GetComponent<Slider>();
   EXPECT_FLOAT_EQ(slider->value, 10);  // out-of-range data clamped on creation, silently
   EXPECT_TRUE(listener->floats.empty());

@@ -22,7 +22,7 @@ struct LogLine {
 struct InkBox {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // inclusive
   bool Empty() const { return x1 < 0; }
-  float CentreX() const { return (x0 + x1) * 0.5f; }
+  float CenterX() const { return (x0 + x1) * 0.5f; }
 };
 
 InkBox Ink(const RasterText& r, int threshold = 128) {
@@ -79,8 +79,7 @@ class TextRasterTest : public ::testing::Test {
   std::vector<LogLine> log_;
 };
 
-// ---------------------------------------------------------------------------
-// Fonts and fallback
+// ---------------------------------------------------------------- Fonts and fallback
 
 TEST_F(TextRasterTest, BundledFacesAreTheExpectedFamilies) {
   EXPECT_EQ(fonts_->FamilyName(0), "DejaVu Sans");
@@ -148,8 +147,7 @@ TEST_F(TextRasterTest, RunsOfDifferentSizesAndFontsShareOneBaseline) {
   EXPECT_LT(cjk.y0, small.y0);  // an ideograph is taller than an x of its size
 }
 
-// ---------------------------------------------------------------------------
-// Size and coverage
+// ---------------------------------------------------------------- Size and coverage
 
 TEST_F(TextRasterTest, LatinHasInkAndASizeThatFollowsThePixelSize) {
   int width32 = 0;
@@ -223,8 +221,7 @@ TEST_F(TextRasterTest, DecodeUtf8ReplacesEachBadByte) {
   EXPECT_EQ(EncodeUtf8(U"Vantor 变身 \U0001F600"), "Vantor 变身 \xf0\x9f\x98\x80");
 }
 
-// ---------------------------------------------------------------------------
-// Line breaking
+// ---------------------------------------------------------------- Line breaking
 
 TEST_F(TextRasterTest, WrappingToAWidthGivesMoreLinesThatFit) {
   struct Case {
@@ -308,13 +305,12 @@ TEST_F(TextRasterTest, WithoutWrapALongLineStaysWhole) {
   EXPECT_GT(m.w, 100);
 }
 
-// ---------------------------------------------------------------------------
-// Alignment
+// ---------------------------------------------------------------- Alignment
 
 TEST_F(TextRasterTest, ShortLineIsPlacedByAlignment) {
   struct Case {
     Align align;
-    float expectedCentre;  // of the short line's ink, as a fraction of the width
+    float expectedCenter;  // of the short line's ink, as a fraction of the width
   };
   for (const Case& c : {Case{Align::Left, 0.0f}, Case{Align::Centre, 0.5f}, Case{Align::Right, 1.0f}}) {
     const RasterText r = raster_.Render("IIIIIIIIIIII\nI", {.sizePx = 32, .align = c.align, .maxWidthPx = 300});
@@ -326,12 +322,11 @@ TEST_F(TextRasterTest, ShortLineIsPlacedByAlignment) {
     const InkBox ink = Ink(second);
     ASSERT_FALSE(ink.Empty());
     const float margin = ink.x1 - ink.x0 + 12;  // the glyph's own width and side bearings
-    EXPECT_NEAR(ink.CentreX(), c.expectedCentre * (r.w - 1), margin) << kAlignNames[int(c.align)];
+    EXPECT_NEAR(ink.CenterX(), c.expectedCenter * (r.w - 1), margin) << kAlignNames[int(c.align)];
   }
 }
 
-// ---------------------------------------------------------------------------
-// Rich text
+// ---------------------------------------------------------------- Rich text
 
 TEST_F(TextRasterTest, ColourTagColoursOnlyItsSpan) {
   const TextStyle style{.sizePx = 32, .color = {0, 0, 1, 1}};
@@ -407,8 +402,7 @@ TEST_F(TextRasterTest, UnknownOrBrokenTagsShowAsText) {
   EXPECT_TRUE(spans[1].bold);
 }
 
-// ---------------------------------------------------------------------------
-// Outline
+// ---------------------------------------------------------------- Outline
 
 TEST_F(TextRasterTest, OutlineSurroundsTheFill) {
   const TextStyle plain{.sizePx = 48, .color = {1, 1, 1, 1}};
@@ -438,8 +432,7 @@ TEST_F(TextRasterTest, OutlineSurroundsTheFill) {
   EXPECT_NEAR(ring.x1, stem.x1 + 3 + 3, 1);
 }
 
-// ---------------------------------------------------------------------------
-// Failure paths and the cache
+// ---------------------------------------------------------------- Failure paths and the cache
 
 TEST_F(TextRasterTest, MissingFontFolderLogsOneErrorAndRendersNothing) {
   auto none = FontSet::Open("/nonexistent/vantor/content");
