@@ -8,8 +8,8 @@ namespace vt {
 
 class TestProbe : public Component {
  public:
-  int counter = 0;
-  std::string label;
+  int counter = 0;  // a plain count: clicks, Add and CountUp add to it
+  std::string label;  // free text for scripts to set and check (SetLabel logs it)
 
   void Ping();               // logs one line
   void Add(int n);           // counter += n

@@ -28,17 +28,17 @@ enum class HenshinEffect : int32_t { e1 = 0, e2 = 1, e3 = 2 };
 
 // A card's override for when a certain character is on screen.
 struct Condition {
-  Target target = Target::who;
-  std::string content;
-  std::string _audioName;
-  std::string _videoName;
-  std::string _charName;
-  bool isHaveVideo = false;
-  bool isPlayNameBeforeVideo = false;
-  bool iswillPlaySkillSound = false;
-  bool iswillChangeForm = false;
-  std::string _finalFormname;
-  SoundType _soundType = SoundType::Type1;
+  Target target = Target::who;  // what content is matched against; only who (the character on screen) ever matches
+  std::string content;  // the name of the character this override is for
+  std::string _audioName;  // replaces the card's audioName (its voice folder under "Audio/Card/") when not empty
+  std::string _videoName;  // replaces the card's videoName (the clip the card plays) when not empty
+  std::string _charName;  // replaces the card's charName (the character to turn into) when not empty
+  bool isHaveVideo = false;  // copied into the card's HaveVideo
+  bool isPlayNameBeforeVideo = false;  // copied into the card's playNameBeforeVideo
+  bool iswillPlaySkillSound = false;  // copied into the card's willPlaySkillSound
+  bool iswillChangeForm = false;  // copied into the card's wiilChangeForm
+  std::string _finalFormname;  // shown on the overlay's final-form name line when not empty
+  SoundType _soundType = SoundType::Type1;  // copied into the card's soundType
 
   static void Fields(RecordFields<Condition>& f) {
     f.Field("target", &Condition::target)

@@ -7,7 +7,7 @@ namespace vt {
 
 class BoxCollider2D : public Collider2D {
  public:
-  Vec2 size{1, 1};  // local units, before the object's scale
+  Vec2 size{1, 1};  // width and height; local space, local units (before the object's scale)
 
   bool OverlapPoint(Vec2 world) const override;
 

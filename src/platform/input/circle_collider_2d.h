@@ -8,7 +8,7 @@ namespace vt {
 
 class CircleCollider2D : public Collider2D {
  public:
-  float radius = 0.5f;  // local units
+  float radius = 0.5f;  // local space, local units (grows with the larger of x and y scale)
 
   float WorldRadius() const;
   bool OverlapPoint(Vec2 world) const override;

@@ -11,7 +11,7 @@ namespace vt {
 
 class Collider2D : public Component {
  public:
-  Vec2 offset{0, 0};  // shape centre in the object's local space
+  Vec2 offset{0, 0};  // shape center from the object's pivot; local space, local units
 
   // True when the world point lies inside the shape (its edge included).
   virtual bool OverlapPoint(Vec2 world) const;

@@ -7,7 +7,7 @@ namespace vt {
 
 class Button : public Selectable {
  public:
-  EventList onClick;
+  EventList onClick;  // listeners called in order on each press
 
   // What a click does; ignored while not interactable.
   void Press();

@@ -10,8 +10,8 @@ class RectTransform;
 
 class Graphic : public Component {
  public:
-  Color color{1, 1, 1, 1};
-  bool raycastTarget = true;
+  Color color{1, 1, 1, 1};  // tint, RGBA from 0 to 1, multiplied into the drawing
+  bool raycastTarget = true;  // takes part in interface hit tests
 
   RectTransform* rectTransform() const;
 

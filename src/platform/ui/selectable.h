@@ -12,7 +12,7 @@ class Selectable : public Component {
   // is at least this many design pixels each way, centred on the drawn one.
   static constexpr float kMinHitSize = 96;
 
-  bool interactable = true;
+  bool interactable = true;  // accepts presses; when false the control ignores the pointer
 
   // Live, enabled, on an active object and interactable.
   bool IsInteractable() const { return interactable && isActiveAndEnabled(); }

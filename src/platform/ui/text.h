@@ -23,11 +23,11 @@ int VerticalRow(TextAnchor a);
 
 class Text : public Graphic {
  public:
-  std::string text;
+  std::string text;  // the shown text, UTF-8 (tags are read only by StyledText)
   float fontSize = 32;  // design pixels
-  TextAnchor alignment = TextAnchor::UpperLeft;
+  TextAnchor alignment = TextAnchor::UpperLeft;  // where the text block sits in the rectangle
   bool wrap = true;  // break lines at the rectangle's width
-  bool bold = false;
+  bool bold = false;  // draw with the bold face
 
   void SetText(const std::string& s) { text = s; }
   // Rich tags (<b>, <color=#..>, <size=N>) are read only by StyledText.

@@ -8,9 +8,9 @@ namespace vt {
 
 class Toggle : public Selectable {
  public:
-  bool isOn = false;
+  bool isOn = false;  // the switch's state
   Ref<GameObject> graphic;  // the checkmark, shown while on
-  EventList onValueChanged;
+  EventList onValueChanged;  // called with the new state on each change
 
   // Both do nothing when the state is unchanged; only SetIsOn notifies.
   void SetIsOn(bool on);
