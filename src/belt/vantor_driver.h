@@ -24,7 +24,7 @@ class VantorDriver : public Component {
 
   Ref<GameObject> SetBelt;  // the put-on-the-belt button; shown again on release
   Ref<GameObject> Belt;  // the belt itself; hidden on release
-  VantorDriverSState vantorDriverSState = VantorDriverSState::Open;  // open or closed; the scene gives the starting state
+  VantorDriverSState vantorDriverSState = VantorDriverSState::Open;  // open or closed; the scene sets the start
   VantorState vantorState = VantorState::None;  // attack mode left by the last attack card, for the final-attack video
   Ref<Animator> lightAnimator;  // the belt's lights ("flash", "henshin", "wait", ...)
   Ref<Animator> animator;  // the belt's body ("pull", and the device's triggers)

@@ -103,7 +103,8 @@ int KillAll(bool complete = false);
 int TotalActiveTweens();  // running or paused, sequences counted once
 }  // namespace DOTween
 
-// ---------------------------------------------------------------- transform tweens: they belong to (and die with) the object
+// ---------------------------------------------------------------- transform tweens
+// They belong to (and die with) the object.
 Tween DOMove(GameObject* obj, Vec3 to, float duration);
 Tween DOMoveX(GameObject* obj, float to, float duration);
 Tween DOMoveY(GameObject* obj, float to, float duration);

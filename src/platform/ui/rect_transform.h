@@ -30,7 +30,7 @@ class RectTransform : public Component {
   Vec2 anchorMin{0.5f, 0.5f};  // lower-left anchor as a fraction (0 to 1) of the parent rectangle
   Vec2 anchorMax{0.5f, 0.5f};  // upper-right anchor as a fraction (0 to 1) of the parent rectangle
   Vec2 pivot{0.5f, 0.5f};  // the point placed and scaled about, as a fraction (0 to 1) of this rectangle
-  Vec2 anchoredPosition{0, 0};  // pivot from the anchors' reference point; parent's local units (design pixels when unscaled)
+  Vec2 anchoredPosition{0, 0};  // pivot from the anchors' reference point; parent's local units
   Vec2 sizeDelta{100, 100};     // size beyond the anchors' span; local units before this object's scale
 
   // The rectangle in design pixels. Uses the object's local scale and every

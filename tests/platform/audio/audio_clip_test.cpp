@@ -172,7 +172,8 @@ TEST(LoadClipTest, BadFilesGiveNullAndOneLogLine) {
 }  // namespace
 }  // namespace vt::audio
 
-// ---------------------------------------------------------------- limits: every file here is a few kilobytes, so a broken check fails fast
+// ---------------------------------------------------------------- limits
+// Every file here is a few kilobytes, so a broken check fails fast.
 
 namespace vt::audio {
 namespace {
