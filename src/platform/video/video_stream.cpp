@@ -60,20 +60,32 @@ std::string OpenStream(const std::string& file, AVMediaType type, FormatPtr& fmt
                        int64_t maxPixels) {
   AVFormatContext* raw = nullptr;
   int err = avformat_open_input(&raw, file.c_str(), nullptr, nullptr);
-  if (err < 0) return "is not a clip that can be read (" + AvError(err) + ")";
+  if (err < 0) return "cannot be read as a clip (" + AvError(err) + ")";
   fmt.reset(raw);
+  // Refuse a picture size before anything reads or sizes a picture from it.
+  auto sizeOk = [&](std::string& why) {
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+      const AVCodecParameters* p = fmt->streams[i]->codecpar;
+      if (p->codec_type != AVMEDIA_TYPE_VIDEO || (p->width == 0 && p->height == 0)) continue;
+      if (p->width < 0 || p->height < 0 || int64_t(p->width) * p->height > maxPixels || p->width > 16384 ||
+          p->height > 16384) {
+        why = "claims a picture size of " + std::to_string(p->width) + "x" + std::to_string(p->height) + ", refused";
+        return false;
+      }
+    }
+    return true;
+  };
+  std::string why;
+  if (!sizeOk(why)) return why;
   err = avformat_find_stream_info(fmt.get(), nullptr);
   if (err < 0) return "has no readable streams (" + AvError(err) + ")";
   const AVCodec* decoder = nullptr;
   index = av_find_best_stream(fmt.get(), type, -1, -1, &decoder, 0);
   if (index < 0 || !decoder) return type == AVMEDIA_TYPE_VIDEO ? "has no picture track we can decode" : "no sound";
   AVStream* st = fmt->streams[index];
-  if (type == AVMEDIA_TYPE_VIDEO) {
-    // Refuse before the decoder sizes anything from the header.
-    int w = st->codecpar->width, h = st->codecpar->height;
-    if (w <= 0 || h <= 0 || int64_t(w) * h > maxPixels || w > 16384 || h > 16384)
-      return "claims a picture size of " + std::to_string(w) + "x" + std::to_string(h) + ", refused";
-  }
+  if (!sizeOk(why)) return why;
+  if (type == AVMEDIA_TYPE_VIDEO && (st->codecpar->width <= 0 || st->codecpar->height <= 0))
+    return "has no picture size";
   codec.reset(avcodec_alloc_context3(decoder));
   if (!codec) return "cannot get a decoder";
   avcodec_parameters_to_context(codec.get(), st->codecpar);
@@ -87,11 +99,11 @@ std::string OpenStream(const std::string& file, AVMediaType type, FormatPtr& fmt
 
 // The whole sound track as 48 kHz float stereo; null when there is none or it cannot be read.
 std::shared_ptr<const audio::AudioClip> DecodeSound(const std::string& file, const std::string& name,
-                                                     double maxSeconds) {
+                                                     double maxSeconds, int64_t maxPixels) {
   FormatPtr fmt;
   CodecPtr codec;
   int index = -1;
-  if (!OpenStream(file, AVMEDIA_TYPE_AUDIO, fmt, codec, index, 1).empty()) return nullptr;
+  if (!OpenStream(file, AVMEDIA_TYPE_AUDIO, fmt, codec, index, maxPixels).empty()) return nullptr;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* rawSwr = nullptr;
   if (swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_FLT, audio::kMixRate, &codec->ch_layout,
@@ -148,6 +160,7 @@ struct VideoStream::Impl {
   FramePtr frame{av_frame_alloc()};
   std::unique_ptr<SwsContext, SwsCloser> sws;
   bool flushing = false;
+  bool fullRange = false;  // of the last picture decoded
   int64_t packetsSent = 0;
 
   // Next decoded picture into `out`: 1 got one, 0 end of file, -1 broken (why in `why`).
@@ -213,6 +226,7 @@ bool VideoStream::Impl::Convert(const AVFrame* f, VideoFrame& out, const ClipInf
   dst[2] = dst[1] + size_t(out.w / 2) * (out.h / 2);
   const int dstStride[3] = {out.w, out.w / 2, out.w / 2};
   auto fmtv = AVPixelFormat(f->format);
+  fullRange = f->color_range == AVCOL_RANGE_JPEG || fmtv == AV_PIX_FMT_YUVJ420P;
   if ((fmtv == AV_PIX_FMT_YUV420P || fmtv == AV_PIX_FMT_YUVJ420P) && f->width == out.w && f->height == out.h) {
     for (int p = 0; p < 3; ++p) {
       int rows = p == 0 ? out.h : out.h / 2;
@@ -222,12 +236,15 @@ bool VideoStream::Impl::Convert(const AVFrame* f, VideoFrame& out, const ClipInf
   }
   // Another layout or a picture too large: scaled into the planes we hand out.
   sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, fmtv, out.w, out.h,
-                                 info.fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
                                  nullptr, nullptr));
   if (!sws) {
     why = "has pictures that cannot be converted";
     return false;
   }
+  // Levels stay as they came (the shader expands studio range); only the size changes.
+  const int* coefs = sws_getCoefficients(info.bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+  sws_setColorspaceDetails(sws.get(), coefs, fullRange ? 1 : 0, coefs, fullRange ? 1 : 0, 0, 1 << 16, 1 << 16);
   sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
   return true;
 }
@@ -328,12 +345,13 @@ void VideoStream::Run() {
     info.bt709 = false;
   else if (impl->codec->colorspace == AVCOL_SPC_UNSPECIFIED)
     info.bt709 = info.sourceHeight >= 720;
-  info.sound = DecodeSound(file_, file_, limits_.maxSoundSeconds);
+  info.sound = DecodeSound(file_, file_, limits_.maxSoundSeconds, maxPixels);
 
   // Ready means the first picture is in hand.
   auto first = std::make_unique<VideoFrame>();
   int got = impl->Next(*first, info, why);
   if (got <= 0) return fail(got < 0 ? why : "has no pictures");
+  info.fullRange = info.fullRange || impl->fullRange;
   {
     std::lock_guard lock(mutex_);
     info_ = info;
