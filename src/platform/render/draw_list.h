@@ -2,6 +2,7 @@
 // The scene side fills a FrameDraws; Renderer::Render consumes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,7 @@ struct VideoDraw {
   const uint8_t* planes = nullptr;  // Y (w x h), then U and V (w/2 x h/2 each)
   bool fullRange = false;
   bool bt709 = true;
+  int coverCanvasesBelow = INT32_MIN;  // interface canvases under this sorting order are hidden by the clip
 };
 
 struct FrameDraws {
@@ -98,6 +100,7 @@ struct FrameDraws {
   PostParams post;
   std::vector<UiDraw> ui;
   std::vector<VideoDraw> videos;
+  size_t uiUnderVideo = 0;  // the first quads of `ui`, drawn before the clips (with clips only)
 
   // Keeps the vectors' storage so a frame can be refilled without allocating.
   void Clear() {

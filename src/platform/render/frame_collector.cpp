@@ -1,6 +1,8 @@
 // Scene → draw lists.
 #include "platform/render/frame_collector.h"
 
+#include <algorithm>
+
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
@@ -82,7 +84,8 @@ void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r) {
                             .h = f->h,
                             .planes = f->data.data(),
                             .fullRange = info->fullRange,
-                            .bt709 = info->bt709});
+                            .bt709 = info->bt709,
+                            .coverCanvasesBelow = vp->coverCanvasesBelow});
     } else if (auto* v = dynamic_cast<PostVolume*>(c)) {
       out.post.enabled = true;
       out.post.contrast = v->contrast;
@@ -112,7 +115,10 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
     out.camera.clear = cam->backgroundColor;
   }
   Walk(World::Get().root(), out, renderer);
+  ui_->splitOrder = INT32_MAX;
+  for (const auto& v : out.videos) ui_->splitOrder = std::min(ui_->splitOrder, v.coverCanvasesBelow);
   ui_->Collect(out.ui, renderer);
+  out.uiUnderVideo = out.videos.empty() ? 0 : ui_->splitIndex;
 }
 
 void FrameCollector::RenderFrame(render::Renderer& renderer, int windowPxW, int windowPxH) {

@@ -129,6 +129,7 @@ struct Renderer::Impl {
   void Fullscreen(const gl::RenderTarget& target);
   void PostProcess(const PostParams& post);
   void DrawVideos(const FrameDraws& f);
+  void DrawUi(const std::vector<Batch>& batches);
   void DropVideoTextures(bool all);
   void Present(int winW, int winH);
 };
@@ -328,7 +329,10 @@ void Renderer::Impl::BuildLights(const FrameDraws& f) {
 }
 
 void Renderer::Impl::BuildUi(const FrameDraws& f) {
-  for (const UiDraw& u : f.ui) {
+  // A clip covers the whole picture: interface quads it hides are not drawn at all.
+  size_t under = f.videos.empty() ? 0 : std::min(f.uiUnderVideo, f.ui.size());
+  for (size_t i = under; i < f.ui.size(); ++i) {
+    const UiDraw& u = f.ui[i];
     GLuint tex = textures.GlName(u.tex ? u.tex : white);
     if (!tex || u.color.a <= 0 || u.rect.w == 0 || u.rect.h == 0) continue;
     Vec2 c = u.rect.Center();
@@ -612,24 +616,26 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   output = &scene;
   PostProcess(f.post);
   DrawVideos(f);
-
-  if (!uiBatches.empty()) {
-    output->Bind();
-    glBindVertexArray(vao);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(sprite.id);
-    glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
-    glUniform1i(sprite.tex, 0);
-    DrawBatches(uiBatches, false);
-  }
+  DrawUi(uiBatches);
   glDisable(GL_BLEND);
 
   if (winW > 0 && winH > 0) Present(winW, winH);
   glBindSampler(0, 0);
   glBindVertexArray(0);
   hasFrame = true;
+}
+
+void Renderer::Impl::DrawUi(const std::vector<Batch>& batches) {
+  if (batches.empty()) return;
+  output->Bind();
+  glBindVertexArray(vao);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(sprite.id);
+  glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
+  glUniform1i(sprite.tex, 0);
+  DrawBatches(batches, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -177,6 +177,7 @@ void VideoPlayer::BetweenFrames(float dt) {
 void VideoPlayer::Register(TypeBuilder<VideoPlayer>& t) {
   t.Field("targetCamera", &VideoPlayer::targetCamera)
       .Field("playOnAwake", &VideoPlayer::playOnAwake)
+      .Field("coverCanvasesBelow", &VideoPlayer::coverCanvasesBelow)
       .Method("Prepare", &VideoPlayer::Prepare)
       .Method("Play", &VideoPlayer::Play)
       .Method("Stop", &VideoPlayer::Stop);

@@ -4,6 +4,7 @@
 // of clip, error) reach their listeners on the main thread between frames.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ class VideoPlayer : public Component {
 
   Ref<Camera> targetCamera;  // drawn over this camera's view; nothing is drawn without one
   bool playOnAwake = false;
+  // Interface canvases with a lower sorting order are hidden under the clip;
+  // the default hides none (the clip covers the camera's view only).
+  int coverCanvasesBelow = INT32_MIN;
   // Headless runs: preparation finishes at the next frame boundary and each
   // picture is the one its time asks for, however fast the machine decodes.
   // Defaults to the audio system's deterministic loads.
