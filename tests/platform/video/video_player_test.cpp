@@ -3,6 +3,9 @@
 // told to the listeners, and the clip's sound plays on the mixer.
 #include "platform/video/video_player.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/audio/audio_source.h"
 #include "platform/video/video_test_util.h"
 #include "support/toy_fixture.h"
@@ -152,6 +155,39 @@ TEST_F(VideoDecoderPlayerTest, BrokenClipsAreToldOnceAndNeverLeaveAPlayWaiting) 
       EXPECT_GT(events.back().first - t0, 0.3);
     }
   }
+}
+
+TEST_F(VideoDecoderPlayerTest, InTheWindowPreparationArrivesOnItsOwnTimeAndPicturesNeverGoBack) {
+  VideoPlayer::deterministic = 0;  // as in the window: nothing waits for the worker
+  std::filesystem::create_directories(dir() / "Video");
+  std::filesystem::copy_file(testing::RealClip(), dir() / "Video/Real.mp4");
+  MakePlayer("Real");
+  player->Play();
+  int frames = 0;
+  while (!player->isPlaying() && frames++ < 2000) {
+    world.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(player->isPlaying());
+  EXPECT_EQ(Count("prepared"), 1);
+  double lastPts = -1;
+  uint64_t lastSerial = player->frameSerial();
+  int changes = 0;
+  // Frames of 1/30 s: the clip (2.6 s) ends within a bounded number of them.
+  for (int i = 0; i < 400 && player->isPlaying(); ++i) {
+    world.Frame(1.0f / 30);
+    if (const video::VideoFrame* f = player->currentFrame()) {
+      EXPECT_GE(f->pts, lastPts);
+      lastPts = f->pts;
+      changes += player->frameSerial() != lastSerial;
+      lastSerial = player->frameSerial();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(Count("end"), 1);
+  EXPECT_GT(changes, 10);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 }  // namespace
