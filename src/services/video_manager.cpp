@@ -35,6 +35,10 @@ void VideoManager::Start() {
   if (VideoPlayer* vp = videoPlayer.get()) vp->targetCamera = Camera::main;
 }
 
+void VideoManager::OnDisable() {
+  if (holding_) StopVideo();
+}
+
 // ---------------------------------------------------------------- names
 
 std::string VideoManager::ResolveName(const std::string& name) {

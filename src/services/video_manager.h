@@ -34,6 +34,8 @@ class VideoManager : public Component {
 
   void Awake() override;
   void Start() override;
+  // Switched off or destroyed mid-clip: the clip stops and input comes back.
+  void OnDisable() override;
 
   // Resolves `name`, loads the clip and prepares it; plays it once prepared
   // when `canPlay`. A missing clip is skipped.

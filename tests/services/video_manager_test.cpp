@@ -287,6 +287,19 @@ TEST_F(VideoManagerTest, BrokenClipsNeverLeaveInputOff) {
   }
 }
 
+TEST_F(VideoManagerTest, SwitchingTheServiceOffMidClipBringsInputBack) {
+  AddClip("Long", vt::testing::Y4m(16, 16, 30, 10));
+  vm->PlayVideo2("Long");
+  world.Step(0.5);
+  ASSERT_TRUE(player()->isPlaying());
+  ASSERT_FALSE(InputOn());
+  vm->gameObject()->SetActive(false);
+  EXPECT_FALSE(SkipShown());
+  EXPECT_TRUE(InputOn());
+  EXPECT_FALSE(player()->isPlaying());
+  EXPECT_EQ(vm->curName, "none");
+}
+
 TEST_F(VideoManagerTest, APreloadWhilePlayingHandsTheNewClipOverAtOnce) {
   AddClip("First", vt::testing::Y4m(16, 16, 30, 10));
   AddClip("Second");
