@@ -43,7 +43,7 @@ class VideoManager : public Component {
   // Plays the prepared clip now, or prepares it again to play when ready; never blocks.
   virtual void PlayPreloadedVideo();
   // The last preload found its clip (false after a miss or a broken clip).
-  virtual bool HasPreloadedClip() const { return preloadedVideoClip != nullptr; }
+  virtual bool HasPreloadedClip() const { return preloadedVideoClip != nullptr && videoPlayer; }
   void StopVideo();
   void Skip() { StopVideo(); }
   void PlayVideo2(std::string name) { PreloadVideo(name, true); }
@@ -54,16 +54,14 @@ class VideoManager : public Component {
   void OnVideoEnd(VideoPlayer& vp);
   void OnVideoError(VideoPlayer& vp);
 
-  // The name PreloadVideo would load for `name` now; takes the random take and
-  // hands the attack mode over exactly as a preload does.
-  std::string ResolveName(const std::string& name);
-
   // Every preload, prepare, play, stop and end with the resolved name (the headless trace).
   static inline std::function<void(const std::string& action, const std::string& clip)> onVideo;
 
   static void Register(TypeBuilder<VideoManager>& t);
 
  private:
+  // The clip name for `name` now: takes the random take and hands the attack mode over.
+  std::string ResolveName(const std::string& name);
   void SetInput(bool on);
   bool holding_ = false;  // skip image up and input held, until the next stop
 };

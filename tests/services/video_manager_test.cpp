@@ -258,6 +258,21 @@ TEST_F(VideoManagerTest, AMissingClipIsSkippedWithInputLeftOn) {
   EXPECT_TRUE(log.Contains("Video/Nowhere"));
 }
 
+TEST_F(VideoManagerTest, WithoutAPlayerNothingIsHeldAndNoClipCountsAsReady) {
+  AddClip("Six");
+  vm->gameObject()->SetActive(false);
+  GameObject* bare = world.CreateObject("BareVideo");
+  auto* lone = bare->AddComponent<VideoManager>();
+  EXPECT_TRUE(log.Contains("no video player"));
+  lone->SkioImage = Ref<GameObject>(world.Find("VideoUi/Skip"));
+  lone->PreloadVideo("Six", false);
+  EXPECT_NE(lone->preloadedVideoClip, nullptr);
+  EXPECT_FALSE(lone->HasPreloadedClip());  // a card keeps its own voice lines
+  lone->PlayPreloadedVideo();
+  EXPECT_FALSE(SkipShown());
+  EXPECT_TRUE(InputOn());
+}
+
 TEST_F(VideoManagerTest, BrokenClipsNeverLeaveInputOff) {
   struct Case {
     const char* what;
