@@ -173,8 +173,10 @@ TEST_F(VideoDecoderPlayerTest, InTheWindowPreparationArrivesOnItsOwnTimeAndPictu
   double lastPts = -1;
   uint64_t lastSerial = player->frameSerial();
   int changes = 0;
-  // Frames of 1/30 s: the clip (2.6 s) ends within a bounded number of them.
-  for (int i = 0; i < 400 && player->isPlaying(); ++i) {
+  // Frames of 1/30 s; the end waits for the worker to decode every picture,
+  // however slow the machine (or a thread checker) makes it.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (player->isPlaying() && std::chrono::steady_clock::now() < giveUp) {
     world.Frame(1.0f / 30);
     if (const video::VideoFrame* f = player->currentFrame()) {
       EXPECT_GE(f->pts, lastPts);
