@@ -22,6 +22,7 @@
 #include "platform/resources/scene_io.h"
 #include "platform/time/random.h"
 #include "platform/ui/font.h"
+#include "services/video_manager.h"
 
 namespace vt {
 
@@ -81,6 +82,9 @@ void WireHeadless(HeadlessApp& app) {
       Trace::Emit("sound", {{"channel", Trace::PathOf(s.gameObject())}, {"path", path}, {"length", length}});
     };
     AudioSource::onStop = [](AudioSource& s) { Trace::Emit("sound-stop", {{"channel", Trace::PathOf(s.gameObject())}}); };
+    vantor::VideoManager::onVideo = [](const std::string& action, const std::string& clip) {
+      Trace::Emit("video", {{"action", action}, {"clip", clip}});
+    };
 
   };
 }

@@ -107,6 +107,7 @@ class VantorCard : public Component {
 
   RoutineId waitRoutine_ = 0;  // the reading wait, so a second insertion does not double it
   bool flying_ = false;        // clicks are ignored during the fly-out
+  bool videoShown_ = false;    // the last transformation played its clip (no skill sound after it)
 };
 
 }  // namespace vantor

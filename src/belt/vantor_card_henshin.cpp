@@ -93,19 +93,28 @@ Routine VantorCard::Henshin() {
   if (d) {
     if (Animator* a = d->lightAnimator.get()) a->SetTrigger("henshin");
   }
+  videoShown_ = false;
+  bool openPlayed = false;
   if (d && d->VideoOn() && HaveVideo) {
     SoundManager::Play("Audio/VantorDriver/open");
-    if (VideoManager* v = Video(videoName)) v->PreloadVideo(videoName, false);
-    if (playNameBeforeVideo) {
-      co_await WaitSeconds{0.3};
-      SoundManager::Play("Audio/Card/" + audioName + "/name");
-      co_await WaitSeconds{SoundManager::LastLength() - 0.1};
-    } else {
-      co_await WaitSeconds{0.5};
+    openPlayed = true;
+    VideoManager* v = Video(videoName);
+    if (v) v->PreloadVideo(videoName, false);
+    // Without its clip the card keeps its own voice lines and skill sound:
+    // the video switch never makes a card worse.
+    if (v && v->HasPreloadedClip()) {
+      videoShown_ = true;
+      if (playNameBeforeVideo) {
+        co_await WaitSeconds{0.3};
+        SoundManager::Play("Audio/Card/" + audioName + "/name");
+        co_await WaitSeconds{SoundManager::LastLength() - 0.1};
+      } else {
+        co_await WaitSeconds{0.5};
+      }
+      if (VideoManager* vm = VideoManager::instance.get()) vm->PlayPreloadedVideo();
+      Invoke("InitChar", 0.5f);
+      co_return;
     }
-    if (VideoManager* v = VideoManager::instance.get()) v->PlayPreloadedVideo();
-    Invoke("InitChar", 0.5f);
-    co_return;
   }
   switch (soundType) {
     case SoundType::Type1:
@@ -113,13 +122,13 @@ Routine VantorCard::Henshin() {
       SoundManager::Play("Audio/Card/" + audioName + "/type1");
       break;
     case SoundType::Type2:
-      SoundManager::Play("Audio/VantorDriver/open");
+      if (!openPlayed) SoundManager::Play("Audio/VantorDriver/open");
       co_await WaitSeconds{0.6};
       Invoke("InitChar", waitTime);
       SoundManager::Play("Audio/Card/" + audioName + "/type2");
       break;
     case SoundType::Type3:
-      SoundManager::Play("Audio/VantorDriver/open");
+      if (!openPlayed) SoundManager::Play("Audio/VantorDriver/open");
       co_await WaitSeconds{0.6};
       SoundManager::Play("Audio/Card/" + audioName + "/name");
       co_await WaitSeconds{SoundManager::LastLength() - 0.2};
@@ -142,8 +151,8 @@ void VantorCard::InitChar() {
     if (willPlaySkillSound) SoundManager::Play("Audio/skill");
     return;
   }
-  // After a video the skill sound is left out.
-  if (willPlaySkillSound && (!d->VideoOn() || !HaveVideo)) SoundManager::Play("Audio/skill");
+  // After a video the skill sound is left out (a card whose clip was missing keeps it).
+  if (willPlaySkillSound && !videoShown_) SoundManager::Play("Audio/skill");
   JastroCase();
   if (!wiilChangeForm) return;
   Log::Info(charName);

@@ -26,6 +26,8 @@ class RecordingVideo : public VideoManager {
     calls.push_back({Time::time(), "preload", name, canPlay});
   }
   void PlayPreloadedVideo() override { calls.push_back({Time::time(), "play", "", false}); }
+  bool HasPreloadedClip() const override { return hasClip; }
+  bool hasClip = true;  // what the preload found
 };
 
 class CardTransformationTest : public testing::CardFixture {
@@ -131,16 +133,19 @@ TEST_F(CardTransformationTest, VideoBranchIgnoresTheSoundTypeAndLeavesOutTheSkil
     bool haveVideo;
     bool nameFirst;
     bool service;
-    double playAfter;  // < 0: no video asked for
+    bool clip;         // the service found the clip
+    double playAfter;  // < 0: no play asked for
     double swapAfter;
     bool skill;
   };
   const Case cases[] = {
-      {"video, no name: play after 0.5 s, swap 0.5 s later", true, true, false, true, 0.5, 1.0, false},
-      {"video after the name: play 0.1 s before the name ends", true, true, true, true, 1.2, 1.7, false},
-      {"switch off: the card's own timing, with the skill sound", false, true, false, true, -1, 0.4, true},
-      {"no video on the card: its own timing", true, false, false, true, -1, 0.4, true},
-      {"no video service: the swap still follows", true, true, false, false, -1, 1.0, false},
+      {"video, no name: play after 0.5 s, swap 0.5 s later", true, true, false, true, true, 0.5, 1.0, false},
+      {"video after the name: play 0.1 s before the name ends", true, true, true, true, true, 1.2, 1.7, false},
+      {"switch off: the card's own timing, with the skill sound", false, true, false, true, true, -1, 0.4, true},
+      {"no video on the card: its own timing", true, false, false, true, true, -1, 0.4, true},
+      // The switch never makes a card worse: without its clip it keeps its voice and skill sound.
+      {"no video service: the card's own timing", true, true, false, false, false, -1, 0.4, true},
+      {"clip missing: the card's own timing", true, true, false, true, false, -1, 0.4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,6 +154,7 @@ TEST_F(CardTransformationTest, VideoBranchIgnoresTheSoundTypeAndLeavesOutTheSkil
     log.Clear();
     BuildBelt({.video = c.toggle});
     RecordingVideo* video = c.service ? AddVideoService() : nullptr;
+    if (video) video->hasClip = c.clip;
     // The condition names the clip and carries the video flags.
     AddCard("Vantor", {{"soundType", "Type1"},
                        {"waitTime", 0.4},
@@ -170,7 +176,8 @@ TEST_F(CardTransformationTest, VideoBranchIgnoresTheSoundTypeAndLeavesOutTheSkil
     EXPECT_NEAR(initAt[0], t0 + c.swapAfter, kFrame);
     EXPECT_EQ(SoundCount("Audio/skill"), c.skill ? 1 : 0);
     EXPECT_EQ(curChar()->name(), "Vantor");
-    bool videoBranch = c.toggle && c.haveVideo;
+    bool asked = c.toggle && c.haveVideo;
+    bool videoBranch = asked && c.service && c.clip;
     EXPECT_EQ(SoundCount("Audio/Card/Vantor/type1"), videoBranch ? 0 : 1);
     EXPECT_EQ(SoundCount("Audio/Card/Vantor/name"), videoBranch && c.nameFirst ? 1 : 0);
     if (videoBranch && c.nameFirst) {
@@ -180,15 +187,20 @@ TEST_F(CardTransformationTest, VideoBranchIgnoresTheSoundTypeAndLeavesOutTheSkil
       EXPECT_TRUE(log.Contains("no video service"));
       continue;
     }
-    if (c.playAfter < 0) {
+    if (!asked) {
       EXPECT_TRUE(video->calls.empty());
       continue;
     }
-    ASSERT_EQ(video->calls.size(), 2u);
+    ASSERT_GE(video->calls.size(), 1u);
     EXPECT_EQ(video->calls[0].what, "preload");
     EXPECT_EQ(video->calls[0].name, "VantorClip");
     EXPECT_FALSE(video->calls[0].canPlay);
     EXPECT_EQ(video->calls[0].t, t0);
+    if (c.playAfter < 0) {
+      EXPECT_EQ(video->calls.size(), 1u);
+      continue;
+    }
+    ASSERT_EQ(video->calls.size(), 2u);
     EXPECT_EQ(video->calls[1].what, "play");
     EXPECT_NEAR(video->calls[1].t, t0 + c.playAfter, kFrame);
   }

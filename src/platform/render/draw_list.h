@@ -2,6 +2,7 @@
 // The scene side fills a FrameDraws; Renderer::Render consumes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +80,18 @@ struct UiDraw {
   float rotationDeg = 0;
 };
 
+// A playing clip's picture, drawn over the camera's view (after post-processing,
+// under the interface), fitted into the design frame with black bars.
+struct VideoDraw {
+  uint64_t source = 0;  // which player: each keeps one texture
+  uint64_t serial = 0;  // changes whenever the picture does
+  int w = 0, h = 0;     // even
+  const uint8_t* planes = nullptr;  // Y (w x h), then U and V (w/2 x h/2 each)
+  bool fullRange = false;
+  bool bt709 = true;
+  int coverCanvasesBelow = INT32_MIN;  // interface canvases under this sorting order are hidden by the clip
+};
+
 struct FrameDraws {
   Camera2D camera;
   std::vector<SpriteDraw> sprites;
@@ -86,6 +99,8 @@ struct FrameDraws {
   std::vector<LightDraw> lights;
   PostParams post;
   std::vector<UiDraw> ui;
+  std::vector<VideoDraw> videos;
+  size_t uiUnderVideo = 0;  // the first quads of `ui`, drawn before the clips (with clips only)
 
   // Keeps the vectors' storage so a frame can be refilled without allocating.
   void Clear() {
@@ -93,6 +108,7 @@ struct FrameDraws {
     masks.clear();
     lights.clear();
     ui.clear();
+    videos.clear();
     post = {};
   }
 };

@@ -1,11 +1,14 @@
 // Scene → draw lists.
 #include "platform/render/frame_collector.h"
 
+#include <algorithm>
+
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/ui_collector.h"
+#include "platform/video/video_player.h"
 
 namespace vt {
 
@@ -71,6 +74,18 @@ void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r) {
     } else if (auto* l = dynamic_cast<Light2D*>(c)) {
       Vec3 s = o->transform().lossyScale();
       out.lights.push_back({o->transform().position().xy(), l->radius * std::max(s.x, s.y), l->color, l->intensity});
+    } else if (auto* vp = dynamic_cast<VideoPlayer*>(c)) {
+      const video::VideoFrame* f = vp->currentFrame();
+      const video::ClipInfo* info = vp->info();
+      if (!f || !info || !vp->targetCamera) continue;
+      out.videos.push_back({.source = vp->handleIndex() | (uint64_t(vp->handleGen()) << 32),
+                            .serial = vp->frameSerial(),
+                            .w = f->w,
+                            .h = f->h,
+                            .planes = f->data.data(),
+                            .fullRange = info->fullRange,
+                            .bt709 = info->bt709,
+                            .coverCanvasesBelow = vp->coverCanvasesBelow});
     } else if (auto* v = dynamic_cast<PostVolume*>(c)) {
       out.post.enabled = true;
       out.post.contrast = v->contrast;
@@ -92,6 +107,7 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
   out.masks.clear();
   out.lights.clear();
   out.ui.clear();
+  out.videos.clear();
   out.post = {};
   if (Camera* cam = Camera::main.get()) {
     out.camera.center = cam->transform().position().xy();
@@ -99,7 +115,10 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
     out.camera.clear = cam->backgroundColor;
   }
   Walk(World::Get().root(), out, renderer);
+  ui_->splitOrder = INT32_MAX;
+  for (const auto& v : out.videos) ui_->splitOrder = std::min(ui_->splitOrder, v.coverCanvasesBelow);
   ui_->Collect(out.ui, renderer);
+  out.uiUnderVideo = out.videos.empty() ? 0 : ui_->splitIndex;
 }
 
 void FrameCollector::RenderFrame(render::Renderer& renderer, int windowPxW, int windowPxH) {

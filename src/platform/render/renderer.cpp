@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/core/log.h"
 #include "platform/render/gl_util.h"
@@ -82,6 +83,19 @@ struct Renderer::Impl {
   TextureId white = 0;  // stands in for "no texture" on interface quads
 
   Program sprite, mask, light, copy, prefilter, down, blur, post;
+
+  // Clips: one single-channel texture per player, refilled when its picture changes.
+  struct VideoProgram {
+    GLuint id = 0;
+    GLint src = -1, size = -1, full = -1, bt709 = -1;
+  } videoProgram;
+  struct VideoTexture {
+    GLuint tex = 0;
+    int w = 0, h = 0;
+    uint64_t serial = 0;
+    bool seen = false;
+  };
+  std::map<uint64_t, VideoTexture> videoTextures;
   GLuint vao = 0, vbo = 0, ibo = 0, emptyVao = 0;
   size_t vboBytes = 0;
   uint32_t iboQuads = 0;
@@ -114,6 +128,9 @@ struct Renderer::Impl {
   void DrawBatches(const std::vector<Batch>& list, bool useStencil);
   void Fullscreen(const gl::RenderTarget& target);
   void PostProcess(const PostParams& post);
+  void DrawVideos(const FrameDraws& f);
+  void DrawUi(const std::vector<Batch>& batches);
+  void DropVideoTextures(bool all);
   void Present(int winW, int winH);
 };
 
@@ -147,6 +164,12 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
             down.Build("fullscreen.vert", "downsample.frag") && blur.Build("fullscreen.vert", "blur.frag") &&
             post.Build("fullscreen.vert", "post.frag");
   if (!ok) return false;
+  videoProgram.id = gl::BuildProgram("fullscreen.vert", "video.frag");
+  if (!videoProgram.id) return false;
+  videoProgram.src = glGetUniformLocation(videoProgram.id, "u_src");
+  videoProgram.size = glGetUniformLocation(videoProgram.id, "u_size");
+  videoProgram.full = glGetUniformLocation(videoProgram.id, "u_full");
+  videoProgram.bt709 = glGetUniformLocation(videoProgram.id, "u_bt709");
 
   ok = scene.Create(dw, dh, true, "scene") && postOut.Create(dw, dh, false, "post") &&
        true;
@@ -199,6 +222,9 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
 
 void Renderer::Impl::Shutdown() {
   for (Program* p : {&sprite, &mask, &light, &copy, &prefilter, &down, &blur, &post}) p->Destroy();
+  if (videoProgram.id) glDeleteProgram(videoProgram.id);
+  videoProgram = {};
+  DropVideoTextures(true);
   scene.Destroy();
   postOut.Destroy();
   for (int i = 0; i < 3; ++i) bloom[i].Destroy(), bloomTmp[i].Destroy();
@@ -303,7 +329,10 @@ void Renderer::Impl::BuildLights(const FrameDraws& f) {
 }
 
 void Renderer::Impl::BuildUi(const FrameDraws& f) {
-  for (const UiDraw& u : f.ui) {
+  // A clip covers the whole picture: interface quads it hides are not drawn at all.
+  size_t under = f.videos.empty() ? 0 : std::min(f.uiUnderVideo, f.ui.size());
+  for (size_t i = under; i < f.ui.size(); ++i) {
+    const UiDraw& u = f.ui[i];
     GLuint tex = textures.GlName(u.tex ? u.tex : white);
     if (!tex || u.color.a <= 0 || u.rect.w == 0 || u.rect.h == 0) continue;
     Vec2 c = u.rect.Center();
@@ -429,6 +458,68 @@ void Renderer::Impl::PostProcess(const PostParams& pp) {
   output = &postOut;
 }
 
+void Renderer::Impl::DropVideoTextures(bool all) {
+  for (auto it = videoTextures.begin(); it != videoTextures.end();) {
+    if (all || !it->second.seen) {
+      if (it->second.tex) glDeleteTextures(1, &it->second.tex);
+      it = videoTextures.erase(it);
+    } else {
+      it->second.seen = false;
+      ++it;
+    }
+  }
+}
+
+// Each clip covers the camera's view: black, with its picture fitted inside
+// the design frame as the window fits the scene.
+void Renderer::Impl::DrawVideos(const FrameDraws& f) {
+  for (const VideoDraw& v : f.videos) {
+    if (!v.planes || v.w < 2 || v.h < 2 || (v.w & 1) || (v.h & 1)) continue;
+    VideoTexture& t = videoTextures[v.source];
+    t.seen = true;
+    if (!t.tex || t.w != v.w || t.h != v.h) {
+      if (!t.tex) glGenTextures(1, &t.tex);
+      glBindTexture(GL_TEXTURE_2D, t.tex);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, v.w, v.h * 3 / 2, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      t.w = v.w;
+      t.h = v.h;
+      t.serial = v.serial - 1;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    if (t.serial != v.serial) {
+      t.serial = v.serial;
+      const int cw = v.w / 2, ch = v.h / 2;
+      const uint8_t* u = v.planes + size_t(v.w) * v.h;
+      const uint8_t* vv = u + size_t(cw) * ch;
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, v.w, v.h, GL_RED, GL_UNSIGNED_BYTE, v.planes);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, v.h, cw, ch, GL_RED, GL_UNSIGNED_BYTE, u);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, cw, v.h, cw, ch, GL_RED, GL_UNSIGNED_BYTE, vv);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
+    output->Bind();
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Letterbox lb = Letterbox::Fit(output->w, output->h, v.w, v.h);
+    // Letterbox counts from the top; the target's rows count from the bottom.
+    glViewport(lb.x, output->h - lb.y - lb.h, lb.w, lb.h);
+    glBindSampler(0, samplerPost);
+    glUseProgram(videoProgram.id);
+    glUniform1i(videoProgram.src, 0);
+    glUniform2f(videoProgram.size, float(v.w), float(v.h));
+    glUniform1f(videoProgram.full, v.fullRange ? 1.0f : 0.0f);
+    glUniform1f(videoProgram.bt709, v.bt709 ? 1.0f : 0.0f);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+  }
+  DropVideoTextures(false);
+}
+
 void Renderer::Impl::Present(int winW, int winH) {
   Letterbox lb = Letterbox::Fit(winW, winH, dw, dh);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -524,24 +615,27 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
 
   output = &scene;
   PostProcess(f.post);
-
-  if (!uiBatches.empty()) {
-    output->Bind();
-    glBindVertexArray(vao);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(sprite.id);
-    glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
-    glUniform1i(sprite.tex, 0);
-    DrawBatches(uiBatches, false);
-  }
+  DrawVideos(f);
+  DrawUi(uiBatches);
   glDisable(GL_BLEND);
 
   if (winW > 0 && winH > 0) Present(winW, winH);
   glBindSampler(0, 0);
   glBindVertexArray(0);
   hasFrame = true;
+}
+
+void Renderer::Impl::DrawUi(const std::vector<Batch>& batches) {
+  if (batches.empty()) return;
+  output->Bind();
+  glBindVertexArray(vao);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(sprite.id);
+  glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
+  glUniform1i(sprite.tex, 0);
+  DrawBatches(batches, false);
 }
 
 // ---------------------------------------------------------------------------

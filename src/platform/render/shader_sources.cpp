@@ -38,6 +38,9 @@ const ShaderSource kSources[] = {
     {"post.frag",
 #include "platform/render/shaders/post.frag"
     },
+    {"video.frag",
+#include "platform/render/shaders/video.frag"
+    },
 };
 }  // namespace
 

@@ -251,8 +251,15 @@ void UiCollector::Collect(std::vector<render::UiDraw>& out, UiTextures& t) {
   };
   auto post = [](GameObject*, const UiGeometry&, int) {};
   int counter = 0;
-  for (Canvas* canvas : Canvas::RootCanvasesInOrder())
+  bool split = false;
+  for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
+    if (!split && canvas->sortingOrder >= splitOrder) {
+      split = true;
+      splitIndex = out.size();
+    }
     uiwalk::Walk(canvas->gameObject(), UiGeometry::Screen(), counter, pre, post);
+  }
+  if (!split) splitIndex = out.size();
   DrawImmediate(out, t);
   Sweep(t);
 }

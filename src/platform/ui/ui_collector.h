@@ -49,6 +49,10 @@ class UiCollector {
   // Appends this frame's interface quads in draw order.
   void Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer);
   void Collect(std::vector<render::UiDraw>& out, UiTextures& textures);
+  // Where the last Collect's quads from canvases at or above this sorting order
+  // begin (the immediate labels count as above): splitIndex.
+  int splitOrder = INT32_MAX;
+  size_t splitIndex = 0;
 
   // Frees every texture the collector made (labels); call while they can still be freed.
   void ReleaseTextures(render::Renderer& renderer);

@@ -8,6 +8,7 @@
 #include "platform/input/pointer_input.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/graphic_raycaster.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_walk.h"
 
@@ -70,6 +71,7 @@ Component* UiHitTest::TopMost(Vec2 screen) {
   int counter = 0;
   for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
     GameObject* canvasObject = canvas->gameObject();
+    if (!GraphicRaycaster::CanvasTakesHits(canvasObject)) continue;
     auto pre = [&](GameObject* o, const UiGeometry& g, int index) {
       bool inside = g.ScreenRect().Contains(screen);
       if (!inside) return;

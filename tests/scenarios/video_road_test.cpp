@@ -1,0 +1,68 @@
+// A card's clip through the real binary and the bundled scene: the trace's
+// video events with the resolved names, input held while the clip plays and
+// back after it, the swap 0.5 s after the play, and the skip image's picture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "scenarios/run_vantor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vt::testing::ReadAll;
+using vt::testing::RunVantor;
+
+TEST(VideoRoadTest, ACardClipPlaysWithTheSkipImageAndInputHeldUntilItEnds) {
+  fs::path shots = fs::path(::testing::TempDir()) / ("vantor_video_road_" + std::to_string(getpid()));
+  std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/video_road.txt");
+  auto run = RunVantor(script, "--seed 5 --shots '" + shots.string() + "'", "Main");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(shots / "card-video.png"));
+  fs::remove_all(shots);
+
+  auto videos = run.Of("video");
+  std::vector<std::string> seen;
+  for (auto& v : videos) seen.push_back(v["action"].get<std::string>() + " " + v["clip"].get<std::string>());
+  const std::vector<std::string> want = {"preload Corvaneflame", "prepare Corvaneflame", "play Corvaneflame",
+                                         "end Corvaneflame", "stop Corvaneflame"};
+  ASSERT_EQ(seen, want);
+  double preload = videos[0]["t"], play = videos[2]["t"], end = videos[3]["t"];
+  // Played 0.5 s after the preload, as a card without the name line does; ended after the 3 s clip.
+  EXPECT_NEAR(play - preload, 0.5, 1.0 / 60 + 1e-6);
+  EXPECT_NEAR(end - play, 3.0, 2.0 / 60 + 1e-6);
+  // The skip image is up exactly while the clip plays.
+  int shown = run.Find({{"ev", "active"}, {"object", "VideoCanvas/Skip"}, {"active", true}});
+  int hidden = run.Find({{"ev", "active"}, {"object", "VideoCanvas/Skip"}, {"active", false}});
+  ASSERT_GE(shown, 0);
+  ASSERT_GT(hidden, shown);
+  EXPECT_DOUBLE_EQ(run.events[shown]["t"].get<double>(), play);
+  EXPECT_DOUBLE_EQ(run.events[hidden]["t"].get<double>(), end);
+  // The swap comes half a second after the play, and no skill sound after a clip.
+  int made = run.Find({{"ev", "create"}, {"object", "CharPos/Corvaneflame"}});
+  ASSERT_GE(made, 0);
+  EXPECT_NEAR(run.events[made]["t"].get<double>() - play, 0.5, 1.0 / 60 + 1e-6);
+  EXPECT_EQ(run.Find({{"ev", "sound"}, {"path", "Audio/skill"}}), -1);
+  EXPECT_EQ(run.Find({{"ev", "sound"}, {"path", "Audio/Card/Corvaneflame/type1"}}), -1);
+  // The drag during the clip reached nothing: the belt did not open again.
+  int lastOpen = -1;
+  for (int i = 0; i < int(run.events.size()); ++i)
+    if (run.events[i].value("ev", "") == "sound" && run.events[i].value("path", "") == "Audio/VantorDriver/open")
+      lastOpen = i;
+  ASSERT_GE(lastOpen, 0);
+  EXPECT_LE(run.events[lastOpen]["t"].get<double>(), preload + 1e-9);
+}
+
+TEST(VideoRoadTest, WithoutTheSwitchTheSameCardKeepsItsVoiceAndSkillSound) {
+  std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/video_road.txt");
+  script.replace(script.find("toggle Canvas/VideoToggle on"), 28, "toggle Canvas/VideoToggle off");
+  script.replace(script.find("shot card-video"), 15, "wait 0.1");
+  auto run = RunVantor(script, "--seed 5", "Main");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.Of("video").empty());
+  EXPECT_GE(run.Find({{"ev", "sound"}, {"path", "Audio/Card/Corvaneflame/type1"}}), 0);
+  EXPECT_GE(run.Find({{"ev", "sound"}, {"path", "Audio/skill"}}), 0);
+}
+
+}  // namespace
