@@ -19,9 +19,19 @@ std::string ImageSaver::PictureName(const std::string& spritePath) {
 void ImageSaver::Awake() {
   uiImage = Ref<Image>(GetComponent<Image>());
   LoadSprite();
+  if (Image* img = uiImage.get()) shownSprite_ = img->sprite;
 }
 
-void ImageSaver::OnDestroy() { SaveSprite(); }
+void ImageSaver::LateUpdate() {
+  if (Image* img = uiImage.get(); img && img->sprite != shownSprite_) shownSprite_ = img->sprite;
+}
+
+void ImageSaver::OnDestroy() {
+  if (uiImage)
+    SaveSprite();
+  else
+    Store(shownSprite_);
+}
 
 void ImageSaver::LoadSprite() {
   AppData& data = AppData::Get();
@@ -53,9 +63,13 @@ void ImageSaver::LoadSprite() {
 }
 
 void ImageSaver::SaveSprite() {
-  Image* img = uiImage.get();
-  if (!img || img->sprite.empty()) return;
-  spriteName = PictureName(img->sprite);
+  if (Image* img = uiImage.get()) Store(img->sprite);
+}
+
+void ImageSaver::Store(const std::string& spritePath) {
+  if (spritePath.empty()) return;  // no picture: the file is left alone
+  shownSprite_ = spritePath;
+  spriteName = PictureName(spritePath);
   AppData::Get().Write(saveFileName, nrbf::WriteStringRoot(spriteName));
 }
 

@@ -21,6 +21,7 @@ class ImageSaver : public Component {
   std::string spriteName;
 
   void Awake() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
   void SaveSprite();
@@ -32,6 +33,12 @@ class ImageSaver : public Component {
   static std::string PictureName(const std::string& spritePath);
 
   static void Register(TypeBuilder<ImageSaver>& t);
+
+ private:
+  void Store(const std::string& spritePath);
+  // The picture shown at the last frame: when the whole tree is torn down the
+  // background image may be gone before this component's own destroy step.
+  std::string shownSprite_;
 };
 
 }  // namespace vantor

@@ -86,6 +86,9 @@ struct FrameDraws {
   std::vector<LightDraw> lights;
   PostParams post;
   std::vector<UiDraw> ui;
+  // Interface quads of canvases drawn behind the world (a background), in
+  // design pixels like `ui`, before every sprite and under post-processing.
+  std::vector<UiDraw> uiBehind;
 
   // Keeps the vectors' storage so a frame can be refilled without allocating.
   void Clear() {
@@ -93,6 +96,7 @@ struct FrameDraws {
     masks.clear();
     lights.clear();
     ui.clear();
+    uiBehind.clear();
     post = {};
   }
 };

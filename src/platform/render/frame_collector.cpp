@@ -92,6 +92,7 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
   out.masks.clear();
   out.lights.clear();
   out.ui.clear();
+  out.uiBehind.clear();
   out.post = {};
   if (Camera* cam = Camera::main.get()) {
     out.camera.center = cam->transform().position().xy();
@@ -99,7 +100,7 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
     out.camera.clear = cam->backgroundColor;
   }
   Walk(World::Get().root(), out, renderer);
-  ui_->Collect(out.ui, renderer);
+  ui_->Collect(out.ui, renderer, &out.uiBehind);
 }
 
 void FrameCollector::RenderFrame(render::Renderer& renderer, int windowPxW, int windowPxH) {

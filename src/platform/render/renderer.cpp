@@ -94,7 +94,7 @@ struct Renderer::Impl {
   // Reused every frame so a steady scene allocates nothing.
   std::vector<Vertex> verts;
   std::vector<uint32_t> order;
-  std::vector<Batch> worldBatches, maskBatches, lightBatches, uiBatches;
+  std::vector<Batch> worldBatches, maskBatches, lightBatches, uiBatches, behindBatches;
 
   bool Init(int w, int h, int targetW, int targetH);
   void Shutdown();
@@ -107,7 +107,7 @@ struct Renderer::Impl {
   void BuildWorld(const FrameDraws& f);
   void BuildMasks(const FrameDraws& f);
   void BuildLights(const FrameDraws& f);
-  void BuildUi(const FrameDraws& f);
+  void BuildUi(const std::vector<UiDraw>& quads, std::vector<Batch>& batches);
   void Upload();
 
   // Passes
@@ -302,8 +302,8 @@ void Renderer::Impl::BuildLights(const FrameDraws& f) {
   }
 }
 
-void Renderer::Impl::BuildUi(const FrameDraws& f) {
-  for (const UiDraw& u : f.ui) {
+void Renderer::Impl::BuildUi(const std::vector<UiDraw>& quads, std::vector<Batch>& batches) {
+  for (const UiDraw& u : quads) {
     GLuint tex = textures.GlName(u.tex ? u.tex : white);
     if (!tex || u.color.a <= 0 || u.rect.w == 0 || u.rect.h == 0) continue;
     Vec2 c = u.rect.Center();
@@ -314,7 +314,7 @@ void Renderer::Impl::BuildUi(const FrameDraws& f) {
     for (int i = 0; i < 4; ++i) p[i] = {c.x + d[i].x * cs - d[i].y * sn, c.y + d[i].x * sn + d[i].y * cs};
     if (!Finite(p[0]) || !Finite(p[2])) continue;
     PushQuad(p, u.uv, {0, 0}, u.color, 0, 1, 0, 0, kUnitLocal);
-    AddToBatch(uiBatches, {.tex = tex});
+    AddToBatch(batches, {.tex = tex});
   }
 }
 
@@ -462,14 +462,16 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   maskBatches.clear();
   lightBatches.clear();
   uiBatches.clear();
+  behindBatches.clear();
 
   BuildMasks(f);
   BuildWorld(f);
   BuildLights(f);
-  BuildUi(f);
+  BuildUi(f.ui, uiBatches);
+  BuildUi(f.uiBehind, behindBatches);
   Upload();
   stats.spriteBatches = int(worldBatches.size());
-  stats.uiBatches = int(uiBatches.size());
+  stats.uiBatches = int(uiBatches.size() + behindBatches.size());
 
   // World camera: world units to clip space.
   float halfH = f.camera.orthoSize;
@@ -494,6 +496,16 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
 
   glBindVertexArray(vao);
   glActiveTexture(GL_TEXTURE0);
+
+  // Background canvases first, in design pixels, before masks touch the stencil.
+  if (!behindBatches.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(sprite.id);
+    glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
+    glUniform1i(sprite.tex, 0);
+    DrawBatches(behindBatches, false);
+  }
 
   if (!maskBatches.empty()) {
     glUseProgram(mask.id);

@@ -211,14 +211,17 @@ void UiCollector::DrawImmediate(std::vector<render::UiDraw>& out, UiTextures& t)
   }
 }
 
-void UiCollector::Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer) {
+void UiCollector::Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer,
+                          std::vector<render::UiDraw>* behind) {
   RendererTextures t(renderer);
-  Collect(out, t);
+  Collect(out, t, behind);
 }
 
-void UiCollector::Collect(std::vector<render::UiDraw>& out, UiTextures& t) {
+void UiCollector::Collect(std::vector<render::UiDraw>& front, UiTextures& t, std::vector<render::UiDraw>* behind) {
   ++collections_;
+  std::vector<render::UiDraw>* target = &front;
   auto pre = [&](GameObject* o, const UiGeometry& g, int) {
+    std::vector<render::UiDraw>& out = *target;
     for (auto& c : o->components()) {
       if (c->destroyed() || !c->enabled()) continue;
       if (auto* img = dynamic_cast<Image*>(c.get())) {
@@ -251,9 +254,11 @@ void UiCollector::Collect(std::vector<render::UiDraw>& out, UiTextures& t) {
   };
   auto post = [](GameObject*, const UiGeometry&, int) {};
   int counter = 0;
-  for (Canvas* canvas : Canvas::RootCanvasesInOrder())
+  for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
+    target = canvas->behindWorld && behind ? behind : &front;
     uiwalk::Walk(canvas->gameObject(), UiGeometry::Screen(), counter, pre, post);
-  DrawImmediate(out, t);
+  }
+  DrawImmediate(front, t);
   Sweep(t);
 }
 

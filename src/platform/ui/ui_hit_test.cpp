@@ -69,6 +69,7 @@ Component* UiHitTest::TopMost(Vec2 screen) {
   std::vector<Hit> fingers;
   int counter = 0;
   for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
+    if (canvas->behindWorld) continue;  // under the world: never in front of it
     GameObject* canvasObject = canvas->gameObject();
     auto pre = [&](GameObject* o, const UiGeometry& g, int index) {
       bool inside = g.ScreenRect().Contains(screen);
