@@ -79,7 +79,8 @@ ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
   ReadResult r;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    r.status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    // No file, or no folder on the way to it: either way nothing is stored there.
+    r.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
     r.error = ErrnoText("open", errno);
     return r;
   }

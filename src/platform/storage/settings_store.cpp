@@ -57,8 +57,10 @@ bool SettingsStore::Parse(std::string_view text, Values& out, std::vector<std::s
       }
       problems.push_back("'" + it.key() + "' is an integer out of range");
     } else if (v.is_number_float()) {
+      // Below this a double rounds to a finite float (FLT_MAX plus half its last step).
+      constexpr double kFloatLimit = double(std::numeric_limits<float>::max()) + 0x1p103;
       double d = v.get<double>();
-      if (std::isfinite(d) && std::fabs(d) <= double(std::numeric_limits<float>::max())) {
+      if (std::isfinite(d) && std::fabs(d) < kFloatLimit) {
         out[it.key()] = static_cast<float>(d);
         continue;
       }
