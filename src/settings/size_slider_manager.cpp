@@ -66,7 +66,9 @@ void SizeSliderManager::SaveSettings() {
     Log::Warning("SizeSliderManager: sizes not saved, a slider value is not a finite number");
     return;
   }
-  AppData::Get().Write(kFileName, *text);
+  // Every step of a drag rewrites the file; the writer thread keeps the disk's
+  // flushes out of the frame, and a kill at any point leaves a whole file.
+  AppData::Get().WriteSoon(kFileName, *text);
 }
 
 bool SizeSliderManager::LoadSettings() { return Load() == Loaded::Yes; }

@@ -43,13 +43,18 @@ class SettingsFixture : public ToyFixture {
     std::filesystem::create_directories(data());
     std::ofstream(data() / name, std::ios::binary) << bytes;
   }
+  // Files as on the disk once every write handed to the writer is done.
   std::string GetFile(const std::string& name) const {
+    if (vt::World::Exists()) vt::AppData::Get().Flush();
     std::ifstream in(data() / name, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
   }
-  bool HasFile(const std::string& name) const { return std::filesystem::exists(data() / name); }
+  bool HasFile(const std::string& name) const {
+    if (vt::World::Exists()) vt::AppData::Get().Flush();
+    return std::filesystem::exists(data() / name);
+  }
   // The settings store's file as written at the last save ("" when there is none).
   std::string StoreFile() const { return GetFile(vt::SettingsStore::kFileName); }
 };

@@ -1,4 +1,4 @@
-// The app data folder: where it is, and reads and atomic writes of its files.
+// The app data folder: where it is, reads, and atomic writes on a writer thread.
 #include "platform/storage/app_data.h"
 
 #include <cstdlib>
@@ -12,6 +12,16 @@ namespace vt {
 
 AppData& AppData::Get() { return World::Get().Service<StorageService>().appData; }
 
+AppData::~AppData() {
+  Flush();
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
 std::string AppData::DefaultFolder() {
   // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -22,8 +32,10 @@ std::string AppData::DefaultFolder() {
 }
 
 void AppData::SetFolder(std::string dir) {
+  Flush();  // writes handed over still go to the folder they were meant for
   folder_ = std::move(dir);
   resolved_ = !folder_.empty();
+  memory_.clear();
 }
 
 const std::string& AppData::Folder() {
@@ -41,7 +53,21 @@ std::string AppData::PathOf(const std::string& name) {
   return (std::filesystem::path(dir) / name).string();
 }
 
+const std::string* AppData::Pending(const std::string& name) const {
+  for (auto it = queue_.rbegin(); it != queue_.rend(); ++it)
+    if (it->name == name) return &it->bytes;
+  if (busy_ && current_.name == name) return &current_.bytes;
+  // A finished write not yet reported: the disk has it, unless it failed.
+  for (auto it = results_.rbegin(); it != results_.rend(); ++it)
+    if (it->name == name) return it->ok ? nullptr : &it->bytes;
+  return nullptr;
+}
+
 bool AppData::Exists(const std::string& name) {
+  {
+    std::lock_guard lock(mutex_);
+    if (Pending(name)) return true;
+  }
   if (memory_.count(name)) return true;
   if (Folder().empty()) return false;
   std::error_code ec;
@@ -49,28 +75,91 @@ bool AppData::Exists(const std::string& name) {
 }
 
 storage::ReadResult AppData::Read(const std::string& name, size_t maxBytes) {
-  if (auto it = memory_.find(name); it != memory_.end()) {
+  auto fromMemory = [&](const std::string& bytes) {
     storage::ReadResult r;
-    r.status = storage::ReadStatus::Ok;
-    r.bytes = it->second;
+    if (bytes.size() > maxBytes) {
+      r.status = storage::ReadStatus::TooLarge;
+      r.error = "more than " + std::to_string(maxBytes) + " bytes";
+    } else {
+      r.status = storage::ReadStatus::Ok;
+      r.bytes = bytes;
+    }
     return r;
+  };
+  {
+    std::lock_guard lock(mutex_);
+    if (const std::string* p = Pending(name)) return fromMemory(*p);
   }
+  if (auto it = memory_.find(name); it != memory_.end()) return fromMemory(it->second);
   if (Folder().empty()) return {storage::ReadStatus::Missing, {}, "no app data folder"};
   return storage::ReadFileWhole(PathOf(name), maxBytes);
 }
 
-bool AppData::Write(const std::string& name, std::string_view bytes) {
+void AppData::Enqueue(const std::string& name, std::string_view bytes) {
   ++writes_;
-  std::string why;
-  const std::string& dir = Folder();
-  bool ok = !dir.empty() && storage::MakeFolders(dir, &why) && storage::WriteFileAtomic(PathOf(name), bytes, &why);
-  if (ok) {
-    memory_.erase(name);
-    return true;
+  Job job{name, PathOf(name), Folder(), std::string(bytes)};
+  {
+    std::lock_guard lock(mutex_);
+    if (!writer_.joinable()) writer_ = std::thread([this] { Run(); });
+    // Only the newest content of a file matters; an older one not yet started goes.
+    std::erase_if(queue_, [&](const Job& j) { return j.name == name; });
+    queue_.push_back(std::move(job));
   }
-  if (!dir.empty()) WarnOnce(why);
-  memory_[name] = std::string(bytes);
-  return false;
+  wake_.notify_one();
+}
+
+void AppData::WriteSoon(const std::string& name, std::string_view bytes) { Enqueue(name, bytes); }
+
+bool AppData::Write(const std::string& name, std::string_view bytes) {
+  Enqueue(name, bytes);
+  Flush();
+  return !memory_.count(name);
+}
+
+void AppData::Flush() {
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+  }
+  Pump();
+}
+
+void AppData::Pump() {
+  std::vector<Result> done;
+  {
+    std::lock_guard lock(mutex_);
+    if (results_.empty()) return;
+    done.swap(results_);
+  }
+  for (Result& r : done) {
+    if (r.ok) {
+      memory_.erase(r.name);
+    } else {
+      WarnOnce(r.why);
+      memory_[r.name] = std::move(r.bytes);
+    }
+  }
+}
+
+void AppData::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // quitting with nothing left
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    std::string why;
+    bool ok = !current_.folder.empty() && storage::MakeFolders(current_.folder, &why) &&
+              storage::WriteFileAtomic(current_.path, current_.bytes, &why);
+    if (current_.folder.empty()) why = "no app data folder";
+    lock.lock();
+    results_.push_back({current_.name, ok ? std::string() : std::move(current_.bytes), why, ok});
+    busy_ = false;
+    current_ = {};
+    if (queue_.empty()) idle_.notify_all();
+  }
 }
 
 void AppData::WarnOnce(const std::string& why) {

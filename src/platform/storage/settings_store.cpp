@@ -156,9 +156,14 @@ void SettingsStore::Save() {
 }
 
 void SettingsStore::Tick(double now) {
+  data_.Pump();
   if (!dirty_) return;
   if (dirtySince_ < 0) dirtySince_ = now;
-  if (now - dirtySince_ + 1e-9 >= kWriteDelay) Save();
+  if (now - dirtySince_ + 1e-9 < kWriteDelay) return;
+  // The store's own time: handed to the writer, the frame does not wait for the disk.
+  dirty_ = false;
+  dirtySince_ = -1;
+  data_.WriteSoon(kFileName, Serialize(values_));
 }
 
 // ---------------------------------------------------------------- service

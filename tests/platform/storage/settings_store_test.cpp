@@ -121,6 +121,7 @@ TEST_F(SettingsStoreTest, WritesAtItsOwnTimeNotEveryFrame) {
   EXPECT_EQ(writes, 0);
   world.Step(0.2);  // 0.6 s after the first change
   EXPECT_EQ(vt::AppData::Get().writes(), 1);
+  vt::AppData::Get().Flush();  // written off the main thread
   EXPECT_EQ(dir.Get(SettingsStore::kFileName), SettingsStore::Serialize({{"GameVolume", 0.3f + 23 * 0.01f}}));
   world.Step(2);  // nothing changed: nothing written
   EXPECT_EQ(vt::AppData::Get().writes(), 1);
