@@ -36,6 +36,12 @@ class TempFolder {
     ss << in.rdbuf();
     return ss.str();
   }
+  static std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
   bool Has(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
  private:
