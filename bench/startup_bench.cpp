@@ -157,7 +157,9 @@ Run Spawn(const std::vector<std::string>& args, double timeoutS) {
 // ---------------------------------------------------------------- samples
 
 std::vector<std::string> ToyArgs(const char* scene, int frames) {
-  return {ToyBin(), "--scene", scene, "--frames", std::to_string(frames)};
+  // Stored settings of the runs stay in a folder of their own, never the user's.
+  static const std::string data = (fs::temp_directory_path() / ("vantor-startup-" + std::to_string(getpid()))).string();
+  return {ToyBin(), "--scene", scene, "--frames", std::to_string(frames), "--data-dir", data};
 }
 
 std::vector<std::string> BareArgs() { return {BareBin(), "--report"}; }

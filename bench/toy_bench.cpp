@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "belt/vantor_driver.h"
 #include "platform/audio/audio_source.h"
@@ -12,6 +13,7 @@
 #include "platform/input/pointer_input.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "platform/storage/app_data.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ struct Toy {
     vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
     vt::AudioSystem::Get().deterministicLoads = true;
     vt::PointerInput::Get();
+    // Stored settings go to a throwaway folder, never the user's.
+    vt::AppData::Get().SetFolder((std::filesystem::temp_directory_path() / "vantor-toy-bench").string());
     ok = vt::SceneIO::LoadScene("Main");
   }
 };

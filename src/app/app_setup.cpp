@@ -20,6 +20,7 @@
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "platform/storage/app_data.h"
 #include "platform/time/random.h"
 #include "platform/ui/font.h"
 #include "services/video_manager.h"
@@ -213,6 +214,7 @@ int RunWindow(const AppOptions& opt) {
   int status = 0;
   {
     World world;
+    if (!opt.dataDir.empty()) AppData::Get().SetFolder(opt.dataDir);
     PointerInput::Get();
     if (!SceneIO::LoadScene(opt.scene)) {
       status = 1;

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdlib.h>
 
 #include "belt/character.h"
 #include "belt/vantor_card.h"
@@ -29,6 +30,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "platform/storage/settings_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/canvas.h"
@@ -101,10 +103,17 @@ class ContentTest : public ::testing::Test {
     Resources::SetRoot(kContent);
     SceneIO::ClearCache();
     AudioSource::onSound = [this](AudioSource&, const std::string& path, double) { sounds.push_back(path); };
+    // The scene's settings read and write a folder of the test's own, never the user's.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-content-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) data_ = tmpl;
+    AppData::Get().SetFolder(data_.string());
   }
   ~ContentTest() override {
     AudioSource::onSound = nullptr;
     world.Clear();
+    World::Get().Service<StorageService>().store.Save();
+    std::error_code ec;
+    std::filesystem::remove_all(data_, ec);
     SceneIO::ClearCache();
     Resources::SetRoot(oldRoot_);
   }
@@ -168,6 +177,7 @@ class ContentTest : public ::testing::Test {
   int Count(const std::string& sound) const { return int(std::count(sounds.begin(), sounds.end(), sound)); }
 
   std::string oldRoot_ = Resources::Root();
+  std::filesystem::path data_;
   World world;
   LogCapture log;
   VantorDriver* driver = nullptr;

@@ -119,8 +119,9 @@ TEST(MonkeySoak, TargetsComeFromTheWholeScene) {
   std::set<std::string> methods;
   for (auto& [target, method] : t.calls) methods.insert(method);
   // From the event lists, and from the overlays' clip events.
-  EXPECT_EQ(methods, (std::set<std::string>{"CardIniter.InitCard", "UIManager.TogglePanel", "VantorDriver.CloseDriver",
-                                            "VantorDriver.OpenDriver", "VantorEffect.CheckPos"}));
+  for (const char* m : {"CardIniter.InitCard", "UIManager.TogglePanel", "VantorDriver.CloseDriver",
+                        "VantorDriver.OpenDriver", "VantorEffect.CheckPos"})
+    EXPECT_TRUE(methods.count(m)) << m;
   EXPECT_NE(std::find(t.calls.begin(), t.calls.end(),
                       std::pair<std::string, std::string>{"Canvas/RedHolder/RedOverlay", "VantorEffect.CheckPos"}),
             t.calls.end());

@@ -18,6 +18,7 @@
 #include "platform/core/world.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "platform/storage/app_data.h"
 
 namespace vantor::testing {
 
@@ -37,6 +38,8 @@ class ToyFixture : public ::testing::Test {
     vt::Resources::SetRoot(dir_.string());
     vt::SceneIO::ClearCache();
     vt::AudioSystem::Get().deterministicLoads = true;
+    // Stored settings stay inside the test's own folder, never the user's.
+    vt::AppData::Get().SetFolder((dir_ / "data").string());
     vt::AudioSource::onSound = [this](vt::AudioSource& s, const std::string& path, double len) {
       sounds.push_back({world.time(), s.gameObject()->Path(), path, len});
     };

@@ -91,9 +91,29 @@ class EventList {
   std::vector<std::function<void(const json&)>> codeListeners;  // added at run time
 
   void Invoke(const json& dynamicArg = nullptr) const;
-  void AddListener(std::function<void(const json&)> f) { codeListeners.push_back(std::move(f)); }
-  void RemoveAllListeners() { codeListeners.clear(); }
+  // Returns an id for RemoveListener (ids start at 1).
+  int AddListener(std::function<void(const json&)> f) {
+    codeListeners.push_back(std::move(f));
+    codeListenerIds_.push_back(++nextListenerId_);
+    return nextListenerId_;
+  }
+  void RemoveListener(int id) {
+    for (size_t i = 0; i < codeListenerIds_.size() && i < codeListeners.size(); ++i)
+      if (codeListenerIds_[i] == id) {
+        codeListenerIds_.erase(codeListenerIds_.begin() + std::ptrdiff_t(i));
+        codeListeners.erase(codeListeners.begin() + std::ptrdiff_t(i));
+        return;
+      }
+  }
+  void RemoveAllListeners() {
+    codeListeners.clear();
+    codeListenerIds_.clear();
+  }
   bool empty() const { return listeners.empty() && codeListeners.empty(); }
+
+ private:
+  std::vector<int> codeListenerIds_;  // parallel to codeListeners
+  int nextListenerId_ = 0;
 };
 
 // ---------------------------------------------------------------- codecs

@@ -101,6 +101,9 @@ struct FrameDraws {
   std::vector<UiDraw> ui;
   std::vector<VideoDraw> videos;
   size_t uiUnderVideo = 0;  // the first quads of `ui`, drawn before the clips (with clips only)
+  // Interface quads of canvases drawn behind the world (a background), in
+  // design pixels like `ui`, before every sprite and under post-processing.
+  std::vector<UiDraw> uiBehind;
 
   // Keeps the vectors' storage so a frame can be refilled without allocating.
   void Clear() {
@@ -109,6 +112,7 @@ struct FrameDraws {
     lights.clear();
     ui.clear();
     videos.clear();
+    uiBehind.clear();
     post = {};
   }
 };

@@ -108,6 +108,7 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
   out.lights.clear();
   out.ui.clear();
   out.videos.clear();
+  out.uiBehind.clear();
   out.post = {};
   if (Camera* cam = Camera::main.get()) {
     out.camera.center = cam->transform().position().xy();
@@ -117,7 +118,7 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
   Walk(World::Get().root(), out, renderer);
   ui_->splitOrder = INT32_MAX;
   for (const auto& v : out.videos) ui_->splitOrder = std::min(ui_->splitOrder, v.coverCanvasesBelow);
-  ui_->Collect(out.ui, renderer);
+  ui_->Collect(out.ui, renderer, &out.uiBehind);
   out.uiUnderVideo = out.videos.empty() ? 0 : ui_->splitIndex;
 }
 

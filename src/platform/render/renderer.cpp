@@ -108,7 +108,7 @@ struct Renderer::Impl {
   // Reused every frame so a steady scene allocates nothing.
   std::vector<Vertex> verts;
   std::vector<uint32_t> order;
-  std::vector<Batch> worldBatches, maskBatches, lightBatches, uiBatches;
+  std::vector<Batch> worldBatches, maskBatches, lightBatches, uiBatches, behindBatches;
 
   bool Init(int w, int h, int targetW, int targetH);
   void Shutdown();
@@ -121,7 +121,7 @@ struct Renderer::Impl {
   void BuildWorld(const FrameDraws& f);
   void BuildMasks(const FrameDraws& f);
   void BuildLights(const FrameDraws& f);
-  void BuildUi(const FrameDraws& f);
+  void BuildUi(const std::vector<UiDraw>& quads, std::vector<Batch>& batches, size_t first = 0);
   void Upload();
 
   // Passes
@@ -328,11 +328,10 @@ void Renderer::Impl::BuildLights(const FrameDraws& f) {
   }
 }
 
-void Renderer::Impl::BuildUi(const FrameDraws& f) {
-  // A clip covers the whole picture: interface quads it hides are not drawn at all.
-  size_t under = f.videos.empty() ? 0 : std::min(f.uiUnderVideo, f.ui.size());
-  for (size_t i = under; i < f.ui.size(); ++i) {
-    const UiDraw& u = f.ui[i];
+// Quads from `first` on; a clip covers the whole picture, so the quads it hides are skipped.
+void Renderer::Impl::BuildUi(const std::vector<UiDraw>& quads, std::vector<Batch>& batches, size_t first) {
+  for (size_t i = std::min(first, quads.size()); i < quads.size(); ++i) {
+    const UiDraw& u = quads[i];
     GLuint tex = textures.GlName(u.tex ? u.tex : white);
     if (!tex || u.color.a <= 0 || u.rect.w == 0 || u.rect.h == 0) continue;
     Vec2 c = u.rect.Center();
@@ -343,7 +342,7 @@ void Renderer::Impl::BuildUi(const FrameDraws& f) {
     for (int i = 0; i < 4; ++i) p[i] = {c.x + d[i].x * cs - d[i].y * sn, c.y + d[i].x * sn + d[i].y * cs};
     if (!Finite(p[0]) || !Finite(p[2])) continue;
     PushQuad(p, u.uv, {0, 0}, u.color, 0, 1, 0, 0, kUnitLocal);
-    AddToBatch(uiBatches, {.tex = tex});
+    AddToBatch(batches, {.tex = tex});
   }
 }
 
@@ -553,14 +552,16 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   maskBatches.clear();
   lightBatches.clear();
   uiBatches.clear();
+  behindBatches.clear();
 
   BuildMasks(f);
   BuildWorld(f);
   BuildLights(f);
-  BuildUi(f);
+  BuildUi(f.ui, uiBatches, f.videos.empty() ? 0 : f.uiUnderVideo);
+  BuildUi(f.uiBehind, behindBatches);
   Upload();
   stats.spriteBatches = int(worldBatches.size());
-  stats.uiBatches = int(uiBatches.size());
+  stats.uiBatches = int(uiBatches.size() + behindBatches.size());
 
   // World camera: world units to clip space.
   float halfH = f.camera.orthoSize;
@@ -585,6 +586,16 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
 
   glBindVertexArray(vao);
   glActiveTexture(GL_TEXTURE0);
+
+  // Background canvases first, in design pixels, before masks touch the stencil.
+  if (!behindBatches.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(sprite.id);
+    glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
+    glUniform1i(sprite.tex, 0);
+    DrawBatches(behindBatches, false);
+  }
 
   if (!maskBatches.empty()) {
     glUseProgram(mask.id);

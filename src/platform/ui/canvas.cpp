@@ -35,7 +35,9 @@ std::vector<Canvas*> Canvas::RootCanvasesInOrder() {
 
 void Canvas::Awake() { UiHitTest::Install(); }
 
-void Canvas::Register(TypeBuilder<Canvas>& t) { t.Field("sortingOrder", &Canvas::sortingOrder); }
+void Canvas::Register(TypeBuilder<Canvas>& t) {
+  t.Field("sortingOrder", &Canvas::sortingOrder).Field("behindWorld", &Canvas::behindWorld);
+}
 
 VT_REGISTER_COMPONENT(Canvas);
 

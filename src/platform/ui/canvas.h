@@ -15,6 +15,9 @@ class Canvas : public Component {
   static constexpr float kHeight = 1920;
 
   int sortingOrder = 0;
+  // Drawn before the world's sprites (a background picture); it takes no
+  // pointer hits, so the world in front of it stays reachable.
+  bool behindWorld = false;
 
   // Canvases nested in another canvas are laid out and drawn as part of it.
   bool isRootCanvas() const;

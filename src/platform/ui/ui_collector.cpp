@@ -211,14 +211,17 @@ void UiCollector::DrawImmediate(std::vector<render::UiDraw>& out, UiTextures& t)
   }
 }
 
-void UiCollector::Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer) {
+void UiCollector::Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer,
+                          std::vector<render::UiDraw>* behind) {
   RendererTextures t(renderer);
-  Collect(out, t);
+  Collect(out, t, behind);
 }
 
-void UiCollector::Collect(std::vector<render::UiDraw>& out, UiTextures& t) {
+void UiCollector::Collect(std::vector<render::UiDraw>& front, UiTextures& t, std::vector<render::UiDraw>* behind) {
   ++collections_;
+  std::vector<render::UiDraw>* target = &front;
   auto pre = [&](GameObject* o, const UiGeometry& g, int) {
+    std::vector<render::UiDraw>& out = *target;
     for (auto& c : o->components()) {
       if (c->destroyed() || !c->enabled()) continue;
       if (auto* img = dynamic_cast<Image*>(c.get())) {
@@ -253,14 +256,15 @@ void UiCollector::Collect(std::vector<render::UiDraw>& out, UiTextures& t) {
   int counter = 0;
   bool split = false;
   for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
-    if (!split && canvas->sortingOrder >= splitOrder) {
+    target = canvas->behindWorld && behind ? behind : &front;
+    if (!split && target == &front && canvas->sortingOrder >= splitOrder) {
       split = true;
-      splitIndex = out.size();
+      splitIndex = front.size();
     }
     uiwalk::Walk(canvas->gameObject(), UiGeometry::Screen(), counter, pre, post);
   }
-  if (!split) splitIndex = out.size();
-  DrawImmediate(out, t);
+  if (!split) splitIndex = front.size();
+  DrawImmediate(front, t);
   Sweep(t);
 }
 

@@ -47,8 +47,10 @@ class UiCollector {
   UiCollector& operator=(const UiCollector&) = delete;
 
   // Appends this frame's interface quads in draw order.
-  void Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer);
-  void Collect(std::vector<render::UiDraw>& out, UiTextures& textures);
+  // Canvases drawn behind the world go to `behind` when given, else to `out` in order.
+  void Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer,
+               std::vector<render::UiDraw>* behind = nullptr);
+  void Collect(std::vector<render::UiDraw>& out, UiTextures& textures, std::vector<render::UiDraw>* behind = nullptr);
   // Where the last Collect's quads from canvases at or above this sorting order
   // begin (the immediate labels count as above): splitIndex.
   int splitOrder = INT32_MAX;

@@ -70,6 +70,7 @@ Component* UiHitTest::TopMost(Vec2 screen) {
   std::vector<Hit> fingers;
   int counter = 0;
   for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
+    if (canvas->behindWorld) continue;  // under the world: never in front of it
     GameObject* canvasObject = canvas->gameObject();
     if (!GraphicRaycaster::CanvasTakesHits(canvasObject)) continue;
     auto pre = [&](GameObject* o, const UiGeometry& g, int index) {

@@ -565,6 +565,23 @@ TEST_F(UiTest, QuadsUseBottomLeftDesignPixelsAndSkipPost) {
   EXPECT_EQ(gpu().renderer.Stats().uiBatches, 2);
 }
 
+TEST_F(UiTest, BehindWorldQuadsAreUnderSpritesAndGoThroughPost) {
+  FrameDraws f = gpu().Frame({0, 0, 0, 1});
+  f.post.enabled = true;
+  f.post.contrast = 60;
+  // A full-screen background, a sprite in the middle of the world over it.
+  f.uiBehind.push_back({.tex = 0, .rect = {0, 0, float(kDesignW), float(kDesignH)}, .color = {0.25f, 0.25f, 0.25f, 1}});
+  f.sprites.push_back(Sprite(gpu().white, {0, 0}, 1, {0, 0, 1, 1}));
+  Image img = gpu().Draw(f);
+  auto centre = img.AtWorld(0, 0);
+  EXPECT_EQ(centre[2], 255) << "the sprite covers the background";
+  EXPECT_EQ(centre[0], 0);
+  // Contrast 60 takes 0.25 to (0.25 - 0.5) * 1.6 + 0.5 = 0.1: the background is
+  // part of the world's picture (interface quads in front skip post-processing).
+  EXPECT_NEAR(img.At(50, 50)[0], 0.1 * 255, 2);
+  EXPECT_EQ(gpu().renderer.Stats().uiBatches, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Textures
 // ---------------------------------------------------------------------------

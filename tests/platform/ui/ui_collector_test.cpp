@@ -126,6 +126,24 @@ TEST_F(UiCollectorTest, DrawsCanvasesBackToFrontAndTreesInHierarchyOrder) {
   EXPECT_EQ(d[3].color, (Color{0, 0, 1, 1}));  // the higher canvas last
 }
 
+TEST_F(UiCollectorTest, CanvasesBehindTheWorldGoToTheirOwnList) {
+  GameObject* back = MakeCanvas("Back", -100);
+  back->GetComponent<Canvas>()->behindWorld = true;
+  Panel("Picture", back, {.size = {1080, 1920}})->GetComponent<Image>()->color = {0, 1, 0, 1};
+  Panel("Front", canvas, {.size = {10, 10}})->GetComponent<Image>()->color = {1, 0, 0, 1};
+  std::vector<render::UiDraw> front, behind;
+  collector.Collect(front, tex, &behind);
+  ASSERT_EQ(behind.size(), 1u);
+  EXPECT_EQ(behind[0].color, (Color{0, 1, 0, 1}));
+  ExpectRect(behind[0].rect, {0, 0, 1080, 1920});
+  ASSERT_EQ(front.size(), 1u);
+  EXPECT_EQ(front[0].color, (Color{1, 0, 0, 1}));
+  // Without a list of its own, a background canvas is drawn in its order like any other.
+  auto& all = Collect();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].color, (Color{0, 1, 0, 1}));
+}
+
 TEST_F(UiCollectorTest, TextSitsInItsRectangleByAlignment) {
   struct Case {
     TextAnchor anchor;

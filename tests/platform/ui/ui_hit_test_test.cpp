@@ -51,6 +51,17 @@ TEST_F(UiHitTestTest, TopMostFollowsHierarchyOrderAndSkipsWhatCannotHit) {
   EXPECT_EQ(At({5000, 5000}), nullptr);
 }
 
+TEST_F(UiHitTestTest, ACanvasBehindTheWorldTakesNoHits) {
+  GameObject* back = MakeCanvas("Back", 50);
+  back->GetComponent<Canvas>()->behindWorld = true;
+  GameObject* picture = Panel("Picture", back, {.size = {1080, 1920}});
+  GameObject* front = Panel("Front", canvas, {.size = {100, 100}});
+  EXPECT_EQ(At({540, 960}), front);
+  EXPECT_EQ(At({100, 100}), nullptr);  // only the background there: the world behind gets the press
+  back->GetComponent<Canvas>()->behindWorld = false;
+  EXPECT_EQ(At({100, 100}), picture);
+}
+
 TEST_F(UiHitTestTest, CanvasesStackBySortingOrderThenHierarchy) {
   GameObject* low = Panel("Low", canvas, {.size = {300, 300}});  // order 0, x 390..690
   GameObject* high = MakeCanvas("High", 10);

@@ -13,6 +13,7 @@ import cards       # noqa: E402
 import figure      # noqa: E402
 import pngtrim     # noqa: E402
 import ui          # noqa: E402
+import settings_art  # noqa: E402
 from svgkit import doc  # noqa: E402
 from ttfwidth import Font  # noqa: E402
 
@@ -137,6 +138,17 @@ def ui_jobs():
         jobs.append(Job(rel, d, b, size, trim=rel not in ("Image/Overlay/CircleMask", "Image/UI/CardCasePanel",
                                                           "Image/Overlay/RedFrame", "Image/Overlay/YellowFrame")))
     for nm, fn in (("City", ui.bg_city), ("Sky", ui.bg_sky), ("Night", ui.bg_night)):
+        d, b, size = fn()
+        jobs.append(Job(f"Image/background/{nm}", d, b, size, trim=False))
+    return jobs + settings_jobs()
+
+
+def settings_jobs():
+    """The settings panel's pictures: its button and the backgrounds beyond the first three."""
+    jobs = []
+    d, b, size = settings_art.settings_icon()
+    jobs.append(Job("Image/UI/Settings", d, b, size, trim=True))
+    for nm, fn in (("Dunes", settings_art.bg_dunes), ("Reef", settings_art.bg_reef)):
         d, b, size = fn()
         jobs.append(Job(f"Image/background/{nm}", d, b, size, trim=False))
     return jobs

@@ -17,6 +17,7 @@
 #include "platform/input/pointer_input.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "platform/storage/app_data.h"
 #include "platform/time/random.h"
 
 namespace vt {
@@ -139,6 +140,7 @@ int HeadlessApp::RunScript(const std::string& script) {
     Trace trace(out);
     {
       World world;
+      if (!opt_.dataDir.empty()) AppData::Get().SetFolder(opt_.dataDir);
       trace.Attach();
       PointerInput::Get();
       if (onWorldReady) onWorldReady(opt_);

@@ -1,0 +1,104 @@
+// The music panel's playback state and its play/pause icon.
+#include "settings/bgm_panel.h"
+
+#include "platform/core/log.h"
+
+namespace vantor {
+
+void BgmPanel::Start() {
+  playImage = Ref<Image>(PlayButton ? PlayButton->GetComponent<Image>() : nullptr);
+  isPlayBgm = false;
+}
+
+void BgmPanel::ShowIcon(const char* path) {
+  if (Image* i = playImage.get()) i->SetSprite(path);
+}
+
+// A track that does not loop stops by itself. Left alone, the button would go
+// on showing "pause" and a press would pause a silent channel: once the track
+// has ended the panel is stopped, and the next press plays the track again
+// from its beginning.
+void BgmPanel::Update() {
+  if (!isPlayBgm) return;
+  AudioSource* s = bgmSource.get();
+  if (!s || !s->clip() || s->loop || s->isPlaying()) return;
+  isPlayBgm = false;
+  haveChanged = true;
+  ShowIcon(kPlayIcon);
+}
+
+void BgmPanel::ChangeBgm(AudioClipPtr audioClip) {
+  if (AudioSource* s = bgmSource.get()) s->SetClip(std::move(audioClip));
+  haveChanged = true;
+  if (isPlayBgm) PlayPanelBgm();
+}
+
+void BgmPanel::PlayPanelBgm() {
+  AudioSource* s = bgmSource.get();
+  std::string name = s && s->clip() ? s->clip()->Name() : std::string();
+  if (name == lastAudioName && isPlayBgm) return;
+  isPlayBgm = true;
+  haveChanged = false;
+  if (s) {
+    s->SetTime(0);  // from the beginning, also after a pause or a track's end
+    s->Play();
+  }
+  lastAudioName = name;
+  ShowIcon(kPauseIcon);
+}
+
+void BgmPanel::PlayOrPause() {
+  if (isPlayBgm)
+    PausePanelBgm();
+  else if (!isPausing || haveChanged)
+    PlayPanelBgm();
+  else
+    UnPausePanelBgm();
+}
+
+void BgmPanel::PausePanelBgm() {
+  isPlayBgm = false;
+  isPausing = true;
+  if (AudioSource* s = bgmSource.get()) s->Pause();
+  ShowIcon(kPlayIcon);
+}
+
+void BgmPanel::UnPausePanelBgm() {
+  if (AudioSource* s = bgmSource.get()) s->UnPause();
+  isPlayBgm = true;
+  ShowIcon(kPauseIcon);
+}
+
+void BgmPanel::KeepPlayOrPause() {
+  if (isPlayBgm && haveChanged) PlayPanelBgm();
+}
+
+void BgmPanel::SetBgmTime(float time) {
+  AudioSource* s = bgmSource.get();
+  if (!s || !isPlayBgm) return;
+  double length = s->clip() ? s->clip()->Length() : 0.0;
+  if (time >= 0 && time <= length)
+    s->SetTime(time);
+  else
+    Log::Warning(kTimeOutOfRange);
+}
+
+void BgmPanel::Register(TypeBuilder<BgmPanel>& t) {
+  t.Field("PlayButton", &BgmPanel::PlayButton)
+      .Field("isPlayBgm", &BgmPanel::isPlayBgm)
+      .Field("isPausing", &BgmPanel::isPausing)
+      .Field("haveChanged", &BgmPanel::haveChanged)
+      .Field("curVol", &BgmPanel::curVol)
+      .Field("bgmSource", &BgmPanel::bgmSource)
+      .Field("lastAudioName", &BgmPanel::lastAudioName)
+      .Method("PlayPanelBgm", &BgmPanel::PlayPanelBgm)
+      .Method("PlayOrPause", &BgmPanel::PlayOrPause)
+      .Method("KeepPlayOrPause", &BgmPanel::KeepPlayOrPause)
+      .Method("PausePanelBgm", &BgmPanel::PausePanelBgm)
+      .Method("UnPausePanelBgm", &BgmPanel::UnPausePanelBgm)
+      .Method("SetBgmTime", &BgmPanel::SetBgmTime);
+}
+
+VT_REGISTER_COMPONENT(BgmPanel);
+
+}  // namespace vantor

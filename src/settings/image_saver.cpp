@@ -1,0 +1,93 @@
+// Restoring and storing the background picture's name.
+#include "settings/image_saver.h"
+
+#include "platform/core/log.h"
+#include "platform/resources/resources.h"
+#include "platform/storage/app_data.h"
+#include "platform/storage/nrbf.h"
+
+namespace vantor {
+
+std::string ImageSaver::PictureName(const std::string& spritePath) {
+  auto slash = spritePath.find_last_of('/');
+  std::string name = slash == std::string::npos ? spritePath : spritePath.substr(slash + 1);
+  auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+void ImageSaver::Awake() {
+  uiImage = Ref<Image>(GetComponent<Image>());
+  LoadSprite();
+  if (Image* img = uiImage.get()) shownSprite_ = img->sprite;
+}
+
+void ImageSaver::LateUpdate() {
+  if (Image* img = uiImage.get(); img && img->sprite != shownSprite_) shownSprite_ = img->sprite;
+}
+
+void ImageSaver::OnDestroy() {
+  if (uiImage)
+    SaveSprite();
+  else
+    Store(shownSprite_);
+}
+
+void ImageSaver::LoadSprite() {
+  AppData& data = AppData::Get();
+  if (!data.Exists(saveFileName)) return;
+  auto file = data.Read(saveFileName, kMaxFileBytes);
+  if (file.status == storage::ReadStatus::Missing) return;
+  if (file.status != storage::ReadStatus::Ok) {
+    Log::Warning("ImageSaver: cannot read '" + data.PathOf(saveFileName) + "' (" + file.error +
+                 "); the background stays as it is");
+    return;
+  }
+  nrbf::StringRoot root = nrbf::ReadStringRoot(file.bytes);
+  if (root.kind == nrbf::RootKind::Invalid) {
+    Log::Warning("ImageSaver: cannot decode '" + data.PathOf(saveFileName) + "' (" + root.error +
+                 "); the background stays as it is");
+    return;
+  }
+  spriteName = root.kind == nrbf::RootKind::String ? root.value : std::string();
+  const std::string path = resourcesPath + spriteName;
+  // The name comes from a file: it must name a picture directly in the
+  // background folder, never a path that climbs out of it.
+  bool plainName = !spriteName.empty() && spriteName.find_first_of("/\\:") == std::string::npos &&
+                   spriteName != "." && spriteName != ".." && Resources::IsSafePath(path);
+  if (plainName && uiImage && Resources::Resolve(path, ResourceKind::Picture, false)) {
+    uiImage->SetSprite(path);
+    return;
+  }
+  Log::Warning(kCannotLoad + path);
+}
+
+void ImageSaver::SaveSprite() {
+  if (Image* img = uiImage.get()) Store(img->sprite);
+}
+
+void ImageSaver::Store(const std::string& spritePath) {
+  if (spritePath.empty()) return;  // no picture: the file is left alone
+  shownSprite_ = spritePath;
+  spriteName = PictureName(spritePath);
+  AppData::Get().Write(saveFileName, nrbf::WriteStringRoot(spriteName));
+}
+
+void ImageSaver::SetAndSaveNewSprite(const std::string& newSprite) {
+  if (newSprite.empty() || !uiImage) return;
+  uiImage->SetSprite(newSprite);
+  SaveSprite();
+}
+
+void ImageSaver::Register(TypeBuilder<ImageSaver>& t) {
+  t.Field("resourcesPath", &ImageSaver::resourcesPath)
+      .Field("saveFileName", &ImageSaver::saveFileName)
+      .Field("spriteName", &ImageSaver::spriteName)
+      .Method("SaveSprite", &ImageSaver::SaveSprite)
+      .Method("LoadSprite", &ImageSaver::LoadSprite)
+      .Method("SetAndSaveNewSprite", &ImageSaver::SetAndSaveNewSprite);
+}
+
+VT_REGISTER_COMPONENT(ImageSaver);
+
+}  // namespace vantor

@@ -1,0 +1,16 @@
+// Opens a closed panel and closes an open one.
+#include "settings/panel_switch.h"
+
+namespace vantor {
+
+void PanelSwitch::Switch() {
+  if (GameObject* p = panel.get()) p->SetActive(!p->activeSelf());
+}
+
+void PanelSwitch::Register(TypeBuilder<PanelSwitch>& t) {
+  t.Field("panel", &PanelSwitch::panel).Method("Switch", &PanelSwitch::Switch);
+}
+
+VT_REGISTER_COMPONENT(PanelSwitch);
+
+}  // namespace vantor

@@ -1,0 +1,34 @@
+// One entry of the music panel's track list: labelled with its track's name,
+// it hands the track to the panel when chosen. The track is decoded off the
+// main thread the first time it is chosen.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/types.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/text.h"
+
+namespace vantor {
+
+class SetAudioName : public Component {
+ public:
+  std::string audioClip;  // resource path of the track ("Audio/Music/Harbor")
+  Ref<Text> text;
+
+  void Start() override;
+  void ToChangeBgm();
+
+  // The name a track is shown by: the last part of its resource path.
+  static std::string ClipName(const std::string& path);
+
+  static void Register(TypeBuilder<SetAudioName>& t);
+
+ private:
+  static void Deliver(Ref<SetAudioName> self, AudioClipPtr clip);
+  std::weak_ptr<const audio::AudioClip> loaded_;  // kept alive by the panel's channel while in use
+  bool loading_ = false;
+};
+
+}  // namespace vantor

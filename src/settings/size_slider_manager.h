@@ -1,0 +1,53 @@
+// Two sliders whose values are the scales of two objects (the belt and the
+// device), kept in "sizesettings.json" in the app data folder and rewritten at
+// every change.
+#pragma once
+
+#include <string>
+
+#include "common/types.h"
+#include "platform/ui/slider.h"
+
+namespace vantor {
+
+class SizeSliderManager : public Component {
+ public:
+  static constexpr const char* kFileName = "sizesettings.json";
+  static constexpr size_t kMaxFileBytes = 64 * 1024;
+
+  Ref<Slider> sliderA;
+  Ref<Slider> sliderB;
+  Ref<GameObject> targetA;
+  Ref<GameObject> targetB;
+  float minA = 0.1f;
+  float maxA = 3;
+  float defaultA = 1;
+  float minB = 0.1f;
+  float maxB = 3;
+  float defaultB = 1;
+  float defaultScaleA = 1;
+  float defaultScaleB = 1;
+
+  std::string FilePath() const;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void OnSliderAChanged(float v);
+  void OnSliderBChanged(float v);
+  void ApplyScaleFromSlider(float sliderValue, GameObject* target);
+  void SaveSettings();
+  // False when there is no file, or (with one log line) when it cannot be read.
+  bool LoadSettings();
+  void ResetToDefault();
+
+  static void Register(TypeBuilder<SizeSliderManager>& t);
+
+ private:
+  enum class Loaded { Yes, NoFile, Unreadable };
+  Loaded Load();
+  int listenerA_ = 0, listenerB_ = 0;
+};
+
+}  // namespace vantor

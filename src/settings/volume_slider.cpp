@@ -1,0 +1,63 @@
+// The music volume slider and its stored value.
+#include "settings/volume_slider.h"
+
+#include <algorithm>
+
+#include "platform/storage/settings_store.h"
+
+namespace vantor {
+
+void VolumeSlider::Start() {
+  InitializeUI();
+  LoadVolume();
+  if (Slider* s = volumeSlider.get()) {
+    Ref<VolumeSlider> self(this);
+    listener_ = s->onValueChanged.AddListener([self](const json& v) {
+      if (VolumeSlider* vs = self.get(); vs && v.is_number()) vs->SetVolume(v.get<float>());
+    });
+  }
+}
+
+void VolumeSlider::OnDestroy() {
+  if (Slider* s = volumeSlider.get()) s->onValueChanged.RemoveListener(listener_);
+}
+
+void VolumeSlider::InitializeUI() {
+  if (Slider* s = volumeSlider.get()) {
+    s->SetMinValue(0);
+    s->SetMaxValue(1);
+    s->SetWholeNumbers(false);
+  }
+}
+
+void VolumeSlider::LoadVolume() {
+  float v = SettingsStore::Get().GetFloat(saveKey, defaultVolume);
+  // A stored volume outside 0..1 (a hand-edited file) is taken to the nearest end.
+  v = std::clamp(v, 0.0f, 1.0f);
+  if (Slider* s = volumeSlider.get()) s->SetValue(v);
+  SetVolume(v);
+}
+
+void VolumeSlider::SetVolume(float value) {
+  if (AudioSource* a = audioSource.get()) a->SetVolume(value);
+  SettingsStore::Get().SetFloat(saveKey, value);
+}
+
+void VolumeSlider::ResetToDefault() {
+  if (Slider* s = volumeSlider.get()) s->SetValue(defaultVolume);
+  SetVolume(defaultVolume);
+}
+
+void VolumeSlider::Register(TypeBuilder<VolumeSlider>& t) {
+  t.Field("audioSource", &VolumeSlider::audioSource)
+      .Field("volumeSlider", &VolumeSlider::volumeSlider)
+      .Field("volumeIcon", &VolumeSlider::volumeIcon)
+      .Field("saveKey", &VolumeSlider::saveKey)
+      .Field("defaultVolume", &VolumeSlider::defaultVolume)
+      .Method("SetVolume", &VolumeSlider::SetVolume)
+      .Method("ResetToDefault", &VolumeSlider::ResetToDefault);
+}
+
+VT_REGISTER_COMPONENT(VolumeSlider);
+
+}  // namespace vantor

@@ -1,0 +1,35 @@
+// A slider tied to the volume of one audio channel, kept in the settings store.
+#pragma once
+
+#include <string>
+
+#include "common/types.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/image.h"
+#include "platform/ui/slider.h"
+
+namespace vantor {
+
+class VolumeSlider : public Component {
+ public:
+  Ref<AudioSource> audioSource;
+  Ref<Slider> volumeSlider;
+  Ref<Image> volumeIcon;
+  std::string saveKey = "GameVolume";
+  float defaultVolume = 0.7f;
+
+  void Start() override;
+  void OnDestroy() override;
+
+  void InitializeUI();
+  void LoadVolume();
+  void SetVolume(float value);
+  void ResetToDefault();
+
+  static void Register(TypeBuilder<VolumeSlider>& t);
+
+ private:
+  int listener_ = 0;
+};
+
+}  // namespace vantor
