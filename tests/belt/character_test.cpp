@@ -19,8 +19,8 @@ class CharacterTest : public testing::CardFixture {
     AddChar("Ambrel");
     AddChar("Corvane");
     // Whether a character's extra parts were out at the moment its eyes flashed.
-    auto record = Animator::onTrigger;
-    Animator::onTrigger = [this, record](Animator& a, const std::string& t) {
+    auto record = world.observer.onTrigger;
+    world.observer.onTrigger = [this, record](vt::Component& a, const std::string& t) {
       record(a, t);
       GameObject* owner = a.gameObject()->parent();
       if (t != "eye" || !owner) return;

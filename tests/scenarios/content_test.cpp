@@ -98,15 +98,12 @@ std::vector<std::string> Listeners(const EventList& e) {
 class ContentTest : public ::testing::Test {
  protected:
   ContentTest() {
-    Resources::SetRoot(kContent);
-    SceneIO::ClearCache();
-    AudioSource::onSound = [this](AudioSource&, const std::string& path, double) { sounds.push_back(path); };
+    Resources::SetRoot(kContent);  // this world's own root
+    world.observer.onSound = [this](Component&, const std::string& path, double) { sounds.push_back(path); };
   }
   ~ContentTest() override {
-    AudioSource::onSound = nullptr;
+    world.observer = {};
     world.Clear();
-    SceneIO::ClearCache();
-    Resources::SetRoot(oldRoot_);
   }
 
   // Warnings and errors logged so far, one a line.
@@ -167,7 +164,6 @@ class ContentTest : public ::testing::Test {
   }
   int Count(const std::string& sound) const { return int(std::count(sounds.begin(), sounds.end(), sound)); }
 
-  std::string oldRoot_ = Resources::Root();
   World world;
   LogCapture log;
   VantorDriver* driver = nullptr;

@@ -108,7 +108,6 @@ int HeadlessApp::RunScript(const std::string& script) {
     }
     out = file.get();
   }
-  if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
   Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
 
   int status = 0;
@@ -116,7 +115,8 @@ int HeadlessApp::RunScript(const std::string& script) {
     Trace trace(out);
     {
       World world;
-      trace.Attach();
+      if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
+      trace.Attach(world);
       PointerInput::Get();
       if (onWorldReady) onWorldReady(opt_);
 
@@ -137,7 +137,6 @@ int HeadlessApp::RunScript(const std::string& script) {
     }
     trace.Flush();
   }
-  SceneIO::ClearCache();
   return status;
 }
 

@@ -16,23 +16,21 @@
 
 namespace vt {
 
-std::function<bool(GameObject*, Vec2&)> RunnerHooks::interfaceCenter = [](GameObject* o, Vec2& screen) {
+bool RunnerHooks::DefaultInterfaceCenter(GameObject* o, Vec2& screen) {
   auto c = UiHooks::RectCentre(o);
   if (c) screen = *c;
   return c.has_value();
-};
-std::function<bool(GameObject*, bool, std::string&)> RunnerHooks::setToggle = [](GameObject* o, bool on,
-                                                                                   std::string& error) {
+}
+bool RunnerHooks::DefaultSetToggle(GameObject* o, bool on, std::string& error) {
   if (UiHooks::SetToggle(o, on)) return true;
   error = "'" + o->Path() + "' has no Toggle";
   return false;
-};
-std::function<bool(GameObject*, float, std::string&)> RunnerHooks::setSlider = [](GameObject* o, float v,
-                                                                                    std::string& error) {
+}
+bool RunnerHooks::DefaultSetSlider(GameObject* o, float v, std::string& error) {
   if (UiHooks::SetSlider(o, v)) return true;
   error = "'" + o->Path() + "' has no Slider";
   return false;
-};
+}
 
 
 namespace {
@@ -254,22 +252,22 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& reason) {
     if (v != "on" && v != "off" && v != "true" && v != "false") return usage("toggle REF on|off");
     GameObject* o = Resolve(tok[1].text, reason);
     if (!o) return false;
-    if (!RunnerHooks::setToggle) {
+    if (!hooks.setToggle) {
       reason = "no interface controls to set a toggle on " + Quote(o->Path());
       return false;
     }
-    if (!RunnerHooks::setToggle(o, v == "on" || v == "true", reason)) return false;
+    if (!hooks.setToggle(o, v == "on" || v == "true", reason)) return false;
   } else if (cmd == "slider") {
     double v;
     if (argc != 2) return usage("slider REF VALUE");
     if (!number(tok[2], v)) return false;
     GameObject* o = Resolve(tok[1].text, reason);
     if (!o) return false;
-    if (!RunnerHooks::setSlider) {
+    if (!hooks.setSlider) {
       reason = "no interface controls to set a slider on " + Quote(o->Path());
       return false;
     }
-    if (!RunnerHooks::setSlider(o, float(v), reason)) return false;
+    if (!hooks.setSlider(o, float(v), reason)) return false;
   } else if (cmd == "watch") {
     if (argc != 2) return usage("watch REF Component.field");
     GameObject* o = Resolve(tok[1].text, reason);
@@ -328,7 +326,7 @@ Camera* ScriptRunner::RequireCamera(std::string& reason) const {
 }
 
 bool ScriptRunner::ScreenCenter(GameObject* o, Vec2& screen, std::string& reason) const {
-  if (RunnerHooks::interfaceCenter && RunnerHooks::interfaceCenter(o, screen)) return true;
+  if (hooks.interfaceCenter && hooks.interfaceCenter(o, screen)) return true;
   Camera* cam = RequireCamera(reason);
   if (!cam) return false;
   Collider2D* area = nullptr;
