@@ -67,18 +67,8 @@ class BeltDraggerTest : public DragFixture {
   LinkedDragger3Objects *dl = nullptr, *dr = nullptr;
 };
 
-TEST_F(BeltDraggerTest, DefaultsAndSceneDataByFieldName) {
-  LinkedDragger3Objects fresh;
-  EXPECT_FLOAT_EQ(fresh.dragSpeed, 1);
-  EXPECT_FLOAT_EQ(fresh.minDistance, -5);
-  EXPECT_FLOAT_EQ(fresh.maxDistance, 5);
-  EXPECT_FALSE(fresh.isLeft);
-  EXPECT_FALSE(fresh.reverseRotation);
-  EXPECT_FLOAT_EQ(fresh.minRotation, 0);
-  EXPECT_FLOAT_EQ(fresh.maxRotation, 90);
-  EXPECT_EQ(fresh.currentDrag, DragTarget::None);
-  EXPECT_FALSE(fresh.wasAtMin);
-  EXPECT_FALSE(fresh.wasAtMax);
+// The settings' defaults and their reading are in dragger_fields_test.cpp.
+TEST_F(BeltDraggerTest, SceneDataWiresPiecesAndEndEvents) {
 
   const char* scene = R"({"objects": [
     {"name": "Driver", "components": [{"type": "DragEventProbe"}]},
@@ -100,14 +90,6 @@ TEST_F(BeltDraggerTest, DefaultsAndSceneDataByFieldName) {
   EXPECT_EQ(d->centers.get(), w.Find("Belt/CS"));
   EXPECT_EQ(d->right.get(), w.Find("Belt/R"));
   EXPECT_EQ(d->rights.get(), w.Find("Belt/RS"));
-  EXPECT_FLOAT_EQ(d->dragSpeed, 1.5f);
-  EXPECT_FLOAT_EQ(d->minDistance, -7.15f);
-  EXPECT_FLOAT_EQ(d->maxDistance, -2);
-  EXPECT_TRUE(d->isLeft);
-  EXPECT_TRUE(d->reverseRotation);
-  EXPECT_FLOAT_EQ(d->minRotation, 5);
-  EXPECT_FLOAT_EQ(d->maxRotation, 45);
-  EXPECT_EQ(d->currentDrag, DragTarget::Right);
   w.Find("Driver")->GetComponent<DragEventProbe>()->log = &events;
   d->onReachMin.Invoke();
   d->onReachMax.Invoke();
