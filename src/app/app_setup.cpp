@@ -11,7 +11,6 @@
 
 #include "platform/audio/audio_log.h"
 #include "platform/audio/audio_source.h"
-#include "platform/backend/headless/trace.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_window.h"
 #include "platform/core/log.h"
@@ -171,7 +170,6 @@ int RunWindow(const AppOptions& opt) {
     std::fprintf(stderr, "[%s] %s\n", LogLevelName(l), t.c_str());
   });
   RouteLayerLogs();
-  Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
 
   SdlWindow window;
   if (!window.Create()) return 1;
@@ -205,6 +203,7 @@ int RunWindow(const AppOptions& opt) {
   {
     World world;
     if (!opt.content.empty()) Resources::SetRoot(opt.content);
+    Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
     PointerInput::Get();
     if (!SceneIO::LoadScene(opt.scene)) {
       status = 1;

@@ -10,6 +10,7 @@
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"
 #include "platform/resources/resources.h"
+#include "platform/time/random.h"
 
 namespace vt {
 namespace {
@@ -446,6 +447,28 @@ TEST(TwoWorlds, NeitherSeesTheOther) {
   Log::Info("in a");
   EXPECT_EQ(seenA, (std::vector<std::string>{"rename Thing Mine", "log in a"}));
   a.observer = {};  // the recorder ends before the world
+}
+
+// Draws in one world leave the other's stream where it was: a seeded run stays
+// the same whatever another world does meanwhile.
+TEST(TwoWorlds, ChanceStreamsAreApart) {
+  std::vector<int> alone;
+  {
+    World w;
+    Random::InitState(7);
+    for (int i = 0; i < 4; ++i) alone.push_back(Random::Range(0, 1000000));
+  }
+  World a;
+  Random::InitState(7);
+  std::vector<int> mixed{Random::Range(0, 1000000), Random::Range(0, 1000000)};
+  {
+    World b;
+    Random::InitState(7);
+    for (int i = 0; i < 10; ++i) Random::Range(0, 1000000);
+  }
+  mixed.push_back(Random::Range(0, 1000000));
+  mixed.push_back(Random::Range(0, 1000000));
+  EXPECT_EQ(mixed, alone);
 }
 
 }  // namespace

@@ -108,14 +108,13 @@ int HeadlessApp::RunScript(const std::string& script) {
     }
     out = file.get();
   }
-  Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
-
   int status = 0;
   {
     Trace trace(out);
     {
       World world;
       if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
+      Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
       trace.Attach(world);
       PointerInput::Get();
       if (onWorldReady) onWorldReady(opt_);
