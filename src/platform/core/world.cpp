@@ -2,6 +2,7 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 
@@ -13,7 +14,7 @@ namespace vt {
 namespace {
 // The worlds alive, as a stack: the latest made is the current one.
 World* gCurrent = nullptr;
-size_t gServiceTypes = 0;
+std::atomic<size_t> gServiceTypes{0};  // numbers service types, the same in every world
 constexpr double kTimeEps = 1e-9;
 }  // namespace
 

@@ -158,7 +158,7 @@ class World {
     return index;
   }
 
-  HandleTable handles_;  // first in, last out: every Handled of this world releases into it
+  HandleTable handles_;  // declared first: made before and ended after everything holding a handle
   GameObject* root_ = nullptr;
   double time_ = 0;
   float deltaTime_ = 0;
