@@ -327,7 +327,7 @@ void World::ResumeRoutines() {
   for (size_t i = 0; i < n; ++i) {
     RoutineRec* r = routines_[i].get();
     if (r->dead || frame_ <= r->waitFrame || time_ + kTimeEps < r->resumeAt) continue;
-    if (!r->owner) {
+    if (!Owner(r->owner)) {
       r->dead = true;
       continue;
     }
@@ -387,7 +387,7 @@ void World::RunScheduled() {
   size_t n = scheduled_.size();
   for (size_t i = 0; i < n; ++i) {
     if (scheduled_[i].dead || scheduled_[i].due > time_ + kTimeEps) continue;
-    Component* c = scheduled_[i].owner.get();
+    Component* c = Owner(scheduled_[i].owner);
     if (!c) {
       scheduled_[i].dead = true;
       componentsDirty_ = true;

@@ -150,6 +150,11 @@ class World {
   void RunScheduled();
   void FreeDestroyed();
   void RunPhase(FramePhase p, float dt);
+  // The owner of a routine or a scheduled call, straight from this world's table
+  // (the hot path: no lookup of the current world); null once destroyed.
+  Component* Owner(const Ref<Component>& r) const {
+    return static_cast<Component*>(handles_.Lookup(r.rawIndex(), r.rawGen()));
+  }
   // A slot per service type, the same in every world.
   static size_t NextServiceIndex();
   template <class T>
