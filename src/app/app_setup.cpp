@@ -9,8 +9,8 @@
 #include <memory>
 #include <random>
 
+#include "platform/audio/audio_log.h"
 #include "platform/audio/audio_source.h"
-#include "platform/backend/headless/trace.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_window.h"
 #include "platform/core/log.h"
@@ -28,10 +28,11 @@
 namespace vt {
 
 void RouteLayerLogs() {
-  ui::SetTextLogHook([](int level, const std::string& text) {
+  auto toLog = [](int level, const std::string& text) {
     Log::Write(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, text);
-  });
-  AudioSystem::Get();  // its constructor routes the audio log
+  };
+  ui::SetTextLogHook(toLog);
+  audio::SetAudioLogHook(toLog);
 }
 
 // ---------------------------------------------------------------- headless
@@ -78,15 +79,6 @@ void WireHeadless(HeadlessApp& app) {
     }
     // The mix follows the virtual clock: exactly one frame's samples per frame.
     World::Get().AddPhase(FramePhase::Render, [](float dt) { AudioSystem::Get().StepVirtual(dt); });
-
-    AudioSource::onSound = [](AudioSource& s, const std::string& path, double length) {
-      Trace::Emit("sound", {{"channel", Trace::PathOf(s.gameObject())}, {"path", path}, {"length", length}});
-    };
-    AudioSource::onStop = [](AudioSource& s) { Trace::Emit("sound-stop", {{"channel", Trace::PathOf(s.gameObject())}}); };
-    vantor::VideoManager::onVideo = [](const std::string& action, const std::string& clip) {
-      Trace::Emit("video", {{"action", action}, {"clip", clip}});
-    };
-
   };
 }
 
@@ -180,8 +172,6 @@ int RunWindow(const AppOptions& opt) {
     std::fprintf(stderr, "[%s] %s\n", LogLevelName(l), t.c_str());
   });
   RouteLayerLogs();
-  if (!opt.content.empty()) Resources::SetRoot(opt.content);
-  Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
 
   SdlWindow window;
   if (!window.Create()) return 1;
@@ -214,6 +204,8 @@ int RunWindow(const AppOptions& opt) {
   int status = 0;
   {
     World world;
+    if (!opt.content.empty()) Resources::SetRoot(opt.content);
+    Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
     if (!opt.dataDir.empty()) AppData::Get().SetFolder(opt.dataDir);
     PointerInput::Get();
     if (!SceneIO::LoadScene(opt.scene)) {
@@ -261,6 +253,7 @@ int RunWindow(const AppOptions& opt) {
       }
       world.Clear();
     }
+    device.Close();  // it pulls from this world's mixer
   }
   device.Close();
   renderer.Shutdown();

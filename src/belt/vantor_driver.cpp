@@ -7,7 +7,6 @@
 #include "belt/vantor_effect.h"
 #include "common/ui_manager.h"
 #include "device/zentab.h"
-#include "input/linked_dragger_3_objects.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/render/sprite_renderer.h"
@@ -33,11 +32,6 @@ void VantorDriver::Awake() {
   instance = Ref<VantorDriver>(this);
   World::Get().targetFrameRate = 60;
   World::Get().multiTouchEnabled = false;
-  // The belt halves hold still while the device sits in the belt.
-  LinkedDragger3Objects::deviceInBelt = [] {
-    VantorDriver* d = VantorDriver::instance.get();
-    return d && d->DeviceInBelt();
-  };
 }
 
 VantorEffect* VantorDriver::OverlayFor(const VantorCard& card) const {

@@ -2,6 +2,7 @@
 // of both halves and their companions, the centre pieces' angle and the ends.
 #include "input/linked_dragger_3_objects.h"
 
+#include "belt/vantor_driver.h"
 #include "platform/core/log.h"
 #include "platform/input/collider_2d.h"
 #include "platform/input/pointer_input.h"
@@ -24,6 +25,11 @@ void LinkedDragger3Objects::Start() {
   if (!missing.empty())
     Log::Warning("LinkedDragger3Objects '" + name() + "': not set: " + missing + "; those pieces stay where they are");
   UpdateBoundaryState();
+}
+
+bool LinkedDragger3Objects::DeviceInBelt() {
+  VantorDriver* belt = VantorDriver::instance.get();
+  return belt && belt->DeviceInBelt();
 }
 
 // The current pointer, not the event's: the belt reads the platform's pointer.

@@ -3,8 +3,6 @@
 // in step and fires an event on arriving at either end of the range.
 #pragma once
 
-#include <functional>
-
 #include "common/types.h"
 
 namespace vt {
@@ -16,10 +14,6 @@ namespace vantor {
 class LinkedDragger3Objects : public Component {
  public:
   enum class DragTarget : int32_t { None = 0, Left = 1, Right = 2 };
-
-  // Whether the completion device sits in the belt; the belt controller sets
-  // it. Unset, or returning false, lets the halves move.
-  static inline std::function<bool()> deviceInBelt = [] { return false; };
 
   Ref<GameObject> left;
   Ref<GameObject> lefts;
@@ -56,7 +50,9 @@ class LinkedDragger3Objects : public Component {
  private:
   bool isDragging = false;
 
-  static bool DeviceInBelt() { return deviceInBelt && deviceInBelt(); }
+  // The device sits in the belt: `isInbelt` of the device controller the belt
+  // controller holds; without a belt controller or a device it does not.
+  static bool DeviceInBelt();
   Vec3 PointerWorld() const;
   // The centre pieces' angle, in degrees, for a clamped x of the dragged half.
   float RotationFor(float currentX) const;

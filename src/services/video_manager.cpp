@@ -11,6 +11,14 @@
 
 namespace vantor {
 
+namespace {
+// Every step with the clip's resolved name goes to the world's observer (the trace).
+void TraceVideo(const std::string& action, const std::string& clip) {
+  if (auto& f = World::Get().observer.onVideo) f(action, clip);
+}
+}  // namespace
+
+
 void VideoManager::Awake() {
   instance = Ref<VideoManager>(this);
   VideoPlayer* vp = GetComponent<VideoPlayer>();
@@ -71,7 +79,7 @@ std::string VideoManager::ResolveName(const std::string& name) {
 void VideoManager::PreloadVideo(const std::string& name, bool canPlay) {
   std::string resolved = ResolveName(name);
   curName = resolved;
-  if (onVideo) onVideo("preload", resolved);
+  TraceVideo("preload", resolved);
   preloadedVideoClip = VideoClip::Load("Video/" + resolved);
   if (!preloadedVideoClip) return;
   VideoPlayer* vp = videoPlayer.get();
@@ -83,7 +91,7 @@ void VideoManager::PreloadVideo(const std::string& name, bool canPlay) {
     vp->SetClip(preloadedVideoClip);
   }
   vp->Prepare();
-  if (onVideo) onVideo("prepare", resolved);
+  TraceVideo("prepare", resolved);
   canPlayVideo = canPlay;
 }
 
@@ -92,7 +100,7 @@ void VideoManager::PlayPreloadedVideo() {
   if (!vp || vp->isPlaying() || curName == "none" || !preloadedVideoClip) return;
   if (vp->isPrepared()) {
     vp->Play();
-    if (onVideo) onVideo("play", curName);
+    TraceVideo("play", curName);
   } else {
     PreloadVideo(curName, true);
     Log::Error("Video is not prepared or preloaded.");
@@ -110,7 +118,7 @@ void VideoManager::StopVideo() {
     vp->Stop();
     vp->SetClip(nullptr);
   }
-  if (onVideo) onVideo("stop", curName);
+  TraceVideo("stop", curName);
   curName = "none";
   count = 1;
   if (GameObject* s = SkioImage.get()) s->SetActive(false);
@@ -137,7 +145,7 @@ void VideoManager::OnVideoPrepared(VideoPlayer&) {
 }
 
 void VideoManager::OnVideoEnd(VideoPlayer&) {
-  if (onVideo) onVideo("end", curName);
+  TraceVideo("end", curName);
   StopVideo();
 }
 

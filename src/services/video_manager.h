@@ -54,9 +54,6 @@ class VideoManager : public Component {
   void OnVideoEnd(VideoPlayer& vp);
   void OnVideoError(VideoPlayer& vp);
 
-  // Every preload, prepare, play, stop and end with the resolved name (the headless trace).
-  static inline std::function<void(const std::string& action, const std::string& clip)> onVideo;
-
   static void Register(TypeBuilder<VideoManager>& t);
 
  private:

@@ -52,7 +52,7 @@ struct BeltOptions {
 class CardFixture : public ToyFixture {
  protected:
   CardFixture() {
-    Animator::onTrigger = [this](Animator& a, const std::string& trigger) {
+    world.observer.onTrigger = [this](vt::Component& a, const std::string& trigger) {
       triggers.push_back({world.time(), a.gameObject()->Path(), trigger});
     };
     AddSound("Audio/VantorDriver/fan", 0.2);
@@ -65,9 +65,7 @@ class CardFixture : public ToyFixture {
     AddSound("Audio/VantorDriver/FINAL_FORMRIDE", 1.5);
     AddSound("Audio/skill", 0.5);
   }
-  ~CardFixture() override {
-    Animator::onTrigger = nullptr;
-  }
+  ~CardFixture() override { world.observer.onTrigger = nullptr; }
 
   static json Overlay(const std::string& name, bool withFinalName) {
     std::string p = "Canvas/" + name + "Holder/" + name;

@@ -2,6 +2,8 @@
 // three swap styles, the rider-8 rule, and the small template operations.
 #include "belt/vantor_card.h"
 
+#include <functional>
+
 #include "belt/card_fixture.h"
 #include "services/video_manager.h"
 
@@ -490,6 +492,9 @@ TEST_F(CardTransformationTest, Fun1UnmasksTheCurrentCharacter) {
   EXPECT_EQ(sr->maskInteraction, MaskInteraction::None);
 }
 
+// What scene data, clips and the card's dragger bind by name does what its
+// name says: each row calls one operation through the registry on a fresh
+// card and checks that operation's own effect.
 TEST_F(CardTransformationTest, OperationsAreCallableByName) {
   BuildBelt();
   AddCard("Vantor", {{"wiilChangeForm", true}});
@@ -498,8 +503,70 @@ TEST_F(CardTransformationTest, OperationsAreCallableByName) {
   EXPECT_EQ(belt()->CharPos->children().size(), 2u);
   EXPECT_TRUE(Registry::Call(*card, "Henshin"));  // started as a routine
   EXPECT_EQ(TriggerTimes("Lights", "henshin").size(), 1u);
-  for (const char* m : {"ChangeName", "FanPai", "SetIsInsert", "PlayWait", "Fly", "JastroCase", "Fun1", "CastOff"})
-    EXPECT_NE(card->type()->FindMethod(m), nullptr) << m;
+  world.Destroy(card->gameObject());
+  world.Frame();
+
+  struct Row {
+    const char* method;
+    std::function<void(VantorCard&)> prepare;
+    double wait;  // seconds run after the call, before the check
+    std::function<void(VantorCard&)> check;
+  };
+  auto nothing = [](VantorCard&) {};
+  const Row rows[] = {
+      {"ChangeName",
+       [](VantorCard& c) {
+         Condition who;
+         who.target = Target::who;
+         who.content = "People";  // the character on screen
+         who._audioName = "Matched";
+         c.conditionsList = {who};
+       },
+       0, [](VantorCard& c) { EXPECT_EQ(c.audioName, "Matched"); }},
+      {"FanPai", nothing, 0, [&](VantorCard&) { EXPECT_EQ(SoundCount("Audio/VantorDriver/fan"), 1); }},
+      {"SetIsInsert", nothing, 0,
+       [&](VantorCard& c) {
+         EXPECT_TRUE(c.isInsert);
+         EXPECT_EQ(SoundCount("Audio/VantorDriver/Insert"), 1);
+       }},
+      {"PlayWait", nothing, 0.8, [&](VantorCard&) { EXPECT_EQ(SoundCount("Audio/VantorDriver/ORVEKRIDE"), 1); }},
+      {"Fly", nothing, 0, [&](VantorCard&) { EXPECT_EQ(SoundCount("Audio/VantorDriver/fly"), 1); }},
+      {"JastroCase",
+       [&](VantorCard& c) {
+         c.charName = "JastroBrakka";
+         c.wiilChangeForm = true;
+         curChar()->SetName("Jastro");  // already that form on screen
+       },
+       0,
+       [&](VantorCard& c) {
+         EXPECT_FALSE(c.wiilChangeForm);
+         curChar()->SetName("People");
+       }},
+      {"Fun1",
+       [&](VantorCard&) { curChar()->GetComponent<SpriteRenderer>()->maskInteraction = MaskInteraction::VisibleInsideMask; },
+       0, [&](VantorCard&) { EXPECT_EQ(curChar()->GetComponent<SpriteRenderer>()->maskInteraction, MaskInteraction::None); }},
+      {"CastOff", [](VantorCard& c) { c.audioName = "CastOff"; }, 0,
+       [&](VantorCard&) {
+         EXPECT_EQ(curChar()->name(), "Torrak");
+         // Fired before the rename, so under the old name.
+         EXPECT_EQ(TriggersOn("Belt/CharPos/People"), std::vector<std::string>{"castoff"});
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.method);
+    VantorCard* c = NewCard("Vantor");
+    ASSERT_NE(c, nullptr);
+    Ref<VantorCard> keep(c);
+    r.prepare(*c);
+    sounds.clear();
+    triggers.clear();
+    ASSERT_TRUE(Registry::Call(*c, r.method));
+    if (r.wait > 0) world.Step(r.wait);
+    ASSERT_TRUE(keep);
+    r.check(*c);
+    world.Destroy(c->gameObject());
+    world.Frame();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // operations that characters' own animations call on the belt's current one.
 #include "belt/character.h"
 
+#include <functional>
+
 #include "belt/card_fixture.h"
 #include "services/camera_shake.h"
 
@@ -19,8 +21,8 @@ class CharacterTest : public testing::CardFixture {
     AddChar("Ambrel");
     AddChar("Corvane");
     // Whether a character's extra parts were out at the moment its eyes flashed.
-    auto record = Animator::onTrigger;
-    Animator::onTrigger = [this, record](Animator& a, const std::string& t) {
+    auto record = world.observer.onTrigger;
+    world.observer.onTrigger = [this, record](vt::Component& a, const std::string& t) {
       record(a, t);
       GameObject* owner = a.gameObject()->parent();
       if (t != "eye" || !owner) return;
@@ -364,6 +366,9 @@ TEST_F(CharacterTest, PlayHenshinFiresItsTriggerOnItsOwnAnimator) {
   EXPECT_TRUE(TriggersOn("Belt/CharPos/Own/Eye").empty());
 }
 
+// What scene data and clips bind by name does what its name says: each row
+// calls one operation through the registry, on a fresh character "Own" (eye and
+// light animators, an extra part), and checks the operation's own effect.
 TEST_F(CharacterTest, SpriteSwitchesAndEveryBoundOperationAreCallableByName) {
   Build();
   Character* ch = curChar()->GetComponent<Character>();
@@ -371,9 +376,62 @@ TEST_F(CharacterTest, SpriteSwitchesAndEveryBoundOperationAreCallableByName) {
   EXPECT_FALSE(ch->spriteRenderer->enabled());
   ASSERT_TRUE(Registry::Call(*ch, "SetSpriteTure"));
   EXPECT_TRUE(ch->spriteRenderer->enabled());
-  for (const char* m : {"FlashEye", "FlashLight", "SetOtherItem", "PlayHenshin", "SetCurChar", "DestroyCurChar",
-                        "SetNewChar", "BackToDefault", "SetGray", "DestroySelf"})
-    EXPECT_NE(ch->type()->FindMethod(m), nullptr) << m;
+
+  AddFlashChar("Own", -1, true, true);
+  struct Row {
+    const char* method;
+    json arg;
+    double wait;  // seconds run after the call, before the check
+    std::function<void(Character* own, const Ref<GameObject>& before)> check;  // `before`: curChar at the call
+  };
+  const std::string own = "Belt/CharPos/Own";
+  const Row rows[] = {
+      {"FlashEye", nullptr, 0,
+       [&](Character*, const Ref<GameObject>&) { EXPECT_EQ(TriggersOn(own + "/Eye"), std::vector<std::string>{"eye"}); }},
+      {"FlashLight", nullptr, 0,
+       [&](Character*, const Ref<GameObject>&) { EXPECT_EQ(TriggersOn(own + "/Light"), std::vector<std::string>{"light"}); }},
+      {"SetOtherItem", true, 0,
+       [](Character* c, const Ref<GameObject>&) { EXPECT_TRUE(c->transform().Find("Extra")->gameObject()->activeSelf()); }},
+      {"PlayHenshin", nullptr, 0,
+       [&](Character*, const Ref<GameObject>&) { EXPECT_EQ(TriggersOn(own), std::vector<std::string>{"henshin"}); }},
+      {"SetCurChar", nullptr, 0.3,
+       [&](Character* c, const Ref<GameObject>&) { EXPECT_EQ(curChar(), c->gameObject()) << "taken over once faded in"; }},
+      {"DestroyCurChar", nullptr, 0,
+       [&](Character* c, const Ref<GameObject>& before) {
+         EXPECT_EQ(curChar(), c->gameObject());
+         EXPECT_FALSE(before) << "the old one is destroyed";
+       }},
+      {"SetNewChar", nullptr, 0.3,
+       [&](Character*, const Ref<GameObject>& before) {
+         ASSERT_TRUE(before);
+         EXPECT_NEAR(SpriteOf(before.get())->alpha(), 0, 1e-4);
+       }},
+      {"BackToDefault", nullptr, 0,
+       [&](Character*, const Ref<GameObject>& before) {
+         ASSERT_NE(curChar(), before.get());
+         EXPECT_EQ(curChar()->name(), "People");
+       }},
+      {"SetGray", nullptr, 0.6,
+       [&](Character*, const Ref<GameObject>& before) {
+         ASSERT_TRUE(before);
+         EXPECT_NEAR(SpriteOf(before.get())->material.saturation, 0, 1e-4);
+       }},
+      {"DestroySelf", nullptr, 0, [](Character* c, const Ref<GameObject>&) { EXPECT_TRUE(c->gameObject()->destroyed()); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.method);
+    Character* c = Spawn("Own");
+    ASSERT_NE(c, nullptr);
+    Ref<GameObject> before(curChar());
+    ASSERT_TRUE(before);
+    triggers.clear();
+    ASSERT_TRUE(Registry::Call(*c, r.method, r.arg));
+    if (r.wait > 0) world.Step(r.wait);
+    r.check(c, before);
+    // The next row starts from a plain current character and no "Own".
+    if (!c->gameObject()->destroyed() && c->gameObject() != curChar()) world.Destroy(c->gameObject());
+    world.Frame();
+  }
 }
 
 }  // namespace

@@ -46,19 +46,8 @@ class AxisDraggerTest : public DragFixture {
   }
 };
 
-TEST_F(AxisDraggerTest, DefaultsAndSceneDataByFieldName) {
-  AxisConstrainedDragger fresh;
-  EXPECT_EQ(fresh.moveAxis, Axis::X);
-  EXPECT_TRUE(fresh.resetOnRelease);
-  EXPECT_TRUE(fresh.smoothReset);
-  EXPECT_FLOAT_EQ(fresh.resetSpeed, 5);
-  EXPECT_FLOAT_EQ(fresh.dragSpeed, 1);
-  EXPECT_FALSE(fresh.reverseDirection);
-  EXPECT_FLOAT_EQ(fresh.min, -5);
-  EXPECT_FLOAT_EQ(fresh.max, 5);
-  EXPECT_TRUE(fresh.canDrag);
-  EXPECT_FALSE(fresh.haveDrag);
-  EXPECT_FALSE(fresh.isDragging);
+// The settings' defaults and their reading are in dragger_fields_test.cpp.
+TEST_F(AxisDraggerTest, SceneDataWiresTheEndEvents) {
   EXPECT_FLOAT_EQ(AxisConstrainedDragger::EPSILON, 0.001f);
 
   const char* scene = R"({"objects": [
@@ -73,17 +62,6 @@ TEST_F(AxisDraggerTest, DefaultsAndSceneDataByFieldName) {
   ASSERT_NE(SceneIO::BuildFromText(scene, "Scenes/DragTest.json", nullptr, true), nullptr);
   auto* d = w.Find("Card")->GetComponent<AxisConstrainedDragger>();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->moveAxis, Axis::Y);
-  EXPECT_FALSE(d->resetOnRelease);
-  EXPECT_FALSE(d->smoothReset);
-  EXPECT_FLOAT_EQ(d->resetSpeed, 8);
-  EXPECT_FLOAT_EQ(d->dragSpeed, 2);
-  EXPECT_TRUE(d->reverseDirection);
-  EXPECT_TRUE(d->useLocalRange);
-  EXPECT_FLOAT_EQ(d->min, -1);
-  EXPECT_FLOAT_EQ(d->max, 3);
-  EXPECT_FALSE(d->canDrag);
-  EXPECT_TRUE(d->haveDrag);
   EXPECT_TRUE(Near(d->initialPosition, {1, 2, 0}));
   w.Find("Owner")->GetComponent<DragEventProbe>()->log = &events;
   d->onMinEvent.Invoke();

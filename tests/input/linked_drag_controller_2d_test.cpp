@@ -40,14 +40,8 @@ class SideDraggerTest : public DragFixture {
   GameObject *leftObj = nullptr, *centerObj = nullptr, *rightObj = nullptr;
 };
 
-TEST_F(SideDraggerTest, DefaultsAndSceneDataByFieldName) {
-  LinkedDragController2D fresh;
-  EXPECT_FLOAT_EQ(fresh.dragSpeed, 1);
-  EXPECT_FLOAT_EQ(fresh.minDistance, -3);
-  EXPECT_FLOAT_EQ(fresh.maxDistance, 3);
-  EXPECT_FLOAT_EQ(fresh.minRotation, -30);
-  EXPECT_FLOAT_EQ(fresh.maxRotation, 30);
-  EXPECT_FALSE(fresh.reverseRotation);
+// The settings' defaults and their reading are in dragger_fields_test.cpp.
+TEST_F(SideDraggerTest, SceneDataWiresObjectsAndEndEvents) {
 
   const char* scene = R"({"objects": [
     {"name": "Owner", "components": [{"type": "DragEventProbe"}]},
@@ -64,12 +58,6 @@ TEST_F(SideDraggerTest, DefaultsAndSceneDataByFieldName) {
   EXPECT_EQ(c->leftObj.get(), w.Find("L"));
   EXPECT_EQ(c->centerObj.get(), w.Find("C"));
   EXPECT_EQ(c->rightObj.get(), w.Find("R"));
-  EXPECT_FLOAT_EQ(c->dragSpeed, 0.5f);
-  EXPECT_FLOAT_EQ(c->minDistance, -1);
-  EXPECT_FLOAT_EQ(c->maxDistance, 4);
-  EXPECT_FLOAT_EQ(c->minRotation, -10);
-  EXPECT_FLOAT_EQ(c->maxRotation, 20);
-  EXPECT_TRUE(c->reverseRotation);
   w.Find("Owner")->GetComponent<DragEventProbe>()->log = &events;
   c->onMinEvent.Invoke();
   c->onMaxEvent.Invoke();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "belt/vantor_driver.h"
+#include "device/zentab.h"
 #include "drag_test_util.h"
 #include "platform/resources/scene_io.h"
 
@@ -18,8 +20,6 @@ using DragTarget = LinkedDragger3Objects::DragTarget;
 class BeltDraggerTest : public DragFixture {
  protected:
   static constexpr Vec3 kBelt{1, 3, 0};
-
-  ~BeltDraggerTest() override { LinkedDragger3Objects::deviceInBelt = [] { return false; }; }
 
   void Build() {
     belt = w.CreateObject("Belt");
@@ -67,19 +67,8 @@ class BeltDraggerTest : public DragFixture {
   LinkedDragger3Objects *dl = nullptr, *dr = nullptr;
 };
 
-TEST_F(BeltDraggerTest, DefaultsAndSceneDataByFieldName) {
-  LinkedDragger3Objects fresh;
-  EXPECT_FLOAT_EQ(fresh.dragSpeed, 1);
-  EXPECT_FLOAT_EQ(fresh.minDistance, -5);
-  EXPECT_FLOAT_EQ(fresh.maxDistance, 5);
-  EXPECT_FALSE(fresh.isLeft);
-  EXPECT_FALSE(fresh.reverseRotation);
-  EXPECT_FLOAT_EQ(fresh.minRotation, 0);
-  EXPECT_FLOAT_EQ(fresh.maxRotation, 90);
-  EXPECT_EQ(fresh.currentDrag, DragTarget::None);
-  EXPECT_FALSE(fresh.wasAtMin);
-  EXPECT_FALSE(fresh.wasAtMax);
-  EXPECT_FALSE(LinkedDragger3Objects::deviceInBelt()) << "no device controller: not in the belt";
+// The settings' defaults and their reading are in dragger_fields_test.cpp.
+TEST_F(BeltDraggerTest, SceneDataWiresPiecesAndEndEvents) {
 
   const char* scene = R"({"objects": [
     {"name": "Driver", "components": [{"type": "DragEventProbe"}]},
@@ -101,14 +90,6 @@ TEST_F(BeltDraggerTest, DefaultsAndSceneDataByFieldName) {
   EXPECT_EQ(d->centers.get(), w.Find("Belt/CS"));
   EXPECT_EQ(d->right.get(), w.Find("Belt/R"));
   EXPECT_EQ(d->rights.get(), w.Find("Belt/RS"));
-  EXPECT_FLOAT_EQ(d->dragSpeed, 1.5f);
-  EXPECT_FLOAT_EQ(d->minDistance, -7.15f);
-  EXPECT_FLOAT_EQ(d->maxDistance, -2);
-  EXPECT_TRUE(d->isLeft);
-  EXPECT_TRUE(d->reverseRotation);
-  EXPECT_FLOAT_EQ(d->minRotation, 5);
-  EXPECT_FLOAT_EQ(d->maxRotation, 45);
-  EXPECT_EQ(d->currentDrag, DragTarget::Right);
   w.Find("Driver")->GetComponent<DragEventProbe>()->log = &events;
   d->onReachMin.Invoke();
   d->onReachMax.Invoke();
@@ -228,10 +209,13 @@ TEST_F(BeltDraggerTest, ReleaseLeavesTheHalvesWhereTheyAre) {
   EXPECT_TRUE(Near(Local(lefts), {-3.5f, 0, 0}));
 }
 
+// The gate is the device controller the belt controller holds, as the scene wires them.
 TEST_F(BeltDraggerTest, NothingMovesWhileTheDeviceSitsInTheBelt) {
   Build();
-  bool inBelt = true;
-  LinkedDragger3Objects::deviceInBelt = [&] { return inBelt; };
+  Zentab* device = w.CreateObject("Device")->AddComponent<Zentab>();
+  VantorDriver* controller = w.CreateObject("Driver")->AddComponent<VantorDriver>();
+  controller->zentab = device;
+  device->isInbelt = true;
   w.Frame();
   Pull(left, -1);
   EXPECT_TRUE(Near(Local(left), {-2, 0, 0}));
@@ -240,22 +224,29 @@ TEST_F(BeltDraggerTest, NothingMovesWhileTheDeviceSitsInTheBelt) {
   Release(WorldOf(left));
 
   // A drag that started before the device went in stops following, and resumes once it is out.
-  inBelt = false;
+  device->isInbelt = false;
   Vec3 at = WorldOf(left);
   Press(at);
   MoveTo(at + Vec3{-1, 0, 0});
   EXPECT_TRUE(Near(Local(left), {-3, 0, 0}));
-  inBelt = true;
+  device->isInbelt = true;
   MoveTo(at + Vec3{-2, 0, 0});
   EXPECT_TRUE(Near(Local(left), {-3, 0, 0}));
-  inBelt = false;
+  device->isInbelt = false;
   MoveTo(at + Vec3{-2.5f, 0, 0});
   EXPECT_TRUE(Near(Local(left), {-4.5f, 0, 0}));
 
-  // An unset gate counts as "not in the belt".
-  LinkedDragger3Objects::deviceInBelt = nullptr;
+  // A belt controller holding no device, or no belt controller at all: not in the belt.
+  device->isInbelt = true;
+  controller->zentab = nullptr;
   MoveTo(at + Vec3{-1, 0, 0});
   EXPECT_TRUE(Near(Local(left), {-3, 0, 0}));
+  controller->zentab = device;
+  MoveTo(at + Vec3{-1.5f, 0, 0});
+  EXPECT_TRUE(Near(Local(left), {-3, 0, 0})) << "held again";
+  w.Destroy(controller->gameObject());
+  MoveTo(at + Vec3{-0.5f, 0, 0});
+  EXPECT_TRUE(Near(Local(left), {-2.5f, 0, 0}));
 }
 
 // Presses that grab neither half; the handlers are called directly since the

@@ -100,22 +100,19 @@ std::vector<std::string> Listeners(const EventList& e) {
 class ContentTest : public ::testing::Test {
  protected:
   ContentTest() {
-    Resources::SetRoot(kContent);
-    SceneIO::ClearCache();
-    AudioSource::onSound = [this](AudioSource&, const std::string& path, double) { sounds.push_back(path); };
+    Resources::SetRoot(kContent);  // this world's own root
+    world.observer.onSound = [this](Component&, const std::string& path, double) { sounds.push_back(path); };
     // The scene's settings read and write a folder of the test's own, never the user's.
     std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-content-XXXXXX").string();
     if (mkdtemp(tmpl.data())) data_ = tmpl;
     AppData::Get().SetFolder(data_.string());
   }
   ~ContentTest() override {
-    AudioSource::onSound = nullptr;
+    world.observer = {};
     world.Clear();
     World::Get().Service<StorageService>().store.Save();
     std::error_code ec;
     std::filesystem::remove_all(data_, ec);
-    SceneIO::ClearCache();
-    Resources::SetRoot(oldRoot_);
   }
 
   // Warnings and errors logged so far, one a line.
@@ -176,7 +173,6 @@ class ContentTest : public ::testing::Test {
   }
   int Count(const std::string& sound) const { return int(std::count(sounds.begin(), sounds.end(), sound)); }
 
-  std::string oldRoot_ = Resources::Root();
   std::filesystem::path data_;
   World world;
   LogCapture log;

@@ -57,5 +57,32 @@ TEST(TraceFormat, EmitWritesThroughTheOpenTraceOnly) {
   EXPECT_EQ(lines[3], "{\"t\":0.017,\"frame\":1,\"ev\":\"sound\",\"channel\":\"Audio\",\"length\":0,\"path\":\"Audio/x\"}");
 }
 
+// A trace writes what its own world does: a world made while it runs (a test,
+// an editor) has no trace, and the trace's world keeps it once that one ends.
+TEST(TraceFormat, TraceBelongsToTheWorldItIsAttachedTo) {
+  std::vector<std::string> lines;
+  World world;
+  Trace trace([&](const std::string& l) { lines.push_back(l); });
+  trace.Attach(world);
+  {
+    World other;
+    EXPECT_FALSE(Trace::Active());
+    Log::Warning("from the other world");
+    GameObject* o = other.CreateObject("Elsewhere");
+    o->SetName("Moved");
+    other.Destroy(o);
+    Trace::Emit("sound", {{"channel", "Elsewhere"}});
+  }
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_TRUE(Trace::Active());
+  Log::Info("home");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "{\"t\":0.000,\"frame\":0,\"ev\":\"log\",\"level\":\"info\",\"text\":\"home\"}");
+  trace.Detach();
+  EXPECT_FALSE(Trace::Active());
+  Log::Info("after");
+  EXPECT_EQ(lines.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vt

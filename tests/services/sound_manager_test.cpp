@@ -1,6 +1,9 @@
 // The sound service: one-shots through the cache, the last length, stops and music.
 #include "services/sound_manager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "support/toy_fixture.h"
 
 namespace vantor {
@@ -71,9 +74,36 @@ TEST_F(SoundManagerTest, UnknownMusicStopsTheOldAndSaysSo) {
   EXPECT_TRUE(log.Contains("Failed to load audio: Audio/Music/Nothing"));
 }
 
+// The loudest sample of the next `frames` frames of this world's mix.
+float Peak(int frames) {
+  std::vector<float> buf(2 * static_cast<size_t>(frames));
+  AudioSystem::Get().mixer().Render(buf.data(), frames);
+  float peak = 0;
+  for (float v : buf) peak = std::max(peak, std::fabs(v));
+  return peak;
+}
+
+// Stops the effects channel and plays its fade out, so the mix is silent again.
+void Silence(SoundManager* sm) {
+  sm->StopSound();
+  Peak(4800);
+  AudioSystem::Get().mixer().Collect();
+  ASSERT_EQ(Peak(480), 0.0f);
+}
+
 TEST_F(SoundManagerTest, ChangeVolumeScalesLaterOneShots) {
-  sm->ChangeVolume(0.5f);
-  EXPECT_FLOAT_EQ(sm->audioSource->GetVolume(), 0.5f);
+  sm->PlaySound("Audio/VantorDriver/open");
+  const float full = Peak(4800);
+  ASSERT_GT(full, 0.05f);
+  struct Case {
+    float volume, heard;  // the channel's volume, the peak against the full-volume one
+  };
+  for (Case c : {Case{0.5f, 0.5f}, Case{0.25f, 0.25f}, Case{2.0f, 1.0f}, Case{-1.0f, 0.0f}, Case{1.0f, 1.0f}}) {
+    Silence(sm);
+    sm->ChangeVolume(c.volume);
+    sm->PlaySound("Audio/VantorDriver/open");
+    EXPECT_NEAR(Peak(4800) / full, c.heard, 0.02f) << "volume " << c.volume;
+  }
 }
 
 }  // namespace

@@ -18,11 +18,7 @@ constexpr double kFrame = 1.0 / 60 + 1e-6;
 
 class VideoManagerTest : public testing::CardFixture {
  protected:
-  VideoManagerTest() { VideoPlayer::deterministic = 1; }
-  ~VideoManagerTest() override {
-    VideoManager::onVideo = nullptr;
-    VideoPlayer::deterministic = -1;
-  }
+  VideoManagerTest() { vt::AudioSystem::Get().deterministicLoads = true; }
 
   void SetUp() override {
     BuildBelt();
@@ -47,7 +43,7 @@ class VideoManagerTest : public testing::CardFixture {
     ]})"));
     vm = VideoManager::instance.get();
     ASSERT_NE(vm, nullptr);
-    VideoManager::onVideo = [this](const std::string& action, const std::string& clip) {
+    world.observer.onVideo = [this](const std::string& action, const std::string& clip) {
       actions.push_back(action + " " + clip);
     };
     world.Frame();  // everything starts
@@ -61,7 +57,7 @@ class VideoManagerTest : public testing::CardFixture {
   bool SkipShown() const { return world.Find("VideoUi/Skip")->activeSelf(); }
   bool InputOn() const {
     return world.Find("MainUi")->GetComponent<GraphicRaycaster>()->enabled() &&
-           world.Find("Cam")->GetComponent<Physics2DRaycaster>()->enabled() && PointerInput::sceneEnabled;
+           world.Find("Cam")->GetComponent<Physics2DRaycaster>()->enabled() && PointerInput::Get().sceneEnabled;
   }
   void ExpectIdle() {
     EXPECT_EQ(vm->curName, "none");

@@ -31,31 +31,25 @@ struct SoundEvent {
 
 class ToyFixture : public ::testing::Test {
  protected:
+  // The world comes first (it is the first member): the content folder, the
+  // audio system and the observer below are all this world's own, so nothing
+  // needs putting back afterwards.
   ToyFixture() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-toy-XXXXXX").string();
     if (mkdtemp(tmpl.data())) dir_ = tmpl;
-    oldRoot_ = vt::Resources::Root();
     vt::Resources::SetRoot(dir_.string());
-    vt::SceneIO::ClearCache();
     vt::AudioSystem::Get().deterministicLoads = true;
     // Stored settings stay inside the test's own folder, never the user's.
     vt::AppData::Get().SetFolder((dir_ / "data").string());
-    vt::AudioSource::onSound = [this](vt::AudioSource& s, const std::string& path, double len) {
+    world.observer.onSound = [this](vt::Component& s, const std::string& path, double len) {
       sounds.push_back({world.time(), s.gameObject()->Path(), path, len});
     };
-    vt::AudioSource::onStop = [this](vt::AudioSource& s) { stops.push_back(s.gameObject()->Path()); };
+    world.observer.onSoundStop = [this](vt::Component& s) { stops.push_back(s.gameObject()->Path()); };
   }
   ~ToyFixture() override {
-    vt::AudioSource::onSound = nullptr;
-    vt::AudioSource::onStop = nullptr;
+    // The recorders go before the world does; its last objects end unobserved.
+    world.observer = {};
     world.Clear();
-    // The mixer outlives the world and nothing renders in these tests: play out
-    // the fades of the destroyed channels so the next test starts idle.
-    std::vector<float> buf(2 * 2048);
-    vt::AudioSystem::Get().mixer().Render(buf.data(), 2048);
-    vt::AudioSystem::Get().mixer().Collect();
-    vt::Resources::SetRoot(oldRoot_);
-    vt::SceneIO::ClearCache();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -98,14 +92,13 @@ class ToyFixture : public ::testing::Test {
 
   const std::filesystem::path& dir() const { return dir_; }
 
-  vt::World world;
+  vt::World world;  // first: every other member may use it
   vt::LogCapture log;
   std::vector<SoundEvent> sounds;
   std::vector<std::string> stops;
 
  private:
   std::filesystem::path dir_;
-  std::string oldRoot_;
 };
 
 }  // namespace vantor::testing

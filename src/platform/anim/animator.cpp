@@ -50,7 +50,7 @@ bool Animator::HasTrigger(const std::string& name) const {
 void Animator::SetTrigger(const std::string& name) {
   if (destroyed()) return;
   Ref<Animator> self(this);
-  if (onTrigger) onTrigger(*this, name);
+  if (auto hook = World::Get().observer.onTrigger) hook(*this, name);
   if (!self || !isActiveAndEnabled()) return;
   for (auto& b : triggers)
     if (b.trigger == name) {

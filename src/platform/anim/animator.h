@@ -44,9 +44,6 @@ class Animator : public Component {
   double clipTime() const { return time_; }
   bool HasTrigger(const std::string& name) const;
 
-  // Called for every SetTrigger, known or unknown (the headless runner traces them).
-  static inline std::function<void(Animator&, const std::string& trigger)> onTrigger;
-
   void Awake() override;
   void OnEnable() override;
   void Start() override;

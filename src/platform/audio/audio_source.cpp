@@ -1,4 +1,4 @@
-// The audio system singleton and the audio channel component.
+// The world's audio system and the audio channel component.
 #include "platform/audio/audio_source.h"
 
 #include "platform/audio/audio_log.h"
@@ -10,10 +10,7 @@ namespace vt {
 
 // ---------------------------------------------------------------- AudioSystem
 
-AudioSystem& AudioSystem::Get() {
-  static AudioSystem s;
-  return s;
-}
+AudioSystem& AudioSystem::Get() { return World::Get().Service<AudioSystem>(); }
 
 AudioSystem::AudioSystem() {
   audio::SetAudioLogHook([](int level, const std::string& text) {
@@ -93,19 +90,20 @@ void AudioSource::SetClip(AudioClipPtr c) {
 void AudioSource::Play() {
   if (!channel_) return;
   AudioSystem::Get().mixer().Play(channel_);
-  if (onSound) onSound(*this, clip_ ? clip_->Name() : std::string(), clip_ ? clip_->Length() : 0.0);
+  if (auto hook = World::Get().observer.onSound)
+    hook(*this, clip_ ? clip_->Name() : std::string(), clip_ ? clip_->Length() : 0.0);
 }
 
 void AudioSource::PlayOneShot(AudioClipPtr c, float volumeScale) {
   if (!channel_) return;
   AudioSystem::Get().mixer().PlayOneShot(channel_, c, volumeScale);
-  if (onSound) onSound(*this, c ? c->Name() : std::string(), c ? c->Length() : 0.0);
+  if (auto hook = World::Get().observer.onSound) hook(*this, c ? c->Name() : std::string(), c ? c->Length() : 0.0);
 }
 
 void AudioSource::Stop() {
   if (!channel_) return;
   AudioSystem::Get().mixer().Stop(channel_);
-  if (onStop) onStop(*this);
+  if (auto hook = World::Get().observer.onSoundStop) hook(*this);
 }
 
 void AudioSource::Pause() {

@@ -1,4 +1,4 @@
-// Audio channels as scene components, and the one audio system behind them:
+// Audio channels as scene components, and the world's audio system behind them:
 // the mixer, resource loading of sounds (sync and async) and the headless sink.
 #pragma once
 
@@ -16,9 +16,14 @@ namespace vt {
 
 using AudioClipPtr = std::shared_ptr<const audio::AudioClip>;
 
+// One per world, made on first use and ended with the world: a device
+// pulling from its mixer must be closed before the world goes.
 class AudioSystem {
  public:
-  static AudioSystem& Get();
+  static AudioSystem& Get();  // the current world's
+  AudioSystem();
+  AudioSystem(const AudioSystem&) = delete;
+  AudioSystem& operator=(const AudioSystem&) = delete;
 
   audio::Mixer& mixer() { return mixer_; }
 
@@ -42,7 +47,6 @@ class AudioSystem {
   void SetMasterVolume(float v) { mixer_.SetMasterVolume(v); }
 
  private:
-  AudioSystem();
   audio::Mixer mixer_;
   std::unique_ptr<audio::AsyncLoader> loader_;
   std::unique_ptr<audio::AudioSink> sink_;
@@ -74,10 +78,6 @@ class AudioSource : public Component {
   void SetLoop(bool on);
   void SetVolume(float v);
   float GetVolume() const { return volume; }
-
-  // Every sound started on any channel, and every stop (the headless trace).
-  static inline std::function<void(AudioSource&, const std::string& path, double length)> onSound;
-  static inline std::function<void(AudioSource&)> onStop;
 
   static void Register(TypeBuilder<AudioSource>& t);
 

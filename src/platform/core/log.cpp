@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "platform/core/world.h"
+
 namespace vt {
 
 namespace {
@@ -26,6 +28,9 @@ void Log::Write(LogLevel level, const std::string& text) {
   // Copy so a sink may remove itself while being called.
   auto copy = sinks();
   for (auto& [id, s] : copy) s(level, text);
+  // The current world's observer (the trace) sees the lines written while it runs.
+  if (World::Exists())
+    if (auto hook = World::Get().observer.onLog) hook(level, text);
 }
 
 int Log::AddSink(Sink s) {

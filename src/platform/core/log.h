@@ -1,5 +1,5 @@
 // The platform log: three levels, fanned out to every installed sink (stderr in
-// the app, the trace in the headless runner, a capture in tests).
+// the app, a capture in tests), then to the current world's observer (the trace).
 #pragma once
 
 #include <functional>

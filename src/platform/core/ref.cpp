@@ -3,37 +3,34 @@
 
 namespace vt {
 
-std::vector<HandleTable::Slot>& HandleTable::slots() {
-  static std::vector<Slot> s(1);  // slot 0 is the null handle
-  return s;
-}
+namespace {
+// Serials tell tables apart for the life of the process; 0 is "no world".
+uint32_t gLastSerial = 0;
+}  // namespace
 
-std::vector<uint32_t>& HandleTable::freeList() {
-  static std::vector<uint32_t> f;
-  return f;
+HandleTable::HandleTable() : serial_(++gLastSerial) {
+  if (serial_ == 0) serial_ = ++gLastSerial;
 }
 
 uint32_t HandleTable::Acquire(Handled* p) {
-  auto& s = slots();
-  auto& f = freeList();
   uint32_t i;
-  if (!f.empty()) {
-    i = f.back();
-    f.pop_back();
+  if (!free_.empty()) {
+    i = free_.back();
+    free_.pop_back();
   } else {
-    i = static_cast<uint32_t>(s.size());
-    s.push_back({});
+    i = static_cast<uint32_t>(slots_.size());
+    slots_.push_back({});
   }
-  s[i].ptr = p;
+  slots_[i].ptr = p;
   return i;
 }
 
 void HandleTable::Release(uint32_t index) {
-  auto& s = slots()[index];
+  Slot& s = slots_[index];
   s.ptr = nullptr;
   ++s.gen;
   if (s.gen == 0) s.gen = 1;
-  freeList().push_back(index);
+  free_.push_back(index);
 }
 
 }  // namespace vt

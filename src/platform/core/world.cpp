@@ -2,6 +2,7 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 
@@ -11,13 +12,15 @@
 namespace vt {
 
 namespace {
+// The worlds alive, as a stack: the latest made is the current one.
 World* gCurrent = nullptr;
+std::atomic<size_t> gServiceTypes{0};  // numbers service types, the same in every world
 constexpr double kTimeEps = 1e-9;
 }  // namespace
 
-World::World() : root_(new GameObject("")) {
-  previous_ = gCurrent;
-  gCurrent = this;
+World::World() : previous_(gCurrent) {
+  gCurrent = this;  // before the root is made: it takes its handle from this world
+  root_ = new GameObject("");
 }
 
 World::~World() {
@@ -25,8 +28,11 @@ World::~World() {
   for (auto& r : routines_)
     if (r->root) Routine::DestroyChain(r->root);
   routines_.clear();
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_[*it].reset();
   services_.clear();
+  serviceOrder_.clear();
   delete root_;
+  assert(handles_.LiveCount() == 0 && "a handled thing outlives its world");
   gCurrent = previous_;
 }
 
@@ -35,6 +41,10 @@ World& World::Get() {
   return *gCurrent;
 }
 bool World::Exists() { return gCurrent != nullptr; }
+
+size_t World::NextServiceIndex() { return gServiceTypes++; }
+
+HandleTable* HandleTable::Current() { return gCurrent ? &gCurrent->handles_ : nullptr; }
 
 // ---------------------------------------------------------------- frame
 
@@ -278,7 +288,6 @@ RoutineId World::StartRoutine(Component* owner, Routine r) {
   auto rec = std::make_unique<RoutineRec>();
   rec->id = nextRoutine_++;
   rec->owner = Ref<Component>(owner);
-  rec->ownerRaw = owner;
   rec->root = r.release();
   rec->leaf = rec->root;
   RoutineRec* raw = rec.get();
@@ -318,7 +327,7 @@ void World::ResumeRoutines() {
   for (size_t i = 0; i < n; ++i) {
     RoutineRec* r = routines_[i].get();
     if (r->dead || frame_ <= r->waitFrame || time_ + kTimeEps < r->resumeAt) continue;
-    if (!r->owner) {
+    if (!Owner(r->owner)) {
       r->dead = true;
       continue;
     }
@@ -337,9 +346,17 @@ void World::StopRoutine(RoutineId id) {
     }
 }
 
+namespace {
+// Owners are matched by handle, never by address: a freed component's address
+// may be reused by a new one, its handle never is.
+bool SameOwner(const Ref<Component>& r, const Component* c) {
+  return c && c->handleIndex() != 0 && r.rawIndex() == c->handleIndex() && r.rawGen() == c->handleGen();
+}
+}  // namespace
+
 void World::StopRoutines(Component* owner) {
   for (auto& r : routines_)
-    if (r->ownerRaw == owner && !r->dead) {
+    if (!r->dead && SameOwner(r->owner, owner)) {
       r->dead = true;
       componentsDirty_ = true;
     }
@@ -354,8 +371,7 @@ void World::Schedule(Component* owner, const std::string& method, double delay, 
 
 void World::CancelScheduled(Component* owner, const std::string& method) {
   for (auto& s : scheduled_)
-    if (!s.dead && s.owner.rawIndex() == owner->handleIndex() && s.owner.rawGen() == owner->handleGen() &&
-        (method.empty() || s.method == method)) {
+    if (!s.dead && SameOwner(s.owner, owner) && (method.empty() || s.method == method)) {
       s.dead = true;
       componentsDirty_ = true;
     }
@@ -363,7 +379,7 @@ void World::CancelScheduled(Component* owner, const std::string& method) {
 
 bool World::IsScheduled(const Component* owner, const std::string& method) const {
   for (auto& s : scheduled_)
-    if (!s.dead && s.owner.get() == owner && (method.empty() || s.method == method)) return true;
+    if (!s.dead && SameOwner(s.owner, owner) && (method.empty() || s.method == method)) return true;
   return false;
 }
 
@@ -371,7 +387,7 @@ void World::RunScheduled() {
   size_t n = scheduled_.size();
   for (size_t i = 0; i < n; ++i) {
     if (scheduled_[i].dead || scheduled_[i].due > time_ + kTimeEps) continue;
-    Component* c = scheduled_[i].owner.get();
+    Component* c = Owner(scheduled_[i].owner);
     if (!c) {
       scheduled_[i].dead = true;
       componentsDirty_ = true;

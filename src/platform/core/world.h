@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/core/object.h"
 
 namespace vt {
@@ -17,12 +17,24 @@ namespace vt {
 // Subsystems plug their per-frame work into these slots of the frame.
 enum class FramePhase : int32_t { Input = 0, Tweens, Animators, Render, Count };
 
-// What the trace and tests observe; the headless runner fills these in.
+// Everything the trace and tests observe of one world, in one place. Each hook
+// is optional and sees only what happens in its own world.
 struct WorldObserver {
   std::function<void(GameObject*, const std::string& templatePath)> onCreate;
   std::function<void(GameObject*)> onDestroy;
   std::function<void(GameObject*, const std::string& newName)> onRename;  // before the change
   std::function<void(GameObject*, bool)> onActive;
+  // A sound started on an audio channel (the resource path as the caller spelled
+  // it; a missing clip has length 0), and a channel stopped.
+  std::function<void(Component& channel, const std::string& path, double length)> onSound;
+  std::function<void(Component& channel)> onSoundStop;
+  // Every animator trigger fired, known to the animator or not.
+  std::function<void(Component& animator, const std::string& trigger)> onTrigger;
+  // Every platform log line written while this world is the current one.
+  std::function<void(LogLevel, const std::string& text)> onLog;
+  // The video service's steps ("preload", "prepare", "play", "stop", "end") with
+  // the clip's resolved name.
+  std::function<void(const std::string& action, const std::string& clip)> onVideo;
 };
 
 class World {
@@ -32,8 +44,13 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  static World& Get();  // the current world; there is one at a time
+  // The current world: the latest made of those alive. Engine calls that take
+  // no world (Time::, Destroy, Resources::, Ref::get) act on this one.
+  static World& Get();
   static bool Exists();
+
+  // Handles of this world's objects and components; a Ref resolves only here.
+  const HandleTable& handles() const { return handles_; }
 
   // ---- time (seconds of platform time) ----
   double time() const { return time_; }
@@ -86,19 +103,31 @@ class World {
   void RemovePhase(int id);
   WorldObserver observer;
 
-  // Services that live as long as the world (tween manager, input, ...), by key.
+  // Objects the world owns that live as long as it (tween manager, input, audio,
+  // caches, ...), one of each type, made on first use and destroyed in the
+  // reverse order of their making, after every scene object has gone.
   template <class T>
   T& Service() {
-    auto& slot = services_[typeid(T).name()];
-    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
-    return *static_cast<T*>(slot.get());
+    const size_t i = ServiceIndex<T>();
+    if (i < services_.size() && services_[i]) return *static_cast<T*>(services_[i].get());
+    T* made = new T();  // its constructor may ask for other services
+    if (i >= services_.size()) services_.resize(i + 1);
+    services_[i] = std::shared_ptr<void>(made, [](void* p) { delete static_cast<T*>(p); });
+    serviceOrder_.push_back(i);
+    return *made;
+  }
+  // The service if it was made, else null (nothing is made).
+  template <class T>
+  T* FindService() const {
+    const size_t i = ServiceIndex<T>();
+    return i < services_.size() ? static_cast<T*>(services_[i].get()) : nullptr;
   }
 
  private:
+  friend class HandleTable;  // Current() hands out the current world's table
   struct RoutineRec {
     RoutineId id;
     Ref<Component> owner;
-    Component* ownerRaw;
     Routine::Handle root;
     Routine::Handle leaf;
     double resumeAt;
@@ -124,8 +153,21 @@ class World {
   void RunScheduled();
   void FreeDestroyed();
   void RunPhase(FramePhase p, float dt);
+  // The owner of a routine or a scheduled call, straight from this world's table
+  // (the hot path: no lookup of the current world); null once destroyed.
+  Component* Owner(const Ref<Component>& r) const {
+    return static_cast<Component*>(handles_.Lookup(r.rawIndex(), r.rawGen()));
+  }
+  // A slot per service type, the same in every world.
+  static size_t NextServiceIndex();
+  template <class T>
+  static size_t ServiceIndex() {
+    static const size_t index = NextServiceIndex();
+    return index;
+  }
 
-  GameObject* root_;
+  HandleTable handles_;  // declared first: made before and ended after everything holding a handle
+  GameObject* root_ = nullptr;
   double time_ = 0;
   float deltaTime_ = 0;
   double fixedAccum_ = 0;
@@ -149,7 +191,8 @@ class World {
   };
   std::vector<PhaseFn> phases_;
   int nextPhaseId_ = 1;
-  std::map<std::string, std::shared_ptr<void>> services_;
+  std::vector<std::shared_ptr<void>> services_;  // by ServiceIndex
+  std::vector<size_t> serviceOrder_;             // indices in the order they were made
   World* previous_ = nullptr;
 };
 

@@ -5,10 +5,10 @@
 
 namespace vt {
 
-void Physics2DRaycaster::OnEnable() { PointerInput::sceneEnabled = true; }
-void Physics2DRaycaster::OnDisable() { PointerInput::sceneEnabled = false; }
+void Physics2DRaycaster::OnEnable() { PointerInput::Get().sceneEnabled = true; }
+void Physics2DRaycaster::OnDisable() { PointerInput::Get().sceneEnabled = false; }
 // Gone with its camera: the scene is not left deaf.
-void Physics2DRaycaster::OnDestroy() { PointerInput::sceneEnabled = true; }
+void Physics2DRaycaster::OnDestroy() { PointerInput::Get().sceneEnabled = true; }
 
 void Physics2DRaycaster::Register(TypeBuilder<Physics2DRaycaster>&) {}
 

@@ -32,8 +32,6 @@ void EachComponent(GameObject* o, F fn) {
 PointerInput& PointerInput::Get() { return World::Get().Service<PointerInput>(); }
 
 PointerInput::PointerInput() {
-  uiEnabled = true;
-  sceneEnabled = true;
   World::Get().AddPhase(FramePhase::Input, [this](float) { ProcessFrame(); });
 }
 

@@ -36,9 +36,9 @@ class PointerInput {
   void PointerUp(Vec2 screen, int pointerId = 0, bool touch = false) { Push({Kind::Up, screen, pointerId, touch}); }
   size_t Pending() const { return queue_.size(); }
 
-  // ---- the two sources of pointer targets; both reset to on with each world ----
-  static inline bool uiEnabled = true;
-  static inline bool sceneEnabled = true;
+  // ---- the two sources of pointer targets; on in every new world ----
+  bool uiEnabled = true;
+  bool sceneEnabled = true;
 
   // Set by the interface layer: the top-most interface element under a screen
   // point, or null. An element it returns takes the press from the scene.

@@ -2,10 +2,21 @@
 #include "platform/render/camera.h"
 
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 
 namespace vt {
 
-Ref<Camera> Camera::main;
+namespace {
+struct MainCameraSlot {
+  Ref<Camera> camera;
+};
+}  // namespace
+
+Camera* MainCamera::get() const {
+  if (!World::Exists()) return nullptr;
+  const MainCameraSlot* slot = World::Get().FindService<MainCameraSlot>();
+  return slot ? slot->camera.get() : nullptr;
+}
 
 float Camera::PixelsPerUnit() const {
   float size = orthographicSize;
@@ -36,11 +47,12 @@ void Camera::Awake() {
     Log::Warning("Camera '" + name() + "': orthographicSize must be positive; using 5");
     orthographicSize = 5;
   }
-  main = Ref<Camera>(this);
+  World::Get().Service<MainCameraSlot>().camera = Ref<Camera>(this);
 }
 
 void Camera::OnDestroy() {
-  if (main.get() == this) main.reset();
+  auto& slot = World::Get().Service<MainCameraSlot>();
+  if (slot.camera.get() == this) slot.camera.reset();
 }
 
 void Camera::Register(TypeBuilder<Camera>& t) {

@@ -13,13 +13,26 @@ struct Ray {
   Vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+class Camera;
+
+// The camera the current world's scene is seen through, read like a handle
+// (`Camera::main.get()`, `if (Camera::main)`, `Ref<Camera> c = Camera::main`).
+// It keeps no state of its own: each world holds its main camera, set by the
+// latest camera to wake there and emptied when that camera goes.
+class MainCamera {
+ public:
+  Camera* get() const;
+  Camera* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  operator Ref<Camera>() const { return Ref<Camera>(get()); }
+};
+
 class Camera : public Component {
  public:
   static constexpr int kDesignWidth = 1080;
   static constexpr int kDesignHeight = 1920;
 
-  // The camera the scene is seen through; set by the latest camera to wake.
-  static Ref<Camera> main;
+  static constexpr MainCamera main{};
 
   float orthographicSize = 5;  // half the view height in world units
   Color backgroundColor{0, 0, 0, 1};

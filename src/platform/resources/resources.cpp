@@ -7,22 +7,33 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 
 namespace vt {
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string& rootDir() {
-  static std::string r = [] {
-    if (fs::is_directory("content")) return std::string("content");
+// Where a world looks until it is told otherwise: ./content, else the source tree's.
+std::string DefaultRoot() {
+  std::error_code ec;
+  if (fs::is_directory("content", ec)) return "content";
 #ifdef VANTOR_SOURCE_DIR
-    return std::string(VANTOR_SOURCE_DIR) + "/content";
+  return std::string(VANTOR_SOURCE_DIR) + "/content";
 #else
-    return std::string("content");
+  return "content";
 #endif
-  }();
-  return r;
+}
+
+// Each world has its own root.
+struct ResourceRoot {
+  std::string dir = DefaultRoot();
+};
+
+const std::string& rootDir() {
+  if (World::Exists()) return World::Get().Service<ResourceRoot>().dir;
+  static const std::string fallback = DefaultRoot();  // no world: nothing can change it
+  return fallback;
 }
 
 const std::vector<const char*>& Extensions(ResourceKind k) {
@@ -37,7 +48,13 @@ const std::vector<const char*>& Extensions(ResourceKind k) {
 }
 }  // namespace
 
-void Resources::SetRoot(const std::string& dir) { rootDir() = dir; }
+void Resources::SetRoot(const std::string& dir) {
+  if (!World::Exists()) {
+    Log::Error("Resources::SetRoot(\"" + dir + "\"): there is no world to set the content folder of; make the World first");
+    return;
+  }
+  World::Get().Service<ResourceRoot>().dir = dir;
+}
 const std::string& Resources::Root() { return rootDir(); }
 
 bool Resources::IsSafePath(const std::string& path) {

@@ -9,6 +9,8 @@ namespace vt {
 
 enum class ResourceKind : int32_t { Picture, Sound, Video, Data };
 
+// The root belongs to the current world: each world starts at the default
+// (./content, else the source tree's) and keeps what SetRoot gives it.
 class Resources {
  public:
   static void SetRoot(const std::string& dir);

@@ -12,10 +12,11 @@ namespace vt {
 
 namespace {
 
-std::map<std::string, std::shared_ptr<json>>& cache() {
-  static std::map<std::string, std::shared_ptr<json>> c;
-  return c;
-}
+// Parsed template and scene files, by resource path; each world keeps its own.
+struct FileCache {
+  std::map<std::string, std::shared_ptr<json>> files;
+};
+std::map<std::string, std::shared_ptr<json>>& cache() { return World::Get().Service<FileCache>().files; }
 
 std::shared_ptr<json> LoadJson(const std::string& path, std::string& error) {
   auto it = cache().find(path);
@@ -270,6 +271,8 @@ json SceneIO::SaveScene() {
   return json{{"objects", objs}};
 }
 
-void SceneIO::ClearCache() { cache().clear(); }
+void SceneIO::ClearCache() {
+  if (World::Exists()) cache().clear();
+}
 
 }  // namespace vt

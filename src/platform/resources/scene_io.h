@@ -32,6 +32,8 @@ class SceneIO {
   static json Save(const GameObject* o, const GameObject* root);
   static json SaveScene();
 
+  // Forgets the current world's parsed files (a test that rewrites a template);
+  // the cache ends with its world anyway.
   static void ClearCache();
 };
 

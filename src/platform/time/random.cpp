@@ -4,11 +4,21 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/core/world.h"
+
 namespace vt {
 
+namespace {
+// Each world draws from its own stream; a run seeds it (--seed) once the world exists.
+struct RandomState {
+  std::mt19937 engine{12345u};
+};
+}  // namespace
+
 std::mt19937& Random::engine() {
-  static std::mt19937 e(12345u);
-  return e;
+  if (World::Exists()) return World::Get().Service<RandomState>().engine;
+  static std::mt19937 outside(12345u);  // no world: a stream no world can see
+  return outside;
 }
 
 void Random::InitState(uint32_t seed) { engine().seed(seed); }

@@ -8,6 +8,7 @@
 
 namespace vt {
 
+// Draws from the current world's stream (seeded 12345 until InitState).
 class Random {
  public:
   static void InitState(uint32_t seed);

@@ -21,12 +21,6 @@ namespace {
 // that reaches them.
 constexpr float kEps = 1e-5f;
 
-struct Cache {
-  World* world = nullptr;
-  TweenManager* mgr = nullptr;
-};
-Cache gCache;  // Service() looks up by name; the pass and builders must not pay that
-
 // Generations are unique across managers, so a handle from an earlier world
 // never matches a record of a later one.
 uint32_t gSerial = 0;
@@ -52,20 +46,16 @@ bool NeedsOwner(TweenKind k) {
 
 // ---------------------------------------------------------------- the service
 
-TweenManager::~TweenManager() {
-  if (gCache.mgr == this) gCache = {};
-}
+TweenManager::~TweenManager() = default;
 
 TweenManager* TweenManager::Peek() {
   if (!World::Exists()) return nullptr;
   World& w = World::Get();
-  if (gCache.world == &w && gCache.mgr) return gCache.mgr;
   TweenManager& m = w.Service<TweenManager>();
   if (!m.world_) {
     m.world_ = &w;
     m.phaseId_ = w.AddPhase(FramePhase::Tweens, [&m](float dt) { m.Update(dt); });
   }
-  gCache = {&w, &m};
   return &m;
 }
 
@@ -300,7 +290,9 @@ int TweenManager::ActiveCount() const {
 
 // A handle's slot gets a new generation when its holder is destroyed; the
 // slot table never shrinks, so the index stays in range.
-bool TweenManager::Live(const Hot& h) { return !h.ownerIndex || HandleTable::Gen(h.ownerIndex) == h.ownerGen; }
+bool TweenManager::Live(const Hot& h) const {
+  return !h.ownerIndex || world_->handles().Gen(h.ownerIndex) == h.ownerGen;
+}
 
 bool TweenManager::TweenGoto(uint32_t i, float local) {
   if (!(hot_[i].flags & kStarted)) Capture(i);

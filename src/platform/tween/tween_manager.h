@@ -141,7 +141,7 @@ class TweenManager {
   void Finish(uint32_t i);
 
   // ---- evaluation ----
-  static bool Live(const Hot& h);
+  bool Live(const Hot& h) const;
   bool TweenGoto(uint32_t i, float local);  // true when done
   bool SeqGoto(uint32_t i, float local);
   enum class Step { Running, Done, Dead };

@@ -6,29 +6,30 @@
 namespace vt {
 
 namespace {
+// Each world's labels of its current frame.
 struct Frame {
-  const World* world = nullptr;
   uint64_t frame = 0;
   std::vector<OnScreenLabel::Item> items;
 };
 Frame& Current() {
-  static Frame f;
-  // A list left from an earlier frame (or world) is not this frame's.
-  const World* w = World::Exists() ? &World::Get() : nullptr;
-  uint64_t n = w ? w->frameCount() : 0;
-  if (f.world != w || f.frame != n) {
+  World& w = World::Get();
+  Frame& f = w.Service<Frame>();
+  // A list left from an earlier frame is not this frame's.
+  if (f.frame != w.frameCount()) {
     f.items.clear();
-    f.world = w;
-    f.frame = n;
+    f.frame = w.frameCount();
   }
   return f;
 }
 }  // namespace
 
 void OnScreenLabel::Draw(Rect rect, const std::string& text, const LabelStyle& style) {
-  Current().items.push_back({rect, text, style});
+  if (World::Exists()) Current().items.push_back({rect, text, style});  // no world: no frame to draw in
 }
 
-const std::vector<OnScreenLabel::Item>& OnScreenLabel::ThisFrame() { return Current().items; }
+const std::vector<OnScreenLabel::Item>& OnScreenLabel::ThisFrame() {
+  static const std::vector<Item> kNone;
+  return World::Exists() ? Current().items : kNone;
+}
 
 }  // namespace vt

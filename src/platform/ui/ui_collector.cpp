@@ -117,9 +117,10 @@ void UiCollector::ReleaseTextures(UiTextures& t) {
 
 // Labels of destroyed Text components, and immediate labels no longer drawn.
 void UiCollector::Sweep(UiTextures& t) {
+  const HandleTable* handles = HandleTable::Current();
   for (auto it = labels_.begin(); it != labels_.end();) {
     uint32_t index = uint32_t(it->first >> 32), gen = uint32_t(it->first);
-    if (HandleTable::Lookup(index, gen)) {
+    if (handles && handles->Lookup(index, gen)) {
       ++it;
       continue;
     }

@@ -38,7 +38,10 @@ audio::Mixer& Mix() { return AudioSystem::Get().mixer(); }
 }  // namespace
 
 bool VideoPlayer::Deterministic() const {
-  return deterministic < 0 ? AudioSystem::Get().deterministicLoads : deterministic > 0;
+  // Headless runs (the audio system's deterministic loads): preparation finishes at
+  // the next frame boundary and each picture is the one its time asks for,
+  // however fast the machine decodes.
+  return AudioSystem::Get().deterministicLoads;
 }
 
 void VideoPlayer::Awake() {

@@ -38,10 +38,6 @@ class VideoPlayer : public Component {
   // Interface canvases with a lower sorting order are hidden under the clip;
   // the default hides none (the clip covers the camera's view only).
   int coverCanvasesBelow = INT32_MIN;
-  // Headless runs: preparation finishes at the next frame boundary and each
-  // picture is the one its time asks for, however fast the machine decodes.
-  // Defaults to the audio system's deterministic loads.
-  static inline int deterministic = -1;  // -1: follow the audio system; 0 off; 1 on
 
   void Awake() override;
   void OnDestroy() override;

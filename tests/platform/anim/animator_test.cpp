@@ -86,23 +86,18 @@ VT_REGISTER_COMPONENT(AnimOtherReceiver);
 struct AnimatorTest : ::testing::Test {
   World w;
   fs::path dir;
-  std::string oldRoot = Resources::Root();
 
   void SetUp() override {
     gCalls.clear();
-    Animator::onTrigger = nullptr;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = fs::temp_directory_path() /
           ("vantor_anim_" + std::to_string(getpid()) + "_" + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    Resources::SetRoot(dir.string());
-    SceneIO::ClearCache();
+    Resources::SetRoot(dir.string());  // this world's own: nothing to put back
   }
   void TearDown() override {
-    Animator::onTrigger = nullptr;
-    Resources::SetRoot(oldRoot);
-    SceneIO::ClearCache();
+    w.observer = {};  // a hook may hold the test body's locals
     fs::remove_all(dir);
   }
 
@@ -202,7 +197,7 @@ TEST_F(AnimatorTest, UnknownTriggerIsIgnoredButObserved) {
   WriteClip("Anim/T/one", kOneSecond);
   GameObject* o = MakeAnimated("Belt", {{"go", "Anim/T/one"}});
   std::vector<std::string> seen;
-  Animator::onTrigger = [&](Animator& a, const std::string& t) { seen.push_back(a.gameObject()->Path() + ":" + t); };
+  w.observer.onTrigger = [&](Component& a, const std::string& t) { seen.push_back(a.gameObject()->Path() + ":" + t); };
   LogCapture log;
   AnimOf(o)->SetTrigger("go");
   w.Step(0.25);
@@ -247,7 +242,7 @@ TEST_F(AnimatorTest, InactiveAnimatorIgnoresTriggers) {
   WriteClip("Anim/T/one", kOneSecond);
   GameObject* o = MakeAnimated("A", {{"go", "Anim/T/one"}});
   int seen = 0;
-  Animator::onTrigger = [&](Animator&, const std::string&) { ++seen; };
+  w.observer.onTrigger = [&](Component&, const std::string&) { ++seen; };
   o->SetActive(false);
   AnimOf(o)->SetTrigger("go");
   o->SetActive(true);
@@ -457,6 +452,7 @@ TEST_F(AnimatorTest, EachClipPathIsReadOncePerWorld) {
   // The cache belongs to the world: a new one reads again (a rewritten file is seen).
   WriteClip("Anim/T/one", R"({"length": 2.0})");
   World next;
+  Resources::SetRoot(dir.string());  // a new world starts at the default root
   EXPECT_EQ(AnimClip::LoadCount("Anim/T/one"), 0);
   ASSERT_NE(AnimClip::Load("Anim/T/one"), nullptr);
   EXPECT_FLOAT_EQ(AnimClip::Load("Anim/T/one")->length, 2.0f);
@@ -600,7 +596,7 @@ TEST_F(AnimatorTest, ClipEventCreatingAnAnimatorStartsItNextFrame) {
       {"type": "Animator", "defaultClip": "Anim/T/idle"}]})");
   GameObject* o = MakeAnimated("A", {{"go", "Anim/T/spawn"}});
   // The clip's event fires "spawn" (unknown here); the hook creates the kid mid-phase.
-  Animator::onTrigger = [&](Animator&, const std::string& t) {
+  w.observer.onTrigger = [&](Component&, const std::string& t) {
     if (t == "spawn") Instantiate("Prefabs/Kid");
   };
   AnimOf(o)->SetTrigger("go");

@@ -145,8 +145,8 @@ TEST(SceneIOTest, BrokenSceneRefusedWithPreciseMessage) {
 }
 
 struct ContentDir : ::testing::Test {
+  World w;  // the content folder and the file cache below are this world's
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor_scene_io_test_" + std::to_string(getpid()));
-  std::string oldRoot = Resources::Root();
   void SetUp() override {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Prefabs/Card");
@@ -155,17 +155,13 @@ struct ContentDir : ::testing::Test {
               "children": [{"name": "Face", "components": [{"type": "Holder"}]}]})";
     std::ofstream(dir / "secret.json") << "{}";
     Resources::SetRoot(dir.string());
-    SceneIO::ClearCache();
   }
   void TearDown() override {
-    Resources::SetRoot(oldRoot);
-    SceneIO::ClearCache();
     std::filesystem::remove_all(dir);
   }
 };
 
 TEST_F(ContentDir, InstantiateTemplateUnderParentWithItsOwnName) {
-  World w;
   GameObject* pos = w.CreateObject("CardPos");
   std::vector<std::string> created;
   w.observer.onCreate = [&](GameObject* o, const std::string& t) { created.push_back(o->Path() + "<" + t); };
@@ -180,7 +176,6 @@ TEST_F(ContentDir, InstantiateTemplateUnderParentWithItsOwnName) {
 }
 
 TEST_F(ContentDir, PathsLeavingTheRootAreRefused) {
-  World w;
   for (const char* bad : {"../secret", "/etc/passwd", "Prefabs\\Card\\Demo", "Prefabs//Demo", "Prefabs/./Card/Demo",
                           "C:/x", ""}) {
     LogCapture log;
@@ -223,7 +218,6 @@ VT_REGISTER_COMPONENT(Spawner);
 TEST_F(ContentDir, BrokenTemplateFromAScheduledCallIsSafe) {
   std::ofstream(dir / "Prefabs/Card/Broken.json")
       << R"({"name": "Broken", "children": [{"name": "Ok"}, {"name": "Bad", "components": [{"type": "Nobody"}]}]})";
-  World w;
   LogCapture log;
   auto* s = w.CreateObject("S")->AddComponent<Spawner>();
   for (int i = 0; i < 3; ++i) s->Invoke("SpawnBroken", 0.1f * float(i));

@@ -206,8 +206,8 @@ TEST_F(SourceTest, SwitchingSourcesOff) {
       {false, false, "", ""},
   };
   for (const SwitchCase& c : cases) {
-    PointerInput::uiEnabled = c.ui;
-    PointerInput::sceneEnabled = c.scene;
+    input->uiEnabled = c.ui;
+    input->sceneEnabled = c.scene;
     std::string what = std::string("ui ") + (c.ui ? "on" : "off") + ", scene " + (c.scene ? "on" : "off");
     Events left = Tap({-1, 0});
     Events right = Tap({1, 0});
@@ -218,14 +218,28 @@ TEST_F(SourceTest, SwitchingSourcesOff) {
   }
 }
 
-TEST_F(SourceTest, EachWorldStartsWithBothSourcesOn) {
-  PointerInput::uiEnabled = false;
-  PointerInput::sceneEnabled = false;
+// The switches belong to a world: a new one starts with both on, and neither
+// world's switches move the other's.
+TEST_F(SourceTest, EachWorldHasItsOwnSwitches) {
+  input->uiEnabled = false;
+  input->sceneEnabled = false;
+  {
+    World other;
+    PointerInput& otherInput = PointerInput::Get();
+    ASSERT_NE(&otherInput, input);
+    EXPECT_TRUE(otherInput.uiEnabled);
+    EXPECT_TRUE(otherInput.sceneEnabled);
+    otherInput.uiEnabled = true;
+    otherInput.sceneEnabled = false;
+  }
+  EXPECT_EQ(&PointerInput::Get(), input);
+  EXPECT_FALSE(input->uiEnabled);
+  EXPECT_FALSE(input->sceneEnabled);
+  EXPECT_TRUE(Tap({-1, 0}).empty()) << "both sources still off here";
   world.reset();
   world = std::make_unique<World>();
-  PointerInput::Get();
-  EXPECT_TRUE(PointerInput::uiEnabled);
-  EXPECT_TRUE(PointerInput::sceneEnabled);
+  EXPECT_TRUE(PointerInput::Get().uiEnabled);
+  EXPECT_TRUE(PointerInput::Get().sceneEnabled);
 }
 
 // ---------------------------------------------------------------- button state

@@ -90,16 +90,29 @@ TEST_F(TweenTest, WorldMovesGoThroughTheParent) {
   EXPECT_NEAR(obj->transform().position().y, -3, kTol);
 }
 
+// Every easing, read through a running tween at a quarter and half of its
+// time, against the reference values of the standard curves (Back: s = 1.70158).
 TEST_F(TweenTest, EasingsAtQuarterAndHalf) {
   struct Case {
     Ease ease;
     float quarter, half;
   };
-  const float back = 1.70158f;
-  auto outBack = [back](float p) { float q = p - 1; return q * q * ((back + 1) * q + back) + 1; };
-  for (Case c : {Case{Ease::Linear, 0.25f, 0.5f}, Case{Ease::InQuad, 0.0625f, 0.25f},
-                 Case{Ease::OutQuad, 0.4375f, 0.75f}, Case{Ease::InOutQuad, 0.125f, 0.5f},
-                 Case{Ease::OutBack, outBack(0.25f), outBack(0.5f)}}) {
+  const Case cases[] = {
+      {Ease::Linear, 0.25f, 0.5f},
+      {Ease::InSine, 0.0761205f, 0.2928932f},
+      {Ease::OutSine, 0.3826834f, 0.7071068f},
+      {Ease::InOutSine, 0.1464466f, 0.5f},
+      {Ease::InQuad, 0.0625f, 0.25f},
+      {Ease::OutQuad, 0.4375f, 0.75f},
+      {Ease::InOutQuad, 0.125f, 0.5f},
+      {Ease::InCubic, 0.015625f, 0.125f},
+      {Ease::OutCubic, 0.578125f, 0.875f},
+      {Ease::InOutCubic, 0.0625f, 0.5f},
+      {Ease::InBack, -0.0641366f, -0.0876975f},  // first pulls back below the start
+      {Ease::OutBack, 0.8174097f, 1.0876975f},   // overshoots the end before settling
+      {Ease::InOutBack, -0.0996818f, 0.5f},
+  };
+  for (const Case& c : cases) {
     gauge->value = 0;
     DOTween::To(gauge, &gauge->value, 1, 1).SetEase(c.ease);
     Frames(15);
@@ -107,8 +120,8 @@ TEST_F(TweenTest, EasingsAtQuarterAndHalf) {
     Frames(15);
     EXPECT_NEAR(gauge->value, c.half, kTol) << EnumName(c.ease);
     Frames(30);
+    EXPECT_NEAR(gauge->value, 1, kTol) << EnumName(c.ease) << " ends on the end value";
   }
-  EXPECT_GT(outBack(0.8f), 1.0f);  // the Back curve overshoots the end
 }
 
 TEST_F(TweenTest, DefaultEasingIsOutQuad) {

@@ -233,8 +233,7 @@ TEST_F(UiCollectorTest, PicturesLoadOnceAndMissingOnesReportOnce) {
   fs::path dir = fs::temp_directory_path() / ("vantor-ui-" + std::to_string(::getpid()));
   fs::create_directories(dir / "Image/UI");
   std::ofstream(dir / "Image/UI/Wide.png") << "png";  // the recording textures never read it
-  std::string oldRoot = Resources::Root();
-  Resources::SetRoot(dir.string());
+  Resources::SetRoot(dir.string());  // this world's root only
   tex.pictureSizes["Image/UI/Wide.png"] = {200, 100};
 
   auto* wide = Panel("Wide", canvas, {.size = {100, 100}})->GetComponent<Image>();
@@ -263,7 +262,6 @@ TEST_F(UiCollectorTest, PicturesLoadOnceAndMissingOnesReportOnce) {
   Collect();
   EXPECT_FLOAT_EQ(draws[0].uv.w, -1);
 
-  Resources::SetRoot(oldRoot);
   fs::remove_all(dir);
 }
 

@@ -22,7 +22,6 @@ using render::test::GpuTest;
 class UiGpuTest : public GpuTest {
  protected:
   fs::path dir = fs::temp_directory_path() / ("vantor-ui-gpu-" + std::to_string(::getpid()));
-  std::string oldRoot = Resources::Root();
 
   // A content folder with the real fonts and a 2×1 picture: green left, blue right.
   void SetUp() override {
@@ -31,10 +30,8 @@ class UiGpuTest : public GpuTest {
     fs::create_symlink(fs::path(VANTOR_SOURCE_DIR) / "content/Fonts", dir / "Fonts");
     const uint8_t px[8] = {0, 255, 0, 255, 0, 0, 255, 255};
     ASSERT_TRUE(render::WritePng((dir / "Image/UI/Duo.png").string(), px, 2, 1));
-    Resources::SetRoot(dir.string());
   }
   void TearDown() override {
-    Resources::SetRoot(oldRoot);
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -56,6 +53,7 @@ class UiGpuTest : public GpuTest {
 
 TEST_F(UiGpuTest, PicturesAndLabelsReachTheScreen) {
   World w;
+  Resources::SetRoot(dir.string());
   GameObject* canvas = w.CreateObject("Canvas");
   canvas->AddComponent<RectTransform>();
   canvas->AddComponent<Canvas>();

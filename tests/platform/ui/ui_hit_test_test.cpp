@@ -147,9 +147,8 @@ TEST_F(UiHitTestTest, InputPathDeliversInterfaceHitsBeforeTheScene) {
   PointerInput::Target t = PointerInput::Get().TargetAt({540, 960});
   EXPECT_EQ(t.object, panel);
   EXPECT_TRUE(t.isInterface);
-  PointerInput::uiEnabled = false;
+  PointerInput::Get().uiEnabled = false;
   EXPECT_EQ(PointerInput::Get().TargetAt({540, 960}).object, nullptr);
-  PointerInput::uiEnabled = true;
 }
 
 }  // namespace

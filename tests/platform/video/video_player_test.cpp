@@ -17,8 +17,7 @@ using testing::LumaOf;
 
 class VideoDecoderPlayerTest : public vantor::testing::ToyFixture {
  protected:
-  VideoDecoderPlayerTest() { VideoPlayer::deterministic = 1; }
-  ~VideoDecoderPlayerTest() override { VideoPlayer::deterministic = -1; }
+  VideoDecoderPlayerTest() { AudioSystem::Get().deterministicLoads = true; }
 
   void AddClip(const std::string& name, const std::string& bytes) {
     testing::WriteFile(dir() / ("Video/" + name + ".mp4"), bytes);
@@ -158,7 +157,7 @@ TEST_F(VideoDecoderPlayerTest, BrokenClipsAreToldOnceAndNeverLeaveAPlayWaiting) 
 }
 
 TEST_F(VideoDecoderPlayerTest, InTheWindowPreparationArrivesOnItsOwnTimeAndPicturesNeverGoBack) {
-  VideoPlayer::deterministic = 0;  // as in the window: nothing waits for the worker
+  AudioSystem::Get().deterministicLoads = false;  // as in the window: nothing waits for the worker
   std::filesystem::create_directories(dir() / "Video");
   std::filesystem::copy_file(testing::RealClip(), dir() / "Video/Real.mp4");
   MakePlayer("Real");

@@ -132,16 +132,15 @@ int HeadlessApp::RunScript(const std::string& script) {
     }
     out = file.get();
   }
-  if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
-  Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
-
   int status = 0;
   {
     Trace trace(out);
     {
       World world;
+      if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
+      Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
       if (!opt_.dataDir.empty()) AppData::Get().SetFolder(opt_.dataDir);
-      trace.Attach();
+      trace.Attach(world);
       PointerInput::Get();
       if (onWorldReady) onWorldReady(opt_);
 
@@ -162,7 +161,6 @@ int HeadlessApp::RunScript(const std::string& script) {
     }
     trace.Flush();
   }
-  SceneIO::ClearCache();
   return status;
 }
 

@@ -18,23 +18,21 @@
 
 namespace vt {
 
-std::function<bool(GameObject*, Vec2&)> RunnerHooks::interfaceCenter = [](GameObject* o, Vec2& screen) {
+bool RunnerHooks::DefaultInterfaceCenter(GameObject* o, Vec2& screen) {
   auto c = UiHooks::RectCentre(o);
   if (c) screen = *c;
   return c.has_value();
-};
-std::function<bool(GameObject*, bool, std::string&)> RunnerHooks::setToggle = [](GameObject* o, bool on,
-                                                                                   std::string& error) {
+}
+bool RunnerHooks::DefaultSetToggle(GameObject* o, bool on, std::string& error) {
   if (UiHooks::SetToggle(o, on)) return true;
   error = "'" + o->Path() + "' has no Toggle";
   return false;
-};
-std::function<bool(GameObject*, float, std::string&)> RunnerHooks::setSlider = [](GameObject* o, float v,
-                                                                                    std::string& error) {
+}
+bool RunnerHooks::DefaultSetSlider(GameObject* o, float v, std::string& error) {
   if (UiHooks::SetSlider(o, v)) return true;
   error = "'" + o->Path() + "' has no Slider";
   return false;
-};
+}
 
 
 namespace {
@@ -474,22 +472,22 @@ bool ScriptRunner::CallCommand(const Line& l, std::string& reason) {
 bool ScriptRunner::Toggle(const Line& l, std::string& reason) {
   GameObject* o = Resolve(l.args[0].text, reason);
   if (!o) return false;
-  if (!RunnerHooks::setToggle) {
+  if (!hooks.setToggle) {
     reason = "no interface controls to set a toggle on " + Quote(o->Path());
     return false;
   }
   const std::string& v = l.args[1].text;
-  return RunnerHooks::setToggle(o, v == "on" || v == "true", reason);
+  return hooks.setToggle(o, v == "on" || v == "true", reason);
 }
 
 bool ScriptRunner::Slider(const Line& l, std::string& reason) {
   GameObject* o = Resolve(l.args[0].text, reason);
   if (!o) return false;
-  if (!RunnerHooks::setSlider) {
+  if (!hooks.setSlider) {
     reason = "no interface controls to set a slider on " + Quote(o->Path());
     return false;
   }
-  return RunnerHooks::setSlider(o, float(l.args[1].number), reason);
+  return hooks.setSlider(o, float(l.args[1].number), reason);
 }
 
 bool ScriptRunner::WatchCommand(const Line& l, std::string& reason) {
@@ -541,7 +539,7 @@ Camera* ScriptRunner::RequireCamera(std::string& reason) const {
 }
 
 bool ScriptRunner::ScreenCenter(GameObject* o, Vec2& screen, std::string& reason) const {
-  if (RunnerHooks::interfaceCenter && RunnerHooks::interfaceCenter(o, screen)) return true;
+  if (hooks.interfaceCenter && hooks.interfaceCenter(o, screen)) return true;
   Camera* cam = RequireCamera(reason);
   if (!cam) return false;
   Collider2D* area = nullptr;

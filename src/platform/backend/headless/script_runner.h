@@ -22,14 +22,18 @@ namespace vt {
 
 class Camera;
 
-// How the runner reaches interface controls; the defaults use the UI layer
+// How a runner reaches interface controls; the defaults use the UI layer
 // (tests may put doubles in).
 struct RunnerHooks {
   // Centre of the object's interface rectangle in screen pixels; false when it has none.
-  static std::function<bool(GameObject*, Vec2& screen)> interfaceCenter;
+  std::function<bool(GameObject*, Vec2& screen)> interfaceCenter = DefaultInterfaceCenter;
   // Sets a toggle / slider as a user would (listeners run); false with `error` set otherwise.
-  static std::function<bool(GameObject*, bool on, std::string& error)> setToggle;
-  static std::function<bool(GameObject*, float value, std::string& error)> setSlider;
+  std::function<bool(GameObject*, bool on, std::string& error)> setToggle = DefaultSetToggle;
+  std::function<bool(GameObject*, float value, std::string& error)> setSlider = DefaultSetSlider;
+
+  static bool DefaultInterfaceCenter(GameObject* o, Vec2& screen);
+  static bool DefaultSetToggle(GameObject* o, bool on, std::string& error);
+  static bool DefaultSetSlider(GameObject* o, float value, std::string& error);
 };
 
 class ScriptRunner {
@@ -69,6 +73,8 @@ class ScriptRunner {
 
   explicit ScriptRunner(Options o) : opt_(std::move(o)) {}
   ScriptRunner() : ScriptRunner(Options{}) {}
+
+  RunnerHooks hooks;  // this runner's way to the interface controls
 
   // Runs every line; 0 when all were carried out, else 2 with `error` set to
   // "line N: reason" (or the reason the script as a whole is refused).

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -34,16 +33,27 @@ json Tidy(const json& j) {
 }
 }  // namespace
 
-Trace::Trace(std::FILE* out) : previous_(current_), out_(out) { current_ = this; }
+// The world's side of an attached trace; a world that ends first detaches it.
+struct TraceSlot {
+  Trace* trace = nullptr;
+  ~TraceSlot() {
+    if (trace) trace->world_ = nullptr;
+  }
+};
 
-Trace::Trace(std::function<void(const std::string&)> sink) : previous_(current_), sink_(std::move(sink)) {
-  current_ = this;
-}
+Trace::Trace(std::FILE* out) : out_(out) {}
+
+Trace::Trace(std::function<void(const std::string&)> sink) : sink_(std::move(sink)) {}
 
 Trace::~Trace() {
   Detach();
   Flush();
-  if (current_ == this) current_ = previous_;
+}
+
+Trace* Trace::Current() {
+  if (!World::Exists()) return nullptr;
+  TraceSlot* slot = World::Get().FindService<TraceSlot>();
+  return slot ? slot->trace : nullptr;
 }
 
 std::string Trace::PathOf(const GameObject* o) { return o ? o->Path() : std::string(); }
@@ -69,7 +79,7 @@ std::string Trace::Format(double t, uint64_t frame, const std::string& ev, const
 }
 
 void Trace::Emit(const std::string& ev, json fields) {
-  if (current_) current_->Write(ev, fields);
+  if (Trace* t = Current()) t->Write(ev, fields);
 }
 
 void Trace::Write(const std::string& ev, const json& fields) {
@@ -92,10 +102,14 @@ void Trace::Flush() {
   if (out_) std::fflush(out_);
 }
 
-void Trace::Attach() {
-  if (attached_) return;
-  attached_ = true;
-  WorldObserver& obs = World::Get().observer;
+void Trace::Attach() { Attach(World::Get()); }
+
+void Trace::Attach(World& world) {
+  if (world_ == &world) return;
+  Detach();
+  world_ = &world;
+  world.Service<TraceSlot>().trace = this;
+  WorldObserver& obs = world.observer;
   obs.onCreate = [](GameObject* o, const std::string& tpl) {
     Emit("create", {{"object", PathOf(o)}, {"template", tpl}});
   };
@@ -110,21 +124,25 @@ void Trace::Attach() {
   obs.onActive = [this](GameObject* o, bool on) {
     if (!quietActive) Emit("active", {{"object", PathOf(o)}, {"active", on}});
   };
-  logSink_ = Log::AddSink([](LogLevel l, const std::string& text) {
-    Emit("log", {{"level", LogLevelName(l)}, {"text", text}});
-  });
-  Animator::onTrigger = [](Animator& a, const std::string& trigger) {
-    Emit("trigger", {{"object", PathOf(a.gameObject())}, {"trigger", trigger}});
+  obs.onSound = [](Component& channel, const std::string& path, double length) {
+    Emit("sound", {{"channel", PathOf(channel.gameObject())}, {"path", path}, {"length", length}});
   };
+  obs.onSoundStop = [](Component& channel) { Emit("sound-stop", {{"channel", PathOf(channel.gameObject())}}); };
+  obs.onTrigger = [](Component& animator, const std::string& trigger) {
+    Emit("trigger", {{"object", PathOf(animator.gameObject())}, {"trigger", trigger}});
+  };
+  obs.onVideo = [](const std::string& action, const std::string& clip) {
+    Emit("video", {{"action", action}, {"clip", clip}});
+  };
+  obs.onLog = [](LogLevel l, const std::string& text) { Emit("log", {{"level", LogLevelName(l)}, {"text", text}}); };
 }
 
 void Trace::Detach() {
-  if (!attached_) return;
-  attached_ = false;
-  if (World::Exists()) World::Get().observer = {};
-  Log::RemoveSink(logSink_);
-  logSink_ = 0;
-  Animator::onTrigger = nullptr;
+  if (!world_) return;
+  World& world = *world_;
+  world_ = nullptr;
+  world.observer = {};
+  if (TraceSlot* slot = world.FindService<TraceSlot>(); slot && slot->trace == this) slot->trace = nullptr;
 }
 
 }  // namespace vt

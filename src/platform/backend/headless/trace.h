@@ -1,6 +1,6 @@
 // The headless runner's trace: one JSON object a line with the time, the frame
-// and the event's own fields. Any layer may emit; nothing happens without an
-// open trace.
+// and the event's own fields. A trace belongs to the world it is attached to;
+// any layer may emit, and nothing happens while the current world has none.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 namespace vt {
 
 class GameObject;
+class World;
 
 class Trace {
  public:
@@ -22,14 +23,16 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  // Writes {"t", "frame", "ev", ...fields} to the open trace, if any. `t` is
-  // the world's time with 3 decimals.
+  // Writes {"t", "frame", "ev", ...fields} to the current world's trace, if
+  // it has one. `t` is the world's time with 3 decimals.
   static void Emit(const std::string& ev, json fields = json::object());
-  static bool Active() { return current_ != nullptr; }
+  static bool Active() { return Current() != nullptr; }
 
-  // Plugs the world's observer, the log and animator triggers into this trace;
-  // undone by the destructor.
-  void Attach();
+  // Fills the world's observer (objects, sounds, triggers, log lines) with
+  // this trace's writers; the one place where the trace is wired. Detach (or
+  // the destructor, while the world lives) empties them again.
+  void Attach(World& world);
+  void Attach();  // to the current world
   void Detach();
   // While set, `active` events are not written (flags a scene's data sets while loading).
   bool quietActive = false;
@@ -42,14 +45,13 @@ class Trace {
   void Flush();
 
  private:
+  friend struct TraceSlot;
   void Write(const std::string& ev, const json& fields);
+  static Trace* Current();  // the current world's trace, or null
 
-  static inline Trace* current_ = nullptr;
-  Trace* previous_ = nullptr;
   std::FILE* out_ = nullptr;
   std::function<void(const std::string&)> sink_;
-  int logSink_ = 0;
-  bool attached_ = false;
+  World* world_ = nullptr;  // attached to; null while detached
 };
 
 }  // namespace vt
