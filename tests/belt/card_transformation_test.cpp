@@ -547,9 +547,9 @@ TEST_F(CardTransformationTest, OperationsAreCallableByName) {
        0, [&](VantorCard&) { EXPECT_EQ(curChar()->GetComponent<SpriteRenderer>()->maskInteraction, MaskInteraction::None); }},
       {"CastOff", [](VantorCard& c) { c.audioName = "CastOff"; }, 0,
        [&](VantorCard&) {
-         EXPECT_EQ(curChar()->name(), "Torrak");
-         // Fired before the rename, so under the old name.
-         EXPECT_EQ(TriggersOn("Belt/CharPos/People"), std::vector<std::string>{"castoff"});
+         // The plain form has no armour to cast off: it stays as it is.
+         EXPECT_EQ(curChar()->name(), "People");
+         EXPECT_TRUE(TriggersOn("Belt/CharPos/People").empty());
        }},
   };
   for (const Row& r : rows) {

@@ -114,7 +114,7 @@ TEST(MonkeySoak, TargetsComeFromTheWholeScene) {
   EXPECT_EQ(std::find(t.objects.begin(), t.objects.end(), "CharPos/People"), t.objects.end())
       << "a template's copy can be destroyed by the toy";
   EXPECT_NE(std::find(t.draggers.begin(), t.draggers.end(), "Belt/Rig/Sides/Left"), t.draggers.end());
-  EXPECT_NE(std::find(t.toggles.begin(), t.toggles.end(), "Canvas/VideoToggle"), t.toggles.end());
+  EXPECT_NE(std::find(t.toggles.begin(), t.toggles.end(), "Canvas/SettingsPanel/VideoToggle"), t.toggles.end());
   EXPECT_GE(t.cardIcons.size(), 20u);
   std::set<std::string> methods;
   for (auto& [target, method] : t.calls) methods.insert(method);

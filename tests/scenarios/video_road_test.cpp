@@ -56,7 +56,8 @@ TEST(VideoRoadTest, ACardClipPlaysWithTheSkipImageAndInputHeldUntilItEnds) {
 
 TEST(VideoRoadTest, WithoutTheSwitchTheSameCardKeepsItsVoiceAndSkillSound) {
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/video_road.txt");
-  script.replace(script.find("toggle Canvas/VideoToggle on"), 28, "toggle Canvas/VideoToggle off");
+  const std::string on = "toggle @Toggle:VideoToggle on";
+  script.replace(script.find(on), on.size(), "toggle @Toggle:VideoToggle off");
   script.replace(script.find("shot card-video"), 15, "wait 0.1");
   auto run = RunVantor(script, "--seed 5", "Main");
   ASSERT_EQ(run.status, 0) << run.err;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/audio/audio_source.h"
+#include "platform/resources/resources.h"
 #include "platform/storage/app_data.h"
 #include "platform/storage/settings_store.h"
 #include "support/toy_fixture.h"
@@ -20,6 +22,11 @@ class SettingsFixture : public ToyFixture {
    public:
     Launch(SettingsFixture& f, const std::string& scene) : world_(std::make_unique<vt::World>()) {
       vt::AppData::Get().SetFolder(f.data().string());
+      // Each world has its own content root and observer: this launch reads the
+      // fixture's folder and reports its sounds to the fixture's recorders.
+      vt::Resources::SetRoot(f.dir().string());
+      world_->observer = f.world.observer;
+      vt::AudioSystem::Get().deterministicLoads = true;
       ok = vt::SceneIO::BuildFromText(scene, "Scenes/Test.json", nullptr, true) != nullptr;
       world_->Frame();
     }
