@@ -32,9 +32,8 @@ void Tip::PlayVoice() {
     curLength = static_cast<float>(clip->Length());
     shownFor = curLength;
   } else {
-    // A silent line still shows its words, long enough to read.
-    Log::Warning("Tip: no recording at '" + line.audioClip + "' for voice line " + std::to_string(cnt) +
-                 "; its words show for 2 s");
+    // The loader has named the missing recording; the line still shows its
+    // words, long enough to read.
     curLength = 0;
     shownFor = kWordTime;
   }
