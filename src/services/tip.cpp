@@ -90,6 +90,18 @@ void Tip::Caption(const std::string& word, float time) {
   if (Tip* t = instance.get()) t->ShowCaption(word, time);
 }
 
+const std::string* Tip::WordsOf(const std::string& path) const {
+  for (const LineWords& l : lineWords)
+    if (l.path == path) return &l.words;
+  return nullptr;
+}
+
+void Tip::CaptionFor(const std::string& path, float length) {
+  Tip* t = instance.get();
+  if (!t || !t->captions) return;
+  if (const std::string* w = t->WordsOf(path)) t->ShowCaption(*w, length);
+}
+
 void Tip::Register(TypeBuilder<Tip>& t) {
   t.Field("textMesh", &Tip::textMesh)
       .Field("isShow", &Tip::isShow)
@@ -99,6 +111,7 @@ void Tip::Register(TypeBuilder<Tip>& t) {
       .Field("audioList", &Tip::audioList)
       .Field("cnt", &Tip::cnt)
       .Field("captions", &Tip::captions)
+      .Field("lineWords", &Tip::lineWords)
       .Method("PlayVoice", &Tip::PlayVoice)
       .Method("CloseTip", &Tip::CloseTip)
       .Method("ChangeWord", &Tip::ChangeWord)

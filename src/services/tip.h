@@ -24,6 +24,14 @@ struct AudioContent {
   }
 };
 
+// The words of a voice line spoken elsewhere, by the sound's resource path.
+struct LineWords {
+  std::string path;
+  std::string words;
+
+  static void Fields(RecordFields<LineWords>& f) { f.Field("path", &LineWords::path).Field("words", &LineWords::words); }
+};
+
 class Tip : public Component {
  public:
   static inline Ref<Tip> instance;
@@ -39,6 +47,8 @@ class Tip : public Component {
   int cnt = 0;
   // Captions for every voice line the toy speaks (the settings' "captions" switch).
   bool captions = false;
+  // The words of those lines, set from the content.
+  std::vector<LineWords> lineWords;
 
   void Awake() override;
 
@@ -56,6 +66,10 @@ class Tip : public Component {
   void ShowCaption(const std::string& word, float time);
   // Through the shared instance (nothing when the service is gone).
   static void Caption(const std::string& word, float time);
+  // The sound service calls this for every sound it starts: a voice line with
+  // words in `lineWords` shows them for `length` seconds when captions are on.
+  static void CaptionFor(const std::string& path, float length);
+  const std::string* WordsOf(const std::string& path) const;
 
   static void Register(TypeBuilder<Tip>& t);
 

@@ -4,6 +4,7 @@
 #include "services/tip.h"
 
 #include "platform/ui/text.h"
+#include "services/sound_manager.h"
 #include "support/toy_fixture.h"
 
 namespace vantor {
@@ -175,6 +176,65 @@ TEST_F(TipTest, CaptionsForOtherLinesOnlyWhenSwitchedOn) {
   Tip::Caption("", 1);   // nothing to say
   Tip::Caption("Silent", 0);  // a missing sound has no length
   EXPECT_EQ(Caption(), "");
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// Voice lines played through the sound service show their words from the
+// content's table, for exactly as long as each line lasts.
+class LineCaptionTest : public testing::ToyFixture {
+ protected:
+  void SetUp() override {
+    AddSound("Audio/VantorDriver/FORMRIDE", 1.4);
+    AddSound("Audio/Card/Ambrel/name", 0.9);
+    AddSound("Audio/VantorDriver/fan", 0.2);
+    ASSERT_TRUE(LoadScene(R"({"objects": [
+      {"name": "SoundManager", "components": [{"type": "AudioSource"}, {"type": "SoundManager"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Caption", "components": [{"type": "Text"}]}, {"name": "Close", "active": false}]},
+      {"name": "Tips", "components": [{"type": "AudioSource"}, {"type": "Tip", "textMesh": "Canvas/Caption",
+        "CloseButton": "Canvas/Close", "lineWords": [
+          {"path": "Audio/VantorDriver/FORMRIDE", "words": "Form ride!"},
+          {"path": "Audio/Card/Ambrel/name", "words": "Ambrel!"}]}]}]})"));
+    tip = Tip::instance.get();
+    ASSERT_NE(tip, nullptr);
+    world.Frame();
+  }
+  std::string Caption() const { return tip->textMesh->text; }
+  void StepFor(double s) {
+    const double end = world.time() + s;
+    while (world.time() < end - 1e-9) world.Frame();
+  }
+  Tip* tip = nullptr;
+};
+
+TEST_F(LineCaptionTest, EachLineShowsItsWordsForItsLengthOnlyWithCaptionsOn) {
+  SoundManager::Play("Audio/VantorDriver/FORMRIDE");
+  EXPECT_EQ(Caption(), "");  // off by default
+  tip->SetCaptions(true);
+  struct Case {
+    const char* path;
+    const char* words;
+    double length;
+  };
+  const Case cases[] = {{"Audio/VantorDriver/FORMRIDE", "Form ride!", 1.4}, {"Audio/Card/Ambrel/name", "Ambrel!", 0.9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SoundManager::Play(c.path);
+    EXPECT_EQ(Caption(), c.words);
+    StepFor(c.length - 2 * kFrame);
+    EXPECT_EQ(Caption(), c.words);
+    StepFor(3 * kFrame);
+    EXPECT_EQ(Caption(), "");
+  }
+  // A sound without words (an effect) leaves a showing caption alone.
+  SoundManager::Play("Audio/Card/Ambrel/name");
+  SoundManager::Play("Audio/VantorDriver/fan");
+  EXPECT_EQ(Caption(), "Ambrel!");
 }
 
 }  // namespace
