@@ -15,6 +15,7 @@
 #include "platform/backend/sdl/sdl_window.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/input/key_input.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/renderer.h"
@@ -220,6 +221,9 @@ int RunWindow(const AppOptions& opt) {
         bool shot = false;
         window.PollEvents([&](const SDL_Event& e) {
           if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat) shot = true;
+          // Function keys for the toy's desktop helpers (F3: the frame-rate readout).
+          if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym >= SDLK_F1 && e.key.keysym.sym <= SDLK_F10)
+            KeyInput::Get().KeyDown(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (e.key.keysym.sym - SDLK_F1)));
           feed.Handle(e);
         });
         auto now = std::chrono::steady_clock::now();

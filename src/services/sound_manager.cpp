@@ -2,6 +2,7 @@
 #include "services/sound_manager.h"
 
 #include "platform/core/log.h"
+#include "services/tip.h"
 
 namespace vantor {
 
@@ -43,6 +44,7 @@ void SoundManager::PlaySound(const std::string& path, float volume) {
   AudioClipPtr c = GetAudio(path);
   if (audioSource) audioSource->PlayOneShot(c, volume);
   curLength = GetAudioLength(path);
+  Tip::CaptionFor(path, curLength);  // its words, for as long as it lasts, when captions are on
 }
 
 void SoundManager::StopSound() {

@@ -14,6 +14,7 @@ import figure      # noqa: E402
 import pngtrim     # noqa: E402
 import ui          # noqa: E402
 import settings_art  # noqa: E402
+import startup_art  # noqa: E402
 from svgkit import doc  # noqa: E402
 from ttfwidth import Font  # noqa: E402
 
@@ -200,6 +201,11 @@ def main():
                        "and where the parts sit (world units, y up, relative to the parent's pivot).",
               "pxPerUnit": PPU, "characters": {}, "cards": {}, "belt": {}, "images": {}}
     jobs = belt_jobs(layout) + ui_jobs()
+    # ---- start-up sequence, tips and small effects ----
+    for rel, (fn, trim) in startup_art.PICTURES.items():
+        d, b, size = fn()
+        jobs.append(Job(rel, d, b, size, trim=trim))
+    # ---- end of start-up sequence, tips and small effects ----
     for ch in roster["characters"]:
         jobs += character_jobs(ch, layout)
     for card in roster["cards"]:

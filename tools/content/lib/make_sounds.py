@@ -8,6 +8,9 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import startup_sounds  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = "48000"
 MAX_LINE = 2.45      # seconds, voice lines
@@ -198,6 +201,9 @@ def jobs_from_roster(roster):
         for audio_name, lines in card.get("extraVoice", {}).items():
             for key, line in lines.items():
                 jobs[f"Audio/Card/{audio_name}/{key}"] = voice(line)
+    # ---- start-up sequence and tips ----
+    jobs.update(startup_sounds.jobs(sox, synth, shape, mix, finish, voice, length, RATE))
+    # ---- end of start-up sequence and tips ----
     return jobs
 
 
@@ -249,6 +255,7 @@ def main():
     for rel, s in results:
         lines.append(f"{rel}\t{s['length']:.3f}\t{s['rms']:.3f}\t{s['peak']:.3f}")
         limit = MAX_LINE + 0.05 if "/Card/" in rel or rel.startswith("Audio/Hyper") or rel.split("/")[-1].isupper() else 1.5
+        limit = startup_sounds.limit(rel) or limit
         if s["peak"] >= 0.98 or s["length"] > limit or s["length"] < 0.2:
             bad.append(f"{rel}: length {s['length']:.3f} s, peak {s['peak']:.3f}")
     with open(os.path.join(HERE, "..", "sound-stats.tsv"), "w") as fh:

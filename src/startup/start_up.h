@@ -1,0 +1,60 @@
+// The rider-4 start-up object: pressed while the belt is closed, it runs a
+// fixed 22-second attack of bloom, after-image rows, tap strikes and a closing
+// dissolve back to the plain rider-4 picture. Once per object.
+#pragma once
+
+#include "common/types.h"
+
+namespace vt {
+class PostVolume;
+class SpriteRenderer;
+}  // namespace vt
+
+namespace vantor {
+
+class StartUp : public Component {
+ public:
+  // The timeline, in seconds from the press.
+  static constexpr float kBloomUpAt = 2.8f;
+  static constexpr float kBloomUpTime = 1;
+  static constexpr float kAttackFrom = 3.324f;
+  static constexpr float kAttackUntil = 12.454f;
+  static constexpr float kBloomDownTime = 0.25f;
+  static constexpr float kBloomRest = 0.9f;
+  static constexpr float kDissolveAt = 17;
+  static constexpr float kDissolveHalf = 0.2f;
+  static constexpr float kDissolveDepth = 0.5f;
+  static constexpr float kEndAt = 22;
+  static constexpr const char* kPicture = "Image/Character/Sorin/Sorin";
+  static constexpr const char* kName = "Sorin";
+  // When each row of after-images sets off, which way, and whether the dash sound goes with it.
+  struct Row {
+    float at;
+    float dir;
+    bool sound;
+  };
+  static constexpr Row kRows[] = {{3.324f, -1, true}, {4.424f, +1, false}, {5.0f, -1, true},
+                                  {6.0f, +1, false},  {6.8f, -1, true},    {7.3f, +1, false}};
+
+  bool isStartUp = false;
+  bool canAttack = false;
+
+  void OnPointerDown(const PointerEventData&) override { Press(); }
+  void Update() override;
+
+  // The press: starts the sequence when it has not run and the belt is closed.
+  void Press();
+
+  static void Register(TypeBuilder<StartUp>& t);
+
+ private:
+  void Dissolve();
+
+  // The sequence context, captured at the press.
+  Ref<GameObject> target;
+  Ref<SpriteRenderer> sr;
+  std::string copyTemplate;
+  Ref<PostVolume> colorAdj;
+};
+
+}  // namespace vantor

@@ -1,0 +1,30 @@
+// Keeps an interface element over a world object, at the object's screen
+// position, and optionally at its size.
+#pragma once
+
+#include "common/types.h"
+
+namespace vt {
+class Camera;
+class RectTransform;
+}  // namespace vt
+
+namespace vantor {
+
+class FollowUI : public Component {
+ public:
+  Ref<GameObject> targetWorld;
+  Ref<Camera> worldCamera;  // the main camera when none is set
+  Vec3 offset{0, 0, 0};
+  bool followScale = true;
+
+  void Awake() override;
+  void LateUpdate() override;
+
+  static void Register(TypeBuilder<FollowUI>& t);
+
+ private:
+  Ref<RectTransform> rectTransform;
+};
+
+}  // namespace vantor

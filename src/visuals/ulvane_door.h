@@ -1,0 +1,26 @@
+// The rider-5 door effect's layering: the logo draws just above the door,
+// both just below the character on the character layer.
+#pragma once
+
+#include "common/types.h"
+
+namespace vt {
+class SpriteRenderer;
+}
+
+namespace vantor {
+
+class UlvaneDoor : public Component {
+ public:
+  // The scene's "Character" sorting layer is its default layer.
+  static constexpr int kCharacterLayer = 0;
+
+  Ref<SpriteRenderer> ulvaneLogo;
+  Ref<SpriteRenderer> ulvaneDoor;
+
+  void SetOrder();
+
+  static void Register(TypeBuilder<UlvaneDoor>& t);
+};
+
+}  // namespace vantor
