@@ -101,6 +101,19 @@ TEST_F(SettingsRunTest, EverythingSetInOneRunComesBackInTheNext) {
   EXPECT_TRUE(second.Of("log").empty()) << second.lines.size();
 }
 
+TEST_F(SettingsRunTest, TheCaptionsSwitchIsKeptAndReachesTheTipsService) {
+  VantorRun first = Run("tap Canvas/SettingsButton\ntoggle @Toggle:CaptionsToggle on\nframes 2\n");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(nlohmann::json::parse(File("settings.json")).value("CaptionsState", -1), 1);
+  // The video switch keeps its own key.
+  EXPECT_FALSE(nlohmann::json::parse(File("settings.json")).contains("ToggleState"));
+
+  VantorRun second = Run("watch @Tip Tip.captions\nwatch @Toggle:CaptionsToggle Toggle.isOn\nframes 2\n");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Last(second, "Tip", "Tip.captions"), true);
+  EXPECT_EQ(Last(second, "Canvas/SettingsPanel/CaptionsToggle", "Toggle.isOn"), true);
+}
+
 TEST_F(SettingsRunTest, HandCorruptedFilesFallBackWithOneLineEach) {
   Put("sizesettings.json", R"({"sizeA":1.5,"siz)");
   Put("imageData.dat", kReefStream.substr(0, 20));
