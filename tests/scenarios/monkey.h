@@ -53,6 +53,10 @@ inline void Walk(const nlohmann::json& o, const std::string& parent, MonkeyTarge
   // A copy of a template can be destroyed by the toy (the character on a change):
   // the monkey only names objects the scene itself keeps.
   if (o.contains("template")) return;
+  // Some objects rename or remove themselves (the start-up dial becomes "Sorin",
+  // a self-removing effect goes): their paths don't last a run either.
+  for (const auto& c : o.value("components", nlohmann::json::array()))
+    if (c.is_object() && (c.value("type", "") == "StartUp" || c.value("type", "") == "DestoryEffect")) return;
   t.objects.push_back(path);
   bool control = false;
   for (const auto& c : o.value("components", nlohmann::json::array())) {
