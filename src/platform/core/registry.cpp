@@ -230,7 +230,7 @@ void ReadComponentRef(const json& j, Ref<Component>& out, const std::type_index&
   }
   Ref<Component>* slot = &out;
   std::string where = ctx.where;
-  ctx.fixups.insert(ctx.fixups.begin(), [slot, path, typeName, want, where, &ctx] {
+  ctx.fixups.push_back([slot, path, typeName, want, where, &ctx] {
     GameObject* o = ctx.findObject ? ctx.findObject(path) : nullptr;
     if (!o) throw DataError(where + ": no object at path '" + path + "'");
     const TypeInfo* t = typeName.empty() ? Registry::Find(want) : Registry::Find(typeName);

@@ -117,8 +117,20 @@ GameObject* World::Find(const std::string& path) const {
 }
 
 void World::Clear() {
+  // Every root object in one pass, then one sweep of the root's list: taking
+  // each out on its own would scan the list once per object.
   auto kids = root_->children_;
-  for (GameObject* c : kids) Destroy(c);
+  for (GameObject* c : kids) {
+    if (c->destroyed_ || c->parent_ != root_) continue;  // a callback got there first
+    DestroyTree(c);
+    graveyard_.emplace_back(c);
+  }
+  std::erase_if(root_->children_, [](GameObject* c) {
+    if (!c->destroyed_) return false;
+    c->parent_ = nullptr;
+    return true;
+  });
+  componentsDirty_ = true;
   FreeDestroyed();
 }
 
@@ -245,7 +257,12 @@ void World::DestroyTree(GameObject* o) {
 void World::Destroy(GameObject* o) {
   if (!o || o->destroyed_ || o == root_) return;
   DestroyTree(o);
-  if (o->parent_) std::erase(o->parent_->children_, o);
+  if (o->parent_) {
+    // From the back: the newest child, the common case, goes in constant time.
+    auto& sib = o->parent_->children_;
+    auto it = std::find(sib.rbegin(), sib.rend(), o);
+    if (it != sib.rend()) sib.erase(std::next(it).base());
+  }
   o->parent_ = nullptr;
   graveyard_.emplace_back(o);
   componentsDirty_ = true;
