@@ -130,12 +130,13 @@ std::string Preview(const json& j) {
   }
   if (j.is_structured()) {
     // Small, shallow values read best as written; anything else by its size.
-    if (j.size() <= 8 && !DataDeeperThan(j, 2)) {
+    if (j.size() <= 8 && !DataDeeperThan(j, 4)) {
       std::string d = j.dump(-1, ' ', false, json::error_handler_t::replace);
       if (d.size() <= kMaxText) return d;
     }
     std::string n = std::to_string(j.size());
-    return j.is_array() ? "a list of " + n + " values" : "a record of " + n + " fields";
+    bool one = j.size() == 1;
+    return j.is_array() ? "a list of " + n + (one ? " value" : " values") : "a record of " + n + (one ? " field" : " fields");
   }
   return j.dump();
 }

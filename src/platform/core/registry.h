@@ -28,6 +28,10 @@ struct DataError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a loader logs a fault that no type check foresaw (a library exception
+// caught at its edge). Never expected: the fuzz targets count it as a finding.
+inline constexpr const char* kUnreadableData = "unreadable data";
+
 // References in data are object paths; they are resolved once the whole tree
 // exists, so the reader queues fix-ups.
 struct LoadContext {

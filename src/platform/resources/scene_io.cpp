@@ -110,6 +110,8 @@ class Builder {
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     GameObject* o;
     if (j.contains("template")) {
+      // Until the template gives it a name, the object is known by its place.
+      if (!j.contains("name")) path = slot;
       if (!j["template"].is_string())
         throw DataError(file_ + ": object '" + ShortPath(path) + "', field 'template': expected a template path, got " +
                         Preview(j["template"]));
@@ -122,7 +124,8 @@ class Builder {
       if (!tj) throw DataError(file_ + ": object '" + ShortPath(path) + "': " + err);
       TemplateChain chain = chain_;
       chain.push_back(tp);
-      Builder sub(tp + ".json", false, std::move(chain), baseDepth_ + depth, made_);
+      // The template's root takes this object's place: its own depth 1 is this depth.
+      Builder sub(tp + ".json", false, std::move(chain), baseDepth_ + depth - 1, made_);
       o = sub.BuildTop(*tj, parent);
       o->SetTemplatePath(tp);
       if (j.contains("name")) o->InitName(name);

@@ -14,10 +14,6 @@
 
 namespace vt {
 
-// What a load fault that no type check foresaw is logged as (never expected:
-// the fuzz targets treat it as a finding).
-inline constexpr const char* kUnreadableData = "unreadable data";
-
 class SceneIO {
  public:
   // Creates "Prefabs/..." under parent (the scene root when null). Runs every
