@@ -2,6 +2,7 @@
 // of both halves and their companions, the centre pieces' angle and the ends.
 #include "input/linked_dragger_3_objects.h"
 
+#include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/input/collider_2d.h"
 #include "platform/input/pointer_input.h"
@@ -21,8 +22,8 @@ void LinkedDragger3Objects::Start() {
   need(centers, "centers");
   need(right, "right");
   need(rights, "rights");
-  if (!missing.empty())
-    Log::Warning("LinkedDragger3Objects '" + name() + "': not set: " + missing + "; those pieces stay where they are");
+  ComponentLog::Check(*this, missing.empty(),
+                      "not set: " + missing + " (set them to objects in the scene); those pieces stay where they are");
   UpdateBoundaryState();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/core/component_log.h"
 #include "platform/core/log.h"
 
 namespace vt {
@@ -61,14 +62,13 @@ thread_local std::vector<ActiveCall> activeCalls;
 bool Registry::Call(Component& c, const std::string& method, const json& arg) {
   const MethodInfo* m = c.type() ? c.type()->FindMethod(method) : nullptr;
   if (!m) {
-    Log::Error("no method '" + method + "' on " + (c.type() ? c.type()->name : std::string("component")) +
-               " of '" + (c.gameObject() ? c.gameObject()->name() : std::string()) + "'");
+    ComponentLog::Error(c, "no method '" + method + "' (check the method name in the scene, clip or script)");
     return false;
   }
   for (const ActiveCall& a : activeCalls)
     if (a.component == &c && a.method == m) {
-      Log::Error(c.type()->name + "." + method + " on '" + (c.gameObject() ? c.gameObject()->Path() : std::string()) +
-                 "' leads back into itself through its own event data; the repeated call is skipped");
+      ComponentLog::Error(c, method + " leads back into itself through its own event data; the repeated call is "
+                             "skipped");
       return false;
     }
   activeCalls.push_back({&c, m});
@@ -78,7 +78,7 @@ bool Registry::Call(Component& c, const std::string& method, const json& arg) {
   try {
     m->call(c, m->takesArg ? arg : json());
   } catch (const DataError& e) {
-    Log::Error("bad argument for " + c.type()->name + "." + method + ": " + e.what());
+    ComponentLog::Error(c, "bad argument for " + method + ": " + e.what());
     return false;
   }
   return true;
@@ -311,7 +311,7 @@ void EventList::Invoke(const json& dynamicArg) const {
     if (!o) continue;
     Component* c = o->GetComponent(l.component);
     if (!c) {
-      Log::Warning("event target '" + o->name() + "' has no " + l.component);
+      Log::Warning("event target '" + o->Path() + "' has no " + l.component + " (check the listener's target in the scene)");
       continue;
     }
     Registry::Call(*c, l.method, l.arg.is_null() ? dynamicArg : l.arg);

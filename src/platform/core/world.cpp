@@ -2,8 +2,9 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -31,7 +32,11 @@ World::~World() {
 }
 
 World& World::Get() {
-  assert(gCurrent && "no world");
+  // Checked in every build: going on without a world would only crash later, further from the cause.
+  if (!gCurrent) {
+    std::fputs("vantor: World::Get() called with no world; create a World before touching scene objects\n", stderr);
+    std::abort();
+  }
   return *gCurrent;
 }
 bool World::Exists() { return gCurrent != nullptr; }
@@ -183,7 +188,10 @@ void World::Awaken(GameObject* o) {
 }
 
 void World::EndBuild(GameObject* top) {
-  assert(building_ > 0);
+  if (building_ <= 0) {
+    Log::Error("World::EndBuild without a matching BeginBuild; ignored");
+    return;
+  }
   if (--building_ == 0 && top) Awaken(top);
 }
 

@@ -73,16 +73,16 @@ TEST(ReentryTest, ChainsThatComeBackAreCutWhereTheyWouldRepeat) {
   };
   const Case cases[] = {
       {"a method that calls itself by name", R"({"objects": [{"name": "A", "components": [{"type": "ReentryProbe"}]}]})",
-       "Again", 1, "ReentryProbe.Again on 'A' leads back into itself"},
+       "Again", 1, "ReentryProbe 'A': Again leads back into itself"},
       {"two objects whose lists call each other",
        R"({"objects": [
            {"name": "A", "components": [{"type": "ReentryProbe", "onFire": [{"target": "B", "method": "ReentryProbe.Fire"}]}]},
            {"name": "B", "components": [{"type": "ReentryProbe", "onFire": [{"target": "A", "method": "ReentryProbe.Fire"}]}]}]})",
-       "Fire", 1, "ReentryProbe.Fire on 'A' leads back into itself"},
+       "Fire", 1, "ReentryProbe 'A': Fire leads back into itself"},
       {"a list whose listener runs the same list",
        R"({"objects": [{"name": "A", "components": [{"type": "ReentryProbe", "onFire": [
            {"target": "A", "method": "ReentryProbe.Ping"}, {"target": "A", "method": "ReentryProbe.Fire"}]}]}]})",
-       "Fire", 1, "ReentryProbe.Fire on 'A' leads back into itself"},
+       "Fire", 1, "ReentryProbe 'A': Fire leads back into itself"},
   };
   for (const Case& c : cases) {
     World w;
