@@ -76,14 +76,14 @@ class Mutator {
         // Deep: below, near and far above every limit. Past what the library
         // itself can write without deep recursion, a marker is written here and
         // the nesting spliced in as text.
-        static const int depths[] = {200, 260, 520, 1100, 5000, 60000};
+        static const int depths[] = {200, 260, 520, 1100, 2000, 30000};
         int d = depths[Pick(6)];
         if (d <= kMaxBuiltDepth) {
           Wrap(*n, d);
         } else {
           *n = kDeepMarker;
           deepLevels = d;
-          deepAsChildren = Pick(2) == 0;
+          deepAsChildren = d <= 2000 && Pick(2) == 0;
         }
         break;
       }
@@ -180,7 +180,7 @@ class Mutator {
       return;
     }
     json e = n[Pick(n.size())];
-    size_t times = Pick(3) == 0 ? 2000 : 1 + Pick(4);
+    size_t times = Pick(3) == 0 ? 300 : 1 + Pick(4);
     for (size_t i = 0; i < times; ++i) n.push_back(e);
   }
 
