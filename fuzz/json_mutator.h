@@ -68,7 +68,7 @@ class Mutator {
     std::vector<json*> nodes;
     Collect(doc, nodes);
     json* n = nodes[Pick(nodes.size())];
-    switch (Pick(9)) {
+    switch (Pick(10)) {
       case 0:
       case 1: *n = OtherType(*n); break;
       case 2: Wrap(*n, 1 + static_cast<int>(Pick(6))); break;
@@ -91,6 +91,7 @@ class Mutator {
       case 5: RenameKey(*n); break;
       case 6: DropPart(*n); break;
       case 7: Multiply(*n); break;
+      case 8: Include(*n); break;
       default: *n = Scalar(); break;
     }
   }
@@ -134,6 +135,24 @@ class Mutator {
       case 2: return v.is_string() ? json(static_cast<int64_t>(v.get_ref<const std::string&>().size())) : json(v.dump());
       case 3: return v.is_structured() ? json(v.size()) : json::array();
       default: return Scalar();
+    }
+  }
+
+  // Makes an object (or a new child of one) include a template: the fuzz
+  // target's own files, which may close a cycle, or one the input names.
+  void Include(json& n) {
+    static const char* const own[] = {"Prefabs/Fuzz/A", "Prefabs/Fuzz/B"};
+    std::string path = own[Pick(2)];
+    if (!n.is_object()) {
+      n = json{{"template", path}};
+      return;
+    }
+    if (Pick(2) == 0) {
+      n["template"] = path;
+    } else {
+      json& kids = n["children"];
+      if (!kids.is_array()) kids = json::array();
+      kids.push_back(json{{"template", path}});
     }
   }
 
