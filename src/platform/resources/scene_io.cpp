@@ -2,6 +2,7 @@
 #include "platform/resources/scene_io.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -23,7 +24,12 @@ std::shared_ptr<json> LoadJson(const std::string& path, std::string& error) {
   if (it != cache().end()) return it->second;
   auto text = Resources::ReadText(path, false);
   if (!text) {
-    error = Resources::IsSafePath(path) ? "missing template: " + path : "refused path: " + path;
+    std::error_code ec;
+    bool there = Resources::IsSafePath(path) &&
+                 std::filesystem::exists(std::filesystem::path(Resources::Root()) / (path + ".json"), ec);
+    error = !Resources::IsSafePath(path) ? "refused path: " + path
+            : there                      ? "refused template: " + path + " (a link leads out of the content folder)"
+                                         : "missing template: " + path;
     return nullptr;
   }
   auto j = std::make_shared<json>(json::parse(*text, nullptr, false));

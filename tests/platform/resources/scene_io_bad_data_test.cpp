@@ -281,6 +281,8 @@ TEST_F(BadContentDir, LinksLeadingOutOfTheContentFolderAreRefused) {
     LogCapture log;
     EXPECT_EQ(Instantiate(p), nullptr) << p;
     EXPECT_TRUE(log.Contains("refused resource path outside the content folder: \"" + std::string(p) + "\""));
+    EXPECT_TRUE(log.Contains("refused template: " + std::string(p) + " (a link leads out of the content folder)"));
+    EXPECT_FALSE(log.Contains("missing template"));
     EXPECT_TRUE(w.root()->children().empty());
   }
   {
