@@ -76,14 +76,14 @@ class Mutator {
         // Deep: below, near and far above every limit. Past what the library
         // itself can write without deep recursion, a marker is written here and
         // the nesting spliced in as text.
-        static const int depths[] = {200, 260, 520, 1100, 2000, 30000};
+        static const int depths[] = {200, 260, 520, 600, 1100, 7000};
         int d = depths[Pick(6)];
         if (d <= kMaxBuiltDepth) {
           Wrap(*n, d);
         } else {
           *n = kDeepMarker;
           deepLevels = d;
-          deepAsChildren = d <= 2000 && Pick(2) == 0;
+          deepAsChildren = d <= 600 && Pick(2) == 0;  // about 25 bytes a level: kept inside the input size
         }
         break;
       }
