@@ -19,10 +19,22 @@ namespace vantor_fuzz {
 
 namespace fs = std::filesystem;
 
+// The loaders' last-resort line opens with the file the target handed them,
+// then the marker: an input that merely contains the marker's words (echoed
+// in an ordinary message) is no finding.
+inline const char* const kTargetFiles[] = {"Scenes/Fuzz.json", "Prefabs/Fuzz/A.json", "Prefabs/Fuzz/B.json",
+                                           "animation clip Anim/Fuzz/Clip"};
+
+inline bool IsUnforeseenFault(const std::string& text) {
+  for (const char* f : kTargetFiles)
+    if (text.rfind(std::string(f) + ": " + vt::kUnreadableData + " (", 0) == 0) return true;
+  return false;
+}
+
 inline void QuietLog() {
   vt::Log::ClearSinks();
   vt::Log::AddSink([](vt::LogLevel, const std::string& text) {
-    if (text.find(vt::kUnreadableData) != std::string::npos) {
+    if (IsUnforeseenFault(text)) {
       std::fprintf(stderr, "fuzz: a loader met a fault no check foresaw: %s\n", text.c_str());
       std::abort();
     }
