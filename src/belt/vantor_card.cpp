@@ -7,6 +7,7 @@
 #include "belt/vantor_effect.h"
 #include "input/axis_constrained_dragger.h"
 #include "platform/anim/animator.h"
+#include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/sprite_renderer.h"
@@ -50,7 +51,7 @@ void VantorCard::Start() {
     d->curCard = Ref<VantorCard>(this);
     vantorEffect = Ref<VantorEffect>(d->OverlayFor(*this));
   } else {
-    Log::Warning("VantorCard '" + name() + "': no belt controller in the scene");
+    ComponentLog::Warning(*this, "no belt controller in the scene (add a VantorDriver to the scene file)");
   }
   FillOverlay();
   audioName = videoName = charName = name();

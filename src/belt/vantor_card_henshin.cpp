@@ -5,6 +5,7 @@
 #include "belt/vantor_card.h"
 #include "belt/vantor_driver.h"
 #include "platform/anim/animator.h"
+#include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/scene_io.h"
@@ -16,9 +17,9 @@ namespace vantor {
 
 namespace {
 
-VideoManager* Video(const std::string& clip) {
+VideoManager* Video(const Component& who, const std::string& clip) {
   VideoManager* v = VideoManager::instance.get();
-  if (!v) Log::Warning("VantorCard: no video service; video '" + clip + "' is skipped");
+  if (!v) ComponentLog::Warning(who, "no video service (add a VideoManager to the scene file); video '" + clip + "' is skipped");
   return v;
 }
 
@@ -74,7 +75,7 @@ void CircleWipe(VantorDriver& d, GameObject* created, SpriteRenderer* curCharSr)
   };
   GameObject* m = mask.get();
   if (!m) {
-    Log::Warning("VantorCard: the belt has no circlemask; the wipe hands over unmasked");
+    ComponentLog::Warning(d, "no circlemask (set VantorDriver.circlemask in the scene); the wipe hands over unmasked");
     DOTween::DelayedCall(0.5f, done);
     return;
   }
@@ -98,7 +99,7 @@ Routine VantorCard::Henshin() {
   if (d && d->VideoOn() && HaveVideo) {
     SoundManager::Play("Audio/VantorDriver/open");
     openPlayed = true;
-    VideoManager* v = Video(videoName);
+    VideoManager* v = Video(*this, videoName);
     if (v) v->PreloadVideo(videoName, false);
     // Without its clip the card keeps its own voice lines and skill sound:
     // the video switch never makes a card worse.
@@ -158,7 +159,7 @@ void VantorCard::InitChar() {
   Log::Info(charName);
   GameObject* pos = d->CharPos.get();
   if (!pos) {
-    Log::Warning("VantorCard '" + name() + "': the belt has no CharPos; no character swap");
+    ComponentLog::Warning(*this, "the belt has no CharPos (set VantorDriver.CharPos in the scene); no character swap");
     return;
   }
   GameObject* created = Instantiate("Prefabs/Character/" + charName, &pos->transform());

@@ -6,6 +6,7 @@
 #include "common/ui_manager.h"
 #include "device/zentab.h"
 #include "platform/anim/animator.h"
+#include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/resources/scene_io.h"
@@ -76,7 +77,7 @@ void CardIniter::InitCard() {
     if (SoundManager* s = SoundManager::instance.get()) s->PlaySound("Audio/VantorDriver/choose", 1);
     GameObject* pos = d ? d->CardPos.get() : nullptr;
     if (!pos) {
-      Log::Warning("CardIniter '" + name() + "': no belt card position; no card created");
+      ComponentLog::Warning(*this, "no belt card position (set VantorDriver.CardPos in the scene); no card created");
     } else if (GameObject* card = Instantiate("Prefabs/Card/" + name(), &pos->transform())) {
       card->SetName(name());
     }

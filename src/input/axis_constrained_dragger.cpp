@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 
@@ -12,10 +13,11 @@ namespace vantor {
 void AxisConstrainedDragger::Start() {
   mainCam = Camera::main;
   if (static_cast<uint32_t>(moveAxis) > static_cast<uint32_t>(Axis::Z))
-    Log::Warning("AxisConstrainedDragger '" + name() + "': unknown moveAxis " +
-                 std::to_string(static_cast<int32_t>(moveAxis)) + "; the object will not move");
+    ComponentLog::Warning(*this, "unknown moveAxis " + std::to_string(static_cast<int32_t>(moveAxis)) +
+                                     " (set moveAxis to X, Y or Z); the object will not move");
   if (smoothReset && !(resetSpeed > 0))
-    Log::Warning("AxisConstrainedDragger '" + name() + "': resetSpeed must be positive; returning at once instead");
+    ComponentLog::Warning(*this, "resetSpeed must be above 0 (set resetSpeed, or smoothReset to false); returning at once "
+                                 "instead");
   UpdateBoundaryStates();
 }
 

@@ -3,6 +3,7 @@
 #include "input/linked_dragger_3_objects.h"
 
 #include "belt/vantor_driver.h"
+#include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/input/collider_2d.h"
 #include "platform/input/pointer_input.h"
@@ -22,8 +23,8 @@ void LinkedDragger3Objects::Start() {
   need(centers, "centers");
   need(right, "right");
   need(rights, "rights");
-  if (!missing.empty())
-    Log::Warning("LinkedDragger3Objects '" + name() + "': not set: " + missing + "; those pieces stay where they are");
+  ComponentLog::Check(*this, missing.empty(),
+                      "not set: " + missing + " (set them to objects in the scene); those pieces stay where they are");
   UpdateBoundaryState();
 }
 

@@ -64,10 +64,11 @@ void CheckKeys(const json& j, std::initializer_list<const char*> allowed, const 
 }
 
 float Number(const json& j, const std::string& what) {
-  if (!j.is_number()) throw DataError(what + ": expected a number, got " + j.dump());
-  float v = j.get<float>();
-  if (!std::isfinite(v)) throw DataError(what + ": not a finite number");
-  return v;
+  try {
+    return ReadFloat(j);
+  } catch (const DataError& e) {
+    throw DataError(what + ": " + e.what());
+  }
 }
 
 bool ParseProperty(const std::string& s, AnimTrack& tr) {
@@ -91,7 +92,7 @@ int ReadValue(const json& v, AnimTrack& tr, AnimKey& k, const std::string& what)
     }
     if (!v.is_array() || static_cast<int>(v.size()) < minDims || static_cast<int>(v.size()) > maxDims)
       throw DataError(what + ": expected " + (bareOk ? "a number or " : std::string()) + "a list of " +
-                      std::to_string(minDims) + " to " + std::to_string(maxDims) + " numbers, got " + v.dump());
+                      std::to_string(minDims) + " to " + std::to_string(maxDims) + " numbers, got " + Preview(v));
     for (size_t d = 0; d < v.size(); ++d) k.f[d] = Number(v[d], what);
     return static_cast<int>(v.size());
   };
@@ -116,11 +117,11 @@ int ReadValue(const json& v, AnimTrack& tr, AnimKey& k, const std::string& what)
     case AnimProperty::Saturation:
     case AnimProperty::MetalFade: k.f[0] = Number(v, what); return 0;
     case AnimProperty::Active:
-      if (!v.is_boolean()) throw DataError(what + ": expected true or false, got " + v.dump());
+      if (!v.is_boolean()) throw DataError(what + ": expected true or false, got " + Preview(v));
       k.b = v.get<bool>();
       return 0;
     case AnimProperty::Sprite:
-      if (!v.is_string()) throw DataError(what + ": expected a picture path, got " + v.dump());
+      if (!v.is_string()) throw DataError(what + ": expected a picture path, got " + Preview(v));
       k.s = v.get<std::string>();
       return 0;
     case AnimProperty::Field: {
@@ -154,7 +155,7 @@ AnimTrack ParseTrack(const json& j, const std::string& what) {
   if (!ParseProperty(prop, tr)) throw DataError(what + ": unknown property '" + prop + "'");
   if (j.contains("interp")) {
     if (!j["interp"].is_string() || !EnumFromName(j["interp"].get<std::string>(), tr.interp))
-      throw DataError(what + ".interp: expected \"linear\" or \"step\", got " + j["interp"].dump());
+      throw DataError(what + ".interp: expected \"linear\" or \"step\", got " + Preview(j["interp"]));
   }
   if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty())
     throw DataError(what + ": needs a non-empty \"keys\" list");

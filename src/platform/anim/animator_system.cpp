@@ -43,10 +43,17 @@ std::shared_ptr<const AnimClip> AnimatorSystem::Clip(const std::string& path, co
     Log::Error("animation clip " + path + ": not valid JSON" + who);
     return nullptr;
   }
+  if (DataDeeperThan(j)) {
+    Log::Error("animation clip " + path + ": nested deeper than " + std::to_string(kMaxDataDepth) + " levels" + who);
+    return nullptr;
+  }
   try {
     c.clip = AnimClip::Parse(j, path);
   } catch (const DataError& e) {
     Log::Error("animation clip " + path + ": " + e.what() + who);
+  } catch (const json::exception& e) {
+    // Every read checks its types first: this is a fault no check foresaw.
+    Log::Error("animation clip " + path + ": " + kUnreadableData + " (" + e.what() + ")" + who);
   }
   return c.clip;
 }

@@ -98,7 +98,7 @@ Transform* Transform::Find(const std::string& path) const {
     if (!part.empty()) {
       const GameObject* next = nullptr;
       for (GameObject* c : cur->children())
-        if (c->name() == part) {
+        if (c->name() == part && !c->destroyed()) {
           next = c;
           break;
         }

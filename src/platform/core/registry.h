@@ -28,6 +28,10 @@ struct DataError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a loader logs a fault that no type check foresaw (a library exception
+// caught at its edge). Never expected: the fuzz targets count it as a finding.
+inline constexpr const char* kUnreadableData = "unreadable data";
+
 // References in data are object paths; they are resolved once the whole tree
 // exists, so the reader queues fix-ups.
 struct LoadContext {
@@ -35,6 +39,18 @@ struct LoadContext {
   std::vector<std::function<void()>> fixups;
   std::string where;  // "object 'X', field 'y'", for messages raised by fix-ups
 };
+
+// Data never nests deeper than this (lists and records, counted together):
+// far above any real scene, and low enough that every walk over a value,
+// copies and messages included, stays well inside the stack.
+constexpr int kMaxDataDepth = 1000;
+
+// True when `j` nests more than `limit` levels; walks without recursion.
+bool DataDeeperThan(const json& j, int limit = kMaxDataDepth);
+
+// A value as a message shows it: numbers, booleans and short strings as
+// written, long strings cut, lists and records by their size only.
+std::string Preview(const json& j);
 
 struct SaveContext {
   std::function<std::string(const GameObject*)> pathOf;  // null-safe
@@ -90,6 +106,9 @@ class EventList {
   std::vector<EventListener> listeners;
   std::vector<std::function<void(const json&)>> codeListeners;  // added at run time
 
+  // A listener that leads back into the same list (a button whose click presses
+  // itself) is not run again: the inner invocation is skipped, and the first
+  // such skip of each list is logged.
   void Invoke(const json& dynamicArg = nullptr) const;
   // Returns an id for RemoveListener (ids start at 1).
   int AddListener(std::function<void(const json&)> f) {
@@ -114,6 +133,15 @@ class EventList {
  private:
   std::vector<int> codeListenerIds_;  // parallel to codeListeners
   int nextListenerId_ = 0;
+  // Per list, never copied with it.
+  struct Guard {
+    bool running = false;
+    bool warned = false;
+    Guard() = default;
+    Guard(const Guard&) {}
+    Guard& operator=(const Guard&) { return *this; }
+  };
+  mutable Guard guard_;
 };
 
 // ---------------------------------------------------------------- codecs
@@ -135,21 +163,25 @@ void ReadObjectRef(const json& j, Ref<GameObject>& out, LoadContext& ctx);
 void ReadComponentRef(const json& j, Ref<Component>& out, const std::type_index& want, LoadContext& ctx);
 json WriteObjectRef(const GameObject* o, SaveContext& ctx);
 
-#define VT_SIMPLE_CODEC(T, check, what)                                                 \
+// Numbers are range-checked before they are narrowed: a value the field cannot
+// hold is refused, never wrapped or turned into infinity.
+int ReadInt(const json& j);
+float ReadFloat(const json& j);
+double ReadDouble(const json& j);
+
+#define VT_SIMPLE_CODEC(T, read)                                                        \
   template <>                                                                           \
   struct Codec<T> {                                                                     \
-    static void Read(const json& j, T& v, LoadContext&) {                               \
-      if (!(check)) throw DataError("expected " what ", got " + j.dump());              \
-      v = j.get<T>();                                                                   \
-    }                                                                                   \
+    static void Read(const json& j, T& v, LoadContext&) { v = read; }                   \
     static json Write(const T& v, SaveContext&) { return v; }                           \
   };
 
-VT_SIMPLE_CODEC(bool, j.is_boolean(), "a boolean")
-VT_SIMPLE_CODEC(int, j.is_number_integer(), "an integer")
-VT_SIMPLE_CODEC(float, j.is_number(), "a number")
-VT_SIMPLE_CODEC(double, j.is_number(), "a number")
-VT_SIMPLE_CODEC(std::string, j.is_string(), "a string")
+VT_SIMPLE_CODEC(bool, j.is_boolean() ? j.get<bool>() : throw DataError("expected a boolean, got " + Preview(j)))
+VT_SIMPLE_CODEC(int, ReadInt(j))
+VT_SIMPLE_CODEC(float, ReadFloat(j))
+VT_SIMPLE_CODEC(double, ReadDouble(j))
+VT_SIMPLE_CODEC(std::string,
+                j.is_string() ? j.get<std::string>() : throw DataError("expected a string, got " + Preview(j)))
 #undef VT_SIMPLE_CODEC
 
 template <>
@@ -178,11 +210,11 @@ template <NamedEnum E>
 struct Codec<E> {
   static void Read(const json& j, E& v, LoadContext&) {
     if (j.is_number_integer()) {
-      v = static_cast<E>(j.get<int32_t>());
+      v = static_cast<E>(ReadInt(j));
       return;
     }
     if (!j.is_string() || !EnumFromName(j.get<std::string>(), v))
-      throw DataError("unknown value " + j.dump() + " for an enumeration");
+      throw DataError("unknown value " + Preview(j) + " for an enumeration");
   }
   static json Write(const E& v, SaveContext&) { return EnumName(v); }
 };
@@ -211,7 +243,7 @@ struct Codec<Ref<T>> {
 template <class T>
 struct Codec<std::vector<T>> {
   static void Read(const json& j, std::vector<T>& v, LoadContext& c) {
-    if (!j.is_array()) throw DataError("expected a list, got " + j.dump());
+    if (!j.is_array()) throw DataError("expected a list, got " + Preview(j));
     v.clear();
     v.resize(j.size());  // sized first: fix-ups keep element addresses
     for (size_t i = 0; i < j.size(); ++i) {
@@ -263,7 +295,7 @@ struct Codec<T> {
     return f;
   }
   static void Read(const json& j, T& v, LoadContext& c) {
-    if (!j.is_object()) throw DataError("expected a record, got " + j.dump());
+    if (!j.is_object()) throw DataError("expected a record, got " + Preview(j));
     for (auto it = j.begin(); it != j.end(); ++it) {
       bool found = false;
       for (auto& f : Info().fields)
@@ -322,7 +354,9 @@ class Registry {
   static const TypeInfo* Find(const std::string& name);
   static const TypeInfo* Find(std::type_index t);
   static std::vector<const TypeInfo*> All();
-  // Calls a registered method by name; false (and one error line) when unknown.
+  // Calls a registered method by name; false (and one error line) when unknown,
+  // and when the same method of the same component is already running through
+  // a call by name further up (a chain of data that leads back into itself).
   static bool Call(Component& c, const std::string& method, const json& arg = nullptr);
 };
 

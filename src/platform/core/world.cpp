@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -37,7 +39,11 @@ World::~World() {
 }
 
 World& World::Get() {
-  assert(gCurrent && "no world");
+  // Checked in every build: going on without a world would only crash later, further from the cause.
+  if (!gCurrent) {
+    std::fputs("vantor: World::Get() called with no world; create a World before touching scene objects\n", stderr);
+    std::abort();
+  }
   return *gCurrent;
 }
 bool World::Exists() { return gCurrent != nullptr; }
@@ -127,8 +133,20 @@ GameObject* World::Find(const std::string& path) const {
 }
 
 void World::Clear() {
+  // Every root object in one pass, then one sweep of the root's list: taking
+  // each out on its own would scan the list once per object.
   auto kids = root_->children_;
-  for (GameObject* c : kids) Destroy(c);
+  for (GameObject* c : kids) {
+    if (c->destroyed_ || c->parent_ != root_) continue;  // a callback got there first
+    DestroyTree(c);
+    graveyard_.emplace_back(c);
+  }
+  std::erase_if(root_->children_, [](GameObject* c) {
+    if (!c->destroyed_) return false;
+    c->parent_ = nullptr;
+    return true;
+  });
+  componentsDirty_ = true;
   FreeDestroyed();
 }
 
@@ -181,7 +199,10 @@ void World::Awaken(GameObject* o) {
 }
 
 void World::EndBuild(GameObject* top) {
-  assert(building_ > 0);
+  if (building_ <= 0) {
+    Log::Error("World::EndBuild without a matching BeginBuild; ignored");
+    return;
+  }
   if (--building_ == 0 && top) Awaken(top);
 }
 
@@ -255,7 +276,12 @@ void World::DestroyTree(GameObject* o) {
 void World::Destroy(GameObject* o) {
   if (!o || o->destroyed_ || o == root_) return;
   DestroyTree(o);
-  if (o->parent_) std::erase(o->parent_->children_, o);
+  if (o->parent_) {
+    // From the back: the newest child, the common case, goes in constant time.
+    auto& sib = o->parent_->children_;
+    auto it = std::find(sib.rbegin(), sib.rend(), o);
+    if (it != sib.rend()) sib.erase(std::next(it).base());
+  }
   o->parent_ = nullptr;
   graveyard_.emplace_back(o);
   componentsDirty_ = true;

@@ -81,7 +81,7 @@ VT_ENUM_NAMES(vt::render::MaskInteraction, "None", "VisibleInsideMask", "Visible
 template <>
 struct vt::Codec<vt::render::MaterialParams> {
   static void Read(const json& j, render::MaterialParams& m, LoadContext& c) {
-    if (!j.is_object()) throw DataError("expected a material record, got " + j.dump());
+    if (!j.is_object()) throw DataError("expected a material record, got " + Preview(j));
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& k = it.key();
       if (k == "pixelateFade") Codec<float>::Read(*it, m.pixelateFade, c);

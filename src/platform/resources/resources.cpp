@@ -46,6 +46,30 @@ const std::vector<const char*>& Extensions(ResourceKind k) {
   }
   return dat;
 }
+
+// The root with every link resolved, remembered per root.
+const std::string& RealRoot() {
+  static std::string forRoot, real;
+  if (forRoot != rootDir() || real.empty()) {
+    forRoot = rootDir();
+    std::error_code ec;
+    fs::path p = fs::canonical(forRoot, ec);
+    real = ec ? std::string() : p.string();
+  }
+  return real;
+}
+
+// A file is inside the root when its real path, links resolved, lies below
+// the root's real path: a link that leads out is refused like "..".
+bool InsideRoot(const std::string& file) {
+  const std::string& root = RealRoot();
+  if (root.empty()) return false;
+  std::error_code ec;
+  fs::path real = fs::canonical(file, ec);
+  if (ec) return false;
+  const std::string& r = real.native();
+  return r.size() > root.size() && r.compare(0, root.size(), root) == 0 && (root.back() == '/' || r[root.size()] == '/');
+}
 }  // namespace
 
 void Resources::SetRoot(const std::string& dir) {
@@ -81,7 +105,12 @@ std::optional<std::string> Resources::Resolve(const std::string& path, ResourceK
   for (const char* ext : Extensions(kind)) {
     std::string f = rootDir() + "/" + path + ext;
     std::error_code ec;
-    if (fs::is_regular_file(f, ec)) return f;
+    if (!fs::is_regular_file(f, ec)) continue;
+    if (!InsideRoot(f)) {
+      Log::Error("refused resource path outside the content folder: \"" + path + "\" (a link leads out of it)");
+      return std::nullopt;
+    }
+    return f;
   }
   if (warn) Log::Warning("missing resource: " + path);
   return std::nullopt;

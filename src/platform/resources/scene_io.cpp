@@ -1,6 +1,8 @@
 // Building object trees from JSON scene and template data.
 #include "platform/resources/scene_io.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -23,12 +25,21 @@ std::shared_ptr<json> LoadJson(const std::string& path, std::string& error) {
   if (it != cache().end()) return it->second;
   auto text = Resources::ReadText(path, false);
   if (!text) {
-    error = Resources::IsSafePath(path) ? "missing template: " + path : "refused path: " + path;
+    std::error_code ec;
+    bool there = Resources::IsSafePath(path) &&
+                 std::filesystem::exists(std::filesystem::path(Resources::Root()) / (path + ".json"), ec);
+    error = !Resources::IsSafePath(path) ? "refused path: " + path
+            : there                      ? "refused template: " + path + " (a link leads out of the content folder)"
+                                         : "missing template: " + path;
     return nullptr;
   }
   auto j = std::make_shared<json>(json::parse(*text, nullptr, false));
   if (j->is_discarded()) {
     error = path + ".json: not valid JSON";
+    return nullptr;
+  }
+  if (DataDeeperThan(*j)) {
+    error = path + ".json: nested deeper than " + std::to_string(kMaxDataDepth) + " levels";
     return nullptr;
   }
   cache()[path] = j;
@@ -48,49 +59,102 @@ void DropNewChildren(GameObject* host, size_t before) {
                                  host->children().end());
   // Gone from the tree at once; freed with the frame's other destroyed objects,
   // so a caller walking the world's lists meanwhile is never left dangling.
-  for (GameObject* o : extra) World::Get().Destroy(o);
+  // Last first: each one is then the last child, taken off in constant time.
+  for (auto it = extra.rbegin(); it != extra.rend(); ++it) World::Get().Destroy(*it);
+}
+
+// Objects nest at most this deep, templates included: far above any real
+// scene, and well inside the stack for every walk over the tree.
+constexpr int kMaxObjectDepth = 256;
+// And one load makes at most this many objects, so templates that each
+// include several others cannot multiply past the machine's memory.
+constexpr int kMaxObjectsPerLoad = 250000;
+
+// Long object paths are cut in the middle for messages.
+std::string ShortPath(const std::string& p) {
+  constexpr size_t kMax = 160;
+  if (p.size() <= kMax) return p;
+  return p.substr(0, kMax / 2 - 2) + "/.../" + p.substr(p.size() - (kMax / 2 - 3));
+}
+
+// The templates being expanded, outermost first, to refuse a cycle.
+using TemplateChain = std::vector<std::string>;
+
+std::string ChainText(const TemplateChain& chain, const std::string& again) {
+  std::string t;
+  for (auto& c : chain) t += c + " -> ";
+  return t + again;
 }
 
 class Builder {
  public:
-  Builder(std::string file, GameObject* top, bool isScene) : file_(std::move(file)), isScene_(isScene) {
+  Builder(std::string file, bool isScene, TemplateChain chain = {}, int depth = 0, int* made = nullptr)
+      : file_(std::move(file)), isScene_(isScene), chain_(std::move(chain)), baseDepth_(depth),
+        made_(made ? made : &ownCount_) {
     ctx_.findObject = [this](const std::string& path) -> GameObject* {
       if (isScene_) return World::Get().Find(path);
       if (path.empty() || path == ".") return top_;
       Transform* t = top_->transform().Find(path);
       return t ? t->gameObject() : nullptr;
     };
-    (void)top;
   }
 
-  GameObject* Build(const json& j, GameObject* parent, const std::string& parentPath) {
-    if (!j.is_object()) throw DataError(file_ + ": object under '" + parentPath + "' is not a JSON object");
-    std::string name = j.value("name", std::string("GameObject"));
-    if (!j.value("name", json()).is_string() && j.contains("name"))
-      throw DataError(file_ + ": object under '" + parentPath + "': name must be a string");
+  // `slot` names the object before its name is known: "objects[2]", "A/children[0]".
+  GameObject* Build(const json& j, GameObject* parent, const std::string& parentPath, const std::string& slot,
+                    int depth) {
+    if (!j.is_object()) throw DataError(file_ + ": object '" + ShortPath(slot) + "' is not a JSON object");
+    if (baseDepth_ + depth > kMaxObjectDepth)
+      throw DataError(file_ + ": object '" + ShortPath(slot) + "': objects nest deeper than " +
+                      std::to_string(kMaxObjectDepth) + " levels");
+    std::string name = "GameObject";
+    if (j.contains("name")) {
+      const json& n = j["name"];
+      if (!n.is_string())
+        throw DataError(file_ + ": object '" + ShortPath(slot) + "', field 'name': expected a string, got " +
+                        Preview(n));
+      name = n.get<std::string>();
+    }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     GameObject* o;
     if (j.contains("template")) {
-      if (!j["template"].is_string()) throw DataError(file_ + ": object '" + path + "': template must be a string");
+      // Until the template gives it a name, the object is known by its place.
+      if (!j.contains("name")) path = slot;
+      if (!j["template"].is_string())
+        throw DataError(file_ + ": object '" + ShortPath(path) + "', field 'template': expected a template path, got " +
+                        Preview(j["template"]));
       std::string tp = j["template"].get<std::string>();
+      if (std::find(chain_.begin(), chain_.end(), tp) != chain_.end())
+        throw DataError(file_ + ": object '" + ShortPath(path) + "': templates include each other: " +
+                        ChainText(chain_, tp));
       std::string err;
       auto tj = LoadJson(tp, err);
-      if (!tj) throw DataError(file_ + ": object '" + path + "': " + err);
-      Builder sub(tp + ".json", nullptr, false);
+      if (!tj) throw DataError(file_ + ": object '" + ShortPath(path) + "': " + err);
+      TemplateChain chain = chain_;
+      chain.push_back(tp);
+      // The template's root takes this object's place: its own depth 1 is this depth.
+      Builder sub(tp + ".json", false, std::move(chain), baseDepth_ + depth - 1, made_);
       o = sub.BuildTop(*tj, parent);
       o->SetTemplatePath(tp);
       if (j.contains("name")) o->InitName(name);
       path = parentPath.empty() ? o->name() : parentPath + "/" + o->name();
     } else {
+      if (++*made_ > kMaxObjectsPerLoad)
+        throw DataError(file_ + ": object '" + ShortPath(path) + "': one load makes more than " +
+                        std::to_string(kMaxObjectsPerLoad) + " objects");
       o = World::Get().CreateObject(name, parent);
       if (!top_) top_ = o;
       if (j.contains("components")) {
-        if (!j["components"].is_array()) throw DataError(file_ + ": object '" + path + "': components must be a list");
+        if (!j["components"].is_array())
+          throw DataError(file_ + ": object '" + ShortPath(path) + "', field 'components': expected a list, got " +
+                          Preview(j["components"]));
         for (auto& cj : j["components"]) AddComponent(o, cj, path);
       }
       if (j.contains("children")) {
-        if (!j["children"].is_array()) throw DataError(file_ + ": object '" + path + "': children must be a list");
-        for (auto& ch : j["children"]) Build(ch, o, path);
+        if (!j["children"].is_array())
+          throw DataError(file_ + ": object '" + ShortPath(path) + "', field 'children': expected a list, got " +
+                          Preview(j["children"]));
+        size_t i = 0;
+        for (auto& ch : j["children"]) Build(ch, o, path, path + "/children[" + std::to_string(i++) + "]", depth + 1);
       }
     }
     ApplyTransform(o, j, path);
@@ -99,7 +163,7 @@ class Builder {
 
   GameObject* BuildTop(const json& j, GameObject* parent) {
     top_ = nullptr;
-    GameObject* o = Build(j, parent, "");
+    GameObject* o = Build(j, parent, "", "root", 1);
     RunFixups();
     return o;
   }
@@ -119,7 +183,7 @@ class Builder {
       try {
         Codec<Vec3>::Read(j[key], out, ctx_);
       } catch (const DataError& e) {
-        throw DataError(file_ + ": object '" + path + "', field '" + key + "': " + e.what());
+        throw DataError(file_ + ": object '" + ShortPath(path) + "', field '" + key + "': " + e.what());
       }
       return true;
     };
@@ -128,22 +192,24 @@ class Builder {
     if (vec("rotation", v)) o->transform().SetLocalEulerAngles(v);
     if (vec("scale", v)) o->transform().SetLocalScale(v);
     if (j.contains("active")) {
-      if (!j["active"].is_boolean()) throw DataError(file_ + ": object '" + path + "', field 'active': expected a boolean");
+      if (!j["active"].is_boolean())
+        throw DataError(file_ + ": object '" + ShortPath(path) + "', field 'active': expected a boolean, got " +
+                        Preview(j["active"]));
       o->SetActive(j["active"].get<bool>());
     }
   }
 
   void AddComponent(GameObject* o, const json& cj, const std::string& path) {
     if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-      throw DataError(file_ + ": object '" + path + "': a component needs a \"type\"");
+      throw DataError(file_ + ": object '" + ShortPath(path) + "': a component needs a \"type\" naming its component type");
     std::string type = cj["type"].get<std::string>();
     const TypeInfo* t = Registry::Find(type);
-    if (!t) throw DataError(file_ + ": object '" + path + "': unknown component type '" + type + "'");
+    if (!t) throw DataError(file_ + ": object '" + ShortPath(path) + "': unknown component type '" + type + "'");
     Component* c = o->AddComponent(type);
     for (auto it = cj.begin(); it != cj.end(); ++it) {
       const std::string& key = it.key();
       if (key == "type") continue;
-      std::string where = file_ + ": object '" + path + "', field '" + type + "." + key + "'";
+      std::string where = file_ + ": object '" + ShortPath(path) + "', field '" + type + "." + key + "'";
       if (key == "enabled") {
         if (!it->is_boolean()) throw DataError(where + ": expected a boolean");
         c->SetEnabled(it->get<bool>());
@@ -162,9 +228,37 @@ class Builder {
 
   std::string file_;
   bool isScene_;
+  TemplateChain chain_;
+  int baseDepth_;
+  int ownCount_ = 0;
+  int* made_;  // objects made by this load, shared with the builders of included templates
   GameObject* top_ = nullptr;
 };
 
+}  // namespace
+
+namespace {
+// Builds under `host` with `build`; on a fault logs one line and takes away
+// whatever was made. Every read checks its types first, so the last catch only
+// meets a fault no check foresaw, still without taking the toy down.
+template <class F>
+bool GuardedBuild(const std::string& file, GameObject* host, F&& build) {
+  World& w = World::Get();
+  size_t before = host->children().size();
+  std::string error;
+  try {
+    build();
+  } catch (const DataError& e) {
+    error = e.what();
+  } catch (const json::exception& e) {
+    error = file + ": " + kUnreadableData + " (" + e.what() + ")";
+  }
+  if (error.empty()) return true;
+  Log::Error(error);
+  DropNewChildren(host, before);
+  w.EndBuild(nullptr);
+  return false;
+}
 }  // namespace
 
 GameObject* SceneIO::BuildFromText(const std::string& text, const std::string& file, GameObject* parent,
@@ -174,27 +268,29 @@ GameObject* SceneIO::BuildFromText(const std::string& text, const std::string& f
     Log::Error(file + ": not valid JSON");
     return nullptr;
   }
+  if (DataDeeperThan(j)) {
+    Log::Error(file + ": nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
+    return nullptr;
+  }
   World& w = World::Get();
   GameObject* host = parent ? parent : w.root();
-  size_t before = host->children().size();
   w.BeginBuild();
   std::vector<GameObject*> made;
-  try {
-    Builder b(file, nullptr, isScene);
+  bool ok = GuardedBuild(file, host, [&] {
+    TemplateChain chain;
+    if (!isScene && file.size() > 5 && file.ends_with(".json")) chain.push_back(file.substr(0, file.size() - 5));
+    Builder b(file, isScene, std::move(chain));
     if (isScene) {
       if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
         throw DataError(file + ": a scene needs an \"objects\" list");
-      for (auto& oj : j["objects"]) made.push_back(b.Build(oj, parent, ""));
+      size_t i = 0;
+      for (auto& oj : j["objects"]) made.push_back(b.Build(oj, parent, "", "objects[" + std::to_string(i++) + "]", 1));
       b.RunFixups();
     } else {
       made.push_back(b.BuildTop(j, parent));
     }
-  } catch (const DataError& e) {
-    Log::Error(e.what());
-    DropNewChildren(host, before);
-    w.EndBuild(nullptr);
-    return nullptr;
-  }
+  });
+  if (!ok) return nullptr;
   w.EndBuild(nullptr);
   for (GameObject* o : made) w.Awaken(o);
   return made.empty() ? nullptr : made.front();
@@ -210,18 +306,13 @@ GameObject* SceneIO::Instantiate(const std::string& templatePath, Transform* par
   World& w = World::Get();
   GameObject* p = parent ? parent->gameObject() : nullptr;
   GameObject* host = p ? p : w.root();
-  size_t before = host->children().size();
   w.BeginBuild();
   GameObject* o = nullptr;
-  try {
-    Builder b(templatePath + ".json", nullptr, false);
+  bool ok = GuardedBuild(templatePath + ".json", host, [&] {
+    Builder b(templatePath + ".json", false, {templatePath});
     o = b.BuildTop(*j, p);
-  } catch (const DataError& e) {
-    Log::Error(e.what());
-    DropNewChildren(host, before);
-    w.EndBuild(nullptr);
-    return nullptr;
-  }
+  });
+  if (!ok) return nullptr;
   o->SetTemplatePath(templatePath);
   w.NotifyCreate(o, templatePath);
   w.EndBuild(o);
