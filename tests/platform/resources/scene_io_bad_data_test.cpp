@@ -46,7 +46,10 @@ struct Case {
 
 // A refused text logs exactly one error holding `message` and leaves nothing.
 void ExpectRefused(const Case& c, bool isScene, const char* file) {
+  // A world of its own, reading the same content folder as the caller's.
+  std::string root = World::Exists() ? Resources::Root() : std::string();
   World w;
+  if (!root.empty()) Resources::SetRoot(root);
   LogCapture log;
   EXPECT_EQ(SceneIO::BuildFromText(c.text, file, nullptr, isScene), nullptr) << c.text;
   ASSERT_EQ(log.Count(LogLevel::Error), 1) << c.text;
@@ -169,23 +172,17 @@ TEST(SceneBadDataTest, NestingIsLimitedFarAboveRealScenesWithoutOverflowingTheSt
 struct BadContentDir : ::testing::Test {
   std::filesystem::path base = std::filesystem::temp_directory_path() / ("vantor_bad_content_" + std::to_string(getpid()));
   std::filesystem::path dir = base / "content";
-  std::string oldRoot = Resources::Root();
   void SetUp() override {
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(dir / "Prefabs");
     std::filesystem::create_directories(dir / "Scenes");
-    Resources::SetRoot(dir.string());
-    SceneIO::ClearCache();
   }
-  void TearDown() override {
-    Resources::SetRoot(oldRoot);
-    SceneIO::ClearCache();
-    std::filesystem::remove_all(base);
-  }
+  void TearDown() override { std::filesystem::remove_all(base); }
   void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
   // Instantiates `path`; expects a refusal with one error line holding `message`.
   void ExpectTemplateRefused(const std::string& path, const std::string& message) {
     World w;
+    Resources::SetRoot(dir.string());  // each world reads its own content folder
     LogCapture log;
     EXPECT_EQ(Instantiate(path), nullptr) << path;
     ASSERT_EQ(log.Count(LogLevel::Error), 1) << path;
@@ -217,6 +214,7 @@ TEST_F(BadContentDir, TemplateCyclesAreRefusedWithOneLineNamingTheChain) {
 
   // The same template twice side by side is no cycle.
   World w;
+  Resources::SetRoot(dir.string());  // each world reads its own content folder
   LogCapture log;
   GameObject* t = Instantiate("Prefabs/Twice");
   ASSERT_NE(t, nullptr);
@@ -238,6 +236,7 @@ TEST_F(BadContentDir, BadTemplateFilesAreRefusedAndTheNextLoadStillWorks) {
   ExpectTemplateRefused("Prefabs/Arr", "Prefabs/Arr.json: object 'Arr', field 'BadDataProbe.peer': \"component\" must be");
   ExpectTemplateRefused("Prefabs/Outer", "Prefabs/Inner.json: object 'root', field 'name': expected a string, got null");
   World w;
+  Resources::SetRoot(dir.string());  // each world reads its own content folder
   EXPECT_NE(Instantiate("Prefabs/Good"), nullptr);
 }
 
@@ -249,6 +248,7 @@ TEST_F(BadContentDir, TemplateChainsCountTowardsTheNestingLimit) {
                       : std::string(R"({"name": "L"})"));
   ExpectTemplateRefused("Prefabs/L0", "objects nest deeper than 256 levels");
   World w;
+  Resources::SetRoot(dir.string());  // each world reads its own content folder
   EXPECT_NE(Instantiate("Prefabs/L100"), nullptr);  // 200 levels are fine
 }
 
@@ -278,6 +278,7 @@ TEST_F(BadContentDir, LinksLeadingOutOfTheContentFolderAreRefused) {
 
   for (const char* p : {"Prefabs/Out", "Prefabs/Dir/Far"}) {
     World w;
+    Resources::SetRoot(dir.string());  // each world reads its own content folder
     LogCapture log;
     EXPECT_EQ(Instantiate(p), nullptr) << p;
     EXPECT_TRUE(log.Contains("refused resource path outside the content folder: \"" + std::string(p) + "\""));
@@ -287,12 +288,14 @@ TEST_F(BadContentDir, LinksLeadingOutOfTheContentFolderAreRefused) {
   }
   {
     World w;
+    Resources::SetRoot(dir.string());  // each world reads its own content folder
     LogCapture log;
     EXPECT_FALSE(SceneIO::LoadScene("Out"));
     EXPECT_TRUE(log.Contains("refused resource path outside the content folder: \"Scenes/Out\""));
     EXPECT_EQ(w.Find("Outside"), nullptr);
   }
   World w;
+  Resources::SetRoot(dir.string());  // each world reads its own content folder
   GameObject* a = Instantiate("Prefabs/Alias");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->name(), "Real");
