@@ -270,6 +270,26 @@ class ZentabFixture : public ToyFixture {
     B("vantor")->Press();
     world.Step(10);
   }
+  // Steps frames until `done` holds (at most `limit` s); the seconds since `t0` then (-1 on timeout).
+  template <class F>
+  double Until(double t0, F done, double limit = 30) {
+    double end = world.time() + limit;
+    while (!done()) {
+      if (world.time() > end) return -1;
+      world.Frame();
+    }
+    return world.time() - t0;
+  }
+  GameObject* Place(int i) const { return world.Find("Places/P" + std::to_string(i)); }
+  std::string PlacedAt(int i) const {
+    GameObject* p = Place(i);
+    return p && !p->children().empty() ? p->children()[0]->name() : "";
+  }
+  VantorKCard* WallCard(int i) const {
+    GameObject* c = curChar();
+    vt::Transform* t = c ? c->transform().Find("Card" + std::to_string(i)) : nullptr;
+    return t ? t->gameObject()->GetComponent<VantorKCard>() : nullptr;
+  }
   void Forget() {
     sounds.clear();
     triggers.clear();
