@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "platform/input/pointer_input.h"
+
 #include "device/zentab_fixture.h"
 
 namespace vantor {
@@ -23,8 +25,8 @@ TEST_F(ZentabTest, ShowingStartsOverUndockedWithAFreshCardAndDarkLights) {
   // Leave traces of an earlier showing: docked, lit, chosen, a card.
   device()->SetActive(true);
   world.Frame();
-  GameObject* firstCard = z()->zentabCard.get();
-  ASSERT_NE(firstCard, nullptr);
+  Ref<GameObject> firstCard = z()->zentabCard;
+  ASSERT_TRUE(firstCard);
   EXPECT_EQ(firstCard->parent(), world.Find("Device/CardPos"));
   z()->ChangeSize();
   world.Step(0.5);
@@ -49,9 +51,9 @@ TEST_F(ZentabTest, ShowingStartsOverUndockedWithAFreshCardAndDarkLights) {
   EXPECT_EQ(z()->zentabState, ZentabState::BeforeInsert);
   EXPECT_TRUE(belt()->isShowingZentab);
   EXPECT_FALSE(z()->isInbelt);
-  EXPECT_TRUE(firstCard->destroyed());
+  EXPECT_FALSE(firstCard) << "the earlier card is gone";
   ASSERT_NE(z()->zentabCard.get(), nullptr);
-  EXPECT_NE(z()->zentabCard.get(), firstCard);
+  EXPECT_NE(z()->zentabCard.get(), firstCard.get());
   EXPECT_EQ(z()->card.get(), z()->zentabCard->GetComponent<AxisConstrainedDragger>());
   EXPECT_EQ(device()->transform().parent(), nullptr);
   EXPECT_NEAR(device()->transform().localPosition().x, 0, 1e-5);
@@ -69,15 +71,15 @@ TEST_F(ZentabTest, ShowingMakesTheBeltCardFlyOut) {
   AddText("Prefabs/Card/Vantor", json({{"name", "Vantor"},
                                        {"components", json::array({Comp("SpriteRenderer"), Comp("VantorCard")})}})
                                      .dump());
-  GameObject* c = vt::Instantiate("Prefabs/Card/Vantor", &world.Find("Belt/CardPos")->transform());
-  ASSERT_NE(c, nullptr);
+  Ref<GameObject> c(vt::Instantiate("Prefabs/Card/Vantor", &world.Find("Belt/CardPos")->transform()));
+  ASSERT_TRUE(c);
   world.Frame();
   ASSERT_TRUE(belt()->curCard);
   Forget();
   device()->SetActive(true);
   world.Step(1);
   EXPECT_EQ(SoundCount("Audio/VantorDriver/fly"), 1);
-  EXPECT_TRUE(c->destroyed());
+  EXPECT_FALSE(c) << "the card flew out and is gone";
 }
 
 TEST_F(ZentabTest, EnteringTheCardLightsTheDeviceAndOpensThePressesAfterTheShow) {
@@ -117,7 +119,36 @@ TEST_F(ZentabTest, EnteringWhileDockedMakesTheDeviceGrabbable) {
   EXPECT_TRUE(z()->boxCollider2->enabled());
 }
 
+TEST_F(ZentabTest, TheCardPushedInEntersTheDevice) {
+  Build();
+  device()->SetActive(true);
+  world.Frame();
+  ZentabCard* card = z()->zentabCard->GetComponent<ZentabCard>();
+  ASSERT_NE(card, nullptr);
+  card->OnEnters();
+  EXPECT_EQ(SoundCount("Audio/Zentab/insertcard"), 1);
+  world.Step(1.1 + kFrame);
+  EXPECT_EQ(z()->zentabState, ZentabState::BeforeHenshin);
+}
+
 // ---------------------------------------------------------------- the press rules
+
+TEST_F(ZentabTest, AHeldPointerSlidingOntoButtonsPressesEachOne) {
+  Build();
+  ShowAndEnter();
+  vt::PointerEventData e;
+  R(0)->OnPointerEnter(e);
+  EXPECT_FALSE(R(0)->havePress) << "hovering without a press does nothing";
+  vt::PointerInput::Get().PointerDown({5, 5});
+  world.Frame();
+  ASSERT_TRUE(R(0)->isPressing());
+  for (int i : {0, 1, 2}) R(i)->OnPointerEnter(e);
+  for (int i : {0, 1, 2}) EXPECT_TRUE(R(i)->havePress) << kRiders[i];
+  vt::PointerInput::Get().PointerUp({5, 5});
+  world.Frame();
+  R(3)->OnPointerEnter(e);
+  EXPECT_FALSE(R(3)->havePress) << "released: sliding presses nothing";
+}
 
 struct PressCase {
   const char* what;
@@ -428,7 +459,7 @@ TEST_F(ZentabTest, InitCharDissolvesIntoTheCompletedFormAndNamesTheSuperOne) {
     device()->SetActive(true);
     world.Frame();
     z()->isSuper = super;
-    GameObject* old = curChar();
+    Ref<GameObject> old(curChar());
     Forget();
     z()->InitChar("VantorK");
     EXPECT_EQ(TriggerCount("Vkbg", "open"), 1);
@@ -439,10 +470,10 @@ TEST_F(ZentabTest, InitCharDissolvesIntoTheCompletedFormAndNamesTheSuperOne) {
     EXPECT_EQ(made->templatePath(), "Prefabs/Character/VantorK");
     EXPECT_FALSE(made->GetComponent<SpriteRenderer>()->enabled());
     EXPECT_EQ(old->GetComponent<SpriteRenderer>()->sortingOrder, -1);
-    EXPECT_EQ(curChar(), old);
+    EXPECT_EQ(curChar(), old.get());
     world.Step(0.1 + 2 * kFrame);
     EXPECT_EQ(curChar(), made);
-    EXPECT_TRUE(old->destroyed());
+    EXPECT_FALSE(old);
     EXPECT_TRUE(made->GetComponent<SpriteRenderer>()->enabled());
     world.Step(0.2);
     EXPECT_NEAR(made->GetComponent<SpriteRenderer>()->GetFloat("_PixelateFade"), 0, 1e-4);
@@ -478,6 +509,8 @@ TEST_F(ZentabTest, PressesInAnyOrderNeverStrandTheDevice) {
     SCOPED_TRACE(run);
     world.Clear();
     Build({.character = run % 3 == 0 ? "VantorVe" : "People", .video = run % 2 == 1});
+    // With the video on, the clip is playing in every other run when the seat is asked for.
+    if (run % 4 == 1) Zentab::videoPlaying = [] { return true; };
     device()->SetActive(true);
     world.Frame();
     std::vector<std::string> names = kRiders;
@@ -517,6 +550,7 @@ TEST_F(ZentabTest, PressesInAnyOrderNeverStrandTheDevice) {
     device()->SetActive(false);
     world.Step(1);
     EXPECT_FALSE(belt()->isShowingZentab);
+    Zentab::videoPlaying = nullptr;
   }
 }
 
