@@ -2,7 +2,9 @@
 // there and loads, and the few whose length the device's timing relies on fit.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -40,6 +42,29 @@ TEST(DeviceContent, TimedSoundsFitTheirSlots) {
       {"henshin", 2.4, "follows the start 2.4 s into the transformation"},
   };
   for (const Case& c : cases) EXPECT_LE(LengthOf(c.rel), c.atMost) << c.rel << ": " << c.why;
+}
+
+// Width and height of a PNG under content/Image/Zentab/ ({0, 0} when missing).
+std::pair<int, int> PngSize(const std::string& rel) {
+  std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/content/Image/Zentab/" + rel + ".png", std::ios::binary);
+  unsigned char h[24] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  if (!in) return {0, 0};
+  auto be = [&](int i) { return (h[i] << 24) | (h[i + 1] << 16) | (h[i + 2] << 8) | h[i + 3]; };
+  return {be(16), be(20)};
+}
+
+TEST(DeviceContent, EveryButtonHasALightLaidExactlyOverTheBody) {
+  auto body = PngSize("Body");
+  ASSERT_GT(body.first, 0);
+  EXPECT_GT(body.second, body.first) << "a hand-held device stands upright";
+  EXPECT_EQ(PngSize("Screen"), body);
+  for (const char* b : {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra",
+                        "vantor", "F", "C"})
+    EXPECT_EQ(PngSize(std::string("Light/") + b), body) << b << ": a light shares the body's size and pivot";
+  auto card = PngSize("Card");
+  EXPECT_GT(card.first, 0);
+  EXPECT_LT(card.first, body.first);
 }
 
 }  // namespace
