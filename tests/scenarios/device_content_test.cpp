@@ -7,7 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "belt/vantor_driver.h"
+#include "device/vantor_k_animate.h"
+#include "platform/anim/animator.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/resources/resources.h"
+#include "platform/resources/scene_io.h"
 
 namespace vantor {
 namespace {
@@ -65,6 +73,44 @@ TEST(DeviceContent, EveryButtonHasALightLaidExactlyOverTheBody) {
   auto card = PngSize("Card");
   EXPECT_GT(card.first, 0);
   EXPECT_LT(card.first, body.first);
+}
+
+// The completed form carries the nine-card wall with its picture lists, and a
+// card's flip puts the back and then the front on its sprite.
+TEST(DeviceContent, TheCompletedFormCarriesTheNineCardWall) {
+  std::string oldRoot = vt::Resources::Root();
+  vt::Resources::SetRoot(std::string(VANTOR_SOURCE_DIR) + "/content");
+  vt::SceneIO::ClearCache();
+  {
+    vt::World world;
+    vt::LogCapture log;
+    vt::GameObject* k = vt::Instantiate("Prefabs/Character/VantorK");
+    ASSERT_NE(k, nullptr);
+    auto* wall = k->GetComponent<VantorKAnimate>();
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->cardList.size(), 9u);
+    EXPECT_EQ(wall->cardList1.size(), 9u);
+    EXPECT_EQ(wall->cardList2.size(), 10u);
+    ASSERT_EQ(wall->riderList.size(), 9u);
+    for (auto& c : wall->riderList) ASSERT_TRUE(c);
+    EXPECT_TRUE(wall->k1 && wall->k1->HasTrigger("trigger"));
+    EXPECT_TRUE(wall->allLogo && wall->allLogo->HasTrigger("alllogo"));
+    for (auto& c : wall->riderList)
+      for (const char* t : {"fan1", "fan2", "flashlogo"}) EXPECT_TRUE(c->animator->HasTrigger(t)) << t;
+    world.Frame();
+    wall->Fun1(3, 7, "fan2", wall->cardList1);
+    VantorKCard* card = wall->riderList[3].get();
+    auto* sr = card->spriteRenderer.get();
+    ASSERT_NE(sr, nullptr);
+    world.Step(0.15);
+    EXPECT_EQ(sr->sprite, wall->cardList1[7].Fan);
+    world.Step(0.5);
+    EXPECT_EQ(sr->sprite, wall->cardList1[7].Zheng);
+    EXPECT_EQ(log.Count(vt::LogLevel::Warning) + log.Count(vt::LogLevel::Error), 0);
+    world.Clear();
+  }
+  vt::Resources::SetRoot(oldRoot);
+  vt::SceneIO::ClearCache();
 }
 
 }  // namespace
