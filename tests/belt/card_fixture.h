@@ -153,6 +153,10 @@ class CardFixture : public ToyFixture {
          })}};
     ASSERT_TRUE(LoadScene(scene.dump()));
     ASSERT_NE(belt(), nullptr);
+    // A shown device starts over in BeforeInsert; put it in the state asked for.
+    if (Zentab* z = belt()->zentab.get(); z && o.deviceActive) {
+      ASSERT_TRUE(EnumFromName(o.deviceState, z->zentabState));
+    }
   }
 
   // "Prefabs/Card/<name>": sprite, hit area, a dragger (off until the flip)

@@ -10,6 +10,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import belt        # noqa: E402
 import cards       # noqa: E402
+import device      # noqa: E402
 import figure      # noqa: E402
 import pngtrim     # noqa: E402
 import ui          # noqa: E402
@@ -127,6 +128,28 @@ def belt_jobs(layout):
     return jobs
 
 
+def device_jobs(chars, layout):
+    """The device body, its screen light, its card and one light per button; every light
+    is drawn at its place on a clear picture of the body's size, so it shares its pivot."""
+    jobs = []
+    d, b, size = device.body(chars)
+    jobs.append(Job("Image/Zentab/Body", d, b, size, trim=False))
+    d, b, size = device.screen()
+    jobs.append(Job("Image/Zentab/Screen", d, b, size, trim=False))
+    d, b, size = device.card()
+    jobs.append(Job("Image/Zentab/Card", d, b, size, trim=False))
+    buttons = {}
+    for name in device.RIDERS + ["vantor", "F", "C"]:
+        d, b, size = device.button_light(name, chars)
+        jobs.append(Job(f"Image/Zentab/Light/{name}", d, b, size, trim=False))
+        buttons[name] = {"light": f"Image/Zentab/Light/{name}", "offset": device.offset(name)}
+    layout["device"] = {"body": "Image/Zentab/Body", "screen": "Image/Zentab/Screen", "card": "Image/Zentab/Card",
+                        "buttons": buttons,
+                        "note": "lights share the body's size and pivot: place them at (0, 0) under the body; "
+                                "offsets give each button's centre (units, y up) for its hit area"}
+    return jobs
+
+
 def ui_jobs():
     jobs = []
     for rel, fn in (("Image/Overlay/RedFrame", lambda: ui.overlay_frame("#E8364F")),
@@ -210,6 +233,9 @@ def main():
         jobs += character_jobs(ch, layout)
     for card in roster["cards"]:
         jobs += card_jobs(card, chars, font, layout)
+    # ---- the completion device (device.py)
+    jobs += device_jobs(chars, layout)
+    # ---- end of the completion device
     img_root = os.path.join(content, "Image")
     remove_previous(content)
     os.makedirs(img_root, exist_ok=True)

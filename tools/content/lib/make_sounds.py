@@ -193,6 +193,10 @@ def jobs_from_roster(roster):
     }
     for n in range(1, 7):
         jobs[f"Audio/ClockUp/c{n}"] = fx_hit(n)
+    # ---- the completion device (device_sounds.py)
+    import device_sounds
+    jobs.update(device_sounds.jobs())
+    # ---- end of the completion device
     for ctype, info in roster["cardTypes"].items():
         jobs[f"Audio/VantorDriver/{ctype}"] = voice(info["voice"])
     for card in roster["cards"]:
@@ -254,7 +258,8 @@ def main():
     bad = []
     for rel, s in results:
         lines.append(f"{rel}\t{s['length']:.3f}\t{s['rms']:.3f}\t{s['peak']:.3f}")
-        limit = MAX_LINE + 0.05 if "/Card/" in rel or rel.startswith("Audio/Hyper") or rel.split("/")[-1].isupper() else 1.5
+        limit = MAX_LINE + 0.05 if ("/Card/" in rel or rel.startswith("Audio/Hyper") or rel.split("/")[-1].isupper()
+                                    or rel.startswith("Audio/Zentab/")) else 1.5
         limit = startup_sounds.limit(rel) or limit
         if s["peak"] >= 0.98 or s["length"] > limit or s["length"] < 0.2:
             bad.append(f"{rel}: length {s['length']:.3f} s, peak {s['peak']:.3f}")
