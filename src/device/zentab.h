@@ -58,10 +58,6 @@ class Zentab : public Component {
   bool isSuper = false;
   Ref<Animator> vkbg;
 
-  // Whether the video service's player is playing now. The video service sets
-  // it; unset, no clip counts as playing.
-  static inline std::function<bool()> videoPlaying;
-
   // ---- controller
   void Awake() override;
   void OnEnable() override;

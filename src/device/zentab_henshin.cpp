@@ -168,7 +168,8 @@ void Zentab::VideoInBelt() {
   if (d) Fire(d->animator, "exit");
   StopAllCoroutines();
   zentabState = ZentabState::AfterHenshin;
-  if (videoPlaying && videoPlaying()) {
+  VideoManager* video = VideoManager::instance.get();
+  if (video && video->IsPlaying()) {
     GameObject* self = gameObject();
     DOLocalMove(self, {-12.4f, 0, 0}, 0.25f);
     Ref<Zentab> me(this);

@@ -44,6 +44,8 @@ class VideoManager : public Component {
   virtual void PlayPreloadedVideo();
   // The last preload found its clip (false after a miss or a broken clip).
   virtual bool HasPreloadedClip() const { return preloadedVideoClip != nullptr && videoPlayer; }
+  // A clip is playing on the service's player now.
+  virtual bool IsPlaying() const { return videoPlayer && videoPlayer->isPlaying(); }
   void StopVideo();
   void Skip() { StopVideo(); }
   void PlayVideo2(std::string name) { PreloadVideo(name, true); }

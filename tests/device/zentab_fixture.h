@@ -26,6 +26,7 @@
 #include "platform/ui/toggle.h"
 #include "services/camera_shake.h"
 #include "services/sound_manager.h"
+#include "services/video_manager.h"
 #include "support/toy_fixture.h"
 
 namespace vantor::testing {
@@ -44,6 +45,14 @@ struct TriggerEvent {
   std::string trigger;
 };
 
+// The video service as the device sees it: only whether a clip is playing.
+class PlayingVideo : public VideoManager {
+ public:
+  bool playing = false;
+  void Awake() override { instance = Ref<VideoManager>(this); }
+  bool IsPlaying() const override { return playing; }
+};
+
 struct DeviceOptions {
   std::string character = "People";
   std::string beltState = "Open";
@@ -55,7 +64,7 @@ struct DeviceOptions {
 class ZentabFixture : public ToyFixture {
  protected:
   ZentabFixture() {
-    Animator::onTrigger = [this](Animator& a, const std::string& trigger) {
+    world.observer.onTrigger = [this](vt::Component& a, const std::string& trigger) {
       triggers.push_back({world.time(), a.gameObject()->Path(), trigger});
     };
     AddSound("Audio/Zentab/orvekrider", 2.0);
@@ -66,7 +75,15 @@ class ZentabFixture : public ToyFixture {
     }
     AddSound("Audio/Zentab/Final/vantor", 1.0);
   }
-  ~ZentabFixture() override { Animator::onTrigger = nullptr; }
+
+  // A video service whose player is (or is not) playing a clip, for the device's seat.
+  void SetVideoPlaying(bool playing) {
+    vt::GameObject* o = world.Find("TestVideo");
+    if (!o) o = world.CreateObject("TestVideo");
+    PlayingVideo* v = o->GetComponent<PlayingVideo>();
+    if (!v) v = o->AddComponent<PlayingVideo>();
+    v->playing = playing;
+  }
 
   static json Comp(const std::string& type, json fields = json::object()) {
     fields["type"] = type;

@@ -15,7 +15,6 @@ using testing::kRiders;
 
 class ZentabHenshinTest : public testing::ZentabFixture {
  protected:
-  ~ZentabHenshinTest() override { Zentab::videoPlaying = nullptr; }
   bool Docked() const { return device()->parent() == world.Find("Belt/ZentabPos"); }
   bool AllRidersDark() const {
     for (int i = 0; i < 9; ++i)
@@ -207,7 +206,7 @@ TEST_F(ZentabHenshinTest, WhileTheVideoPlaysTheDeviceSeatsItselfAndNotAfterItEnd
     SCOPED_TRACE(playing ? "still playing" : "clip ended");
     world.Clear();
     Build({.video = true});
-    Zentab::videoPlaying = [playing] { return playing; };
+    SetVideoPlaying(playing);
     Forget();
     ShowAndEnter();
     PressAll();
@@ -242,7 +241,7 @@ TEST_F(ZentabHenshinTest, WhatAnEarlierShowingLeftPendingDoesNotActOnTheNext) {
     world.Clear();
     created.clear();
     Build({.video = true});
-    Zentab::videoPlaying = [] { return true; };
+    SetVideoPlaying(true);
     Watch();
     ShowAndEnter();
     PressAll();

@@ -510,7 +510,7 @@ TEST_F(ZentabTest, PressesInAnyOrderNeverStrandTheDevice) {
     world.Clear();
     Build({.character = run % 3 == 0 ? "VantorVe" : "People", .video = run % 2 == 1});
     // With the video on, the clip is playing in every other run when the seat is asked for.
-    if (run % 4 == 1) Zentab::videoPlaying = [] { return true; };
+    if (run % 4 == 1) SetVideoPlaying(true);
     device()->SetActive(true);
     world.Frame();
     std::vector<std::string> names = kRiders;
@@ -550,7 +550,6 @@ TEST_F(ZentabTest, PressesInAnyOrderNeverStrandTheDevice) {
     device()->SetActive(false);
     world.Step(1);
     EXPECT_FALSE(belt()->isShowingZentab);
-    Zentab::videoPlaying = nullptr;
   }
 }
 
