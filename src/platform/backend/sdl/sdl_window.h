@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/math.h"
+#include "platform/render/design_size.h"
 #include "platform/render/letterbox.h"
 
 struct SDL_Window;
@@ -54,11 +55,11 @@ class SdlWindow {
 
   // Letterbox of the design picture in window points, and the point mappings
   // the input code needs (design pixels: bottom-left origin, y up).
-  render::Letterbox DesignLetterbox(int designW = 1080, int designH = 1920) const;
-  Vec2 WindowToDesign(Vec2 windowPoint, int designW = 1080, int designH = 1920) const;
-  Vec2 DesignToWindow(Vec2 designPoint, int designW = 1080, int designH = 1920) const;
+  render::Letterbox DesignLetterbox(int designW = kDesignWidth, int designH = kDesignHeight) const;
+  Vec2 WindowToDesign(Vec2 windowPoint, int designW = kDesignWidth, int designH = kDesignHeight) const;
+  Vec2 DesignToWindow(Vec2 designPoint, int designW = kDesignWidth, int designH = kDesignHeight) const;
   // Touch events carry 0..1 of the window.
-  Vec2 TouchToDesign(float nx, float ny, int designW = 1080, int designH = 1920) const;
+  Vec2 TouchToDesign(float nx, float ny, int designW = kDesignWidth, int designH = kDesignHeight) const;
 
  private:
   bool Open(const char* title, int w, int h, unsigned flags, bool vsync);
