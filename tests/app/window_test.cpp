@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -110,6 +111,49 @@ TEST(WindowTest, OpensOnTheOffscreenDriverWithoutErrors) {
   EXPECT_EQ(st, 0) << out;
   EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
   EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
+}
+
+// A script given without --headless plays in the window on the same virtual
+// clock: the same trace, the same pictures, the same failures as headless.
+TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
+  ASSERT_FALSE(Bin().empty());
+  struct Case {
+    const char* name;
+    const char* script;
+    int status;
+    const char* errorText;  // in standard error when the run fails
+  } cases[] = {
+      {"tap and shot", "wait 0.2\ntap Button\nframes 3\nshot one\n", 0, ""},
+      {"unknown command", "frames 2\nbogus\n", 2, "script.txt: line 2: unknown command 'bogus'"},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("vantor-window-script-" + std::to_string(getpid()));
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    { std::ofstream(dir / "script.txt") << c.script; }
+    std::string traces[2], errors[2];
+    int status[2];
+    const char* modes[2] = {"", "--headless "};
+    for (int m = 0; m < 2; ++m) {
+      const fs::path out = dir / (std::to_string(m) + ".trace"), err = dir / (std::to_string(m) + ".err");
+      status[m] = Shell("{ " + std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
+                        "' " + modes[m] + "--script '" + (dir / "script.txt").string() + "' --scene Test --shots '" +
+                        (dir / std::to_string(m)).string() + "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
+      traces[m] = vt::testing::ReadAll(out);
+      errors[m] = vt::testing::ReadAll(err);
+    }
+    EXPECT_EQ(status[0], c.status) << c.name << "\n" << errors[0];
+    EXPECT_EQ(status[1], c.status) << c.name << "\n" << errors[1];
+    EXPECT_FALSE(traces[0].empty()) << c.name;
+    EXPECT_EQ(traces[0], traces[1]) << c.name;
+    for (const std::string& e : errors) EXPECT_NE(e.find(c.errorText), std::string::npos) << c.name << "\n" << e;
+    if (c.status == 0) {
+      const std::string window = vt::testing::ReadAll(dir / "0" / "one.png");
+      EXPECT_GT(window.size(), 1000u) << c.name;
+      EXPECT_TRUE(window == vt::testing::ReadAll(dir / "1" / "one.png")) << c.name << ": the pictures differ";
+    }
+  }
+  fs::remove_all(dir);
 }
 
 // Xvfb on a display of its own, the toy in it, one click on the test scene's

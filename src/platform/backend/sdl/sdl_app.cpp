@@ -90,7 +90,9 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
     return renderer.SavePng(file);
   };
   int status = app.Run();
-  if (status != 0) std::fprintf(stderr, "vantor: %s\n", app.error().c_str());
+  // The same line as the headless run's: a failed script line names its file.
+  if (status != 0)
+    std::fprintf(stderr, "vantor: %s%s\n", status == 2 ? (opt_.script + ": ").c_str() : "", app.error().c_str());
   return status;
 }
 
