@@ -23,7 +23,7 @@ struct Env {
   bool ok = false;
 
   Env() {
-    ok = window.CreateOffscreen(540, 960) && renderer.Init(1080, 1920);
+    ok = window.CreateOffscreen(540, 960) && renderer.Init();
     if (!ok) return;
     // A character-sized picture with soft alpha, like the toy's sprites.
     const int n = 256;

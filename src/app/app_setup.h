@@ -13,8 +13,8 @@ void RouteLayerLogs();
 // interface hooks for the runner, offscreen pictures for `shot`.
 void WireHeadless(HeadlessApp& app);
 
-// The window: SDL2 + GLES 3.0, mouse and touch, the audio device. With a
-// script (no --headless) the script plays in the window on the virtual clock.
+// The window backend (platform/backend/sdl/sdl_app.h) with the same layers
+// wired; a script (no --headless) is wired as the headless run is.
 // Returns the process exit status.
 int RunWindow(const AppOptions& opt);
 

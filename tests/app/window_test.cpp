@@ -1,6 +1,9 @@
 // The real window: it opens on the offscreen driver and under an X server, and a
 // click sent by xdotool reaches the press handler of the object under it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -41,6 +45,65 @@ int Shell(const std::string& cmd, std::string* out = nullptr) {
 
 bool Have(const char* tool) { return Shell(std::string("command -v ") + tool + " >/dev/null") == 0; }
 
+// An X server on a display number it picks itself (-displayfd), so parallel
+// runs never share one. Ready once it has written that number: it does so only
+// when it accepts connections.
+class Xvfb {
+ public:
+  // The display (":N"), or "" with `error` set.
+  std::string Start(std::string& error) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      error = "pipe failed";
+      return "";
+    }
+    const std::string fd = std::to_string(fds[1]);
+    pid_ = fork();
+    if (pid_ == 0) {
+      fcntl(fds[1], F_SETFD, 0);  // the one descriptor Xvfb inherits
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      error = "fork failed";
+      return "";
+    }
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fds[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
+      char buf[32];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;  // Xvfb exited without a display
+      number.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+      error = "Xvfb gave no display number within 20 s";
+      return "";
+    }
+    number.resize(number.find('\n'));
+    return ":" + number;
+  }
+
+  ~Xvfb() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 TEST(WindowTest, OpensOnTheOffscreenDriverWithoutErrors) {
   ASSERT_FALSE(Bin().empty());
   std::string out;
@@ -50,16 +113,59 @@ TEST(WindowTest, OpensOnTheOffscreenDriverWithoutErrors) {
   EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
 }
 
+// A script given without --headless plays in the window on the same virtual
+// clock: the same trace, the same pictures, the same failures as headless.
+TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
+  ASSERT_FALSE(Bin().empty());
+  struct Case {
+    const char* name;
+    const char* script;
+    int status;
+    const char* errorText;  // in standard error when the run fails
+  } cases[] = {
+      {"tap and shot", "wait 0.2\ntap Button\nframes 3\nshot one\n", 0, ""},
+      {"unknown command", "frames 2\nbogus\n", 2, "script.txt: line 2: unknown command 'bogus'"},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("vantor-window-script-" + std::to_string(getpid()));
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    { std::ofstream(dir / "script.txt") << c.script; }
+    std::string traces[2], errors[2];
+    int status[2];
+    const char* modes[2] = {"", "--headless "};
+    for (int m = 0; m < 2; ++m) {
+      const fs::path out = dir / (std::to_string(m) + ".trace"), err = dir / (std::to_string(m) + ".err");
+      status[m] = Shell("{ " + std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
+                        "' " + modes[m] + "--script '" + (dir / "script.txt").string() + "' --scene Test --shots '" +
+                        (dir / std::to_string(m)).string() + "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
+      traces[m] = vt::testing::ReadAll(out);
+      errors[m] = vt::testing::ReadAll(err);
+    }
+    EXPECT_EQ(status[0], c.status) << c.name << "\n" << errors[0];
+    EXPECT_EQ(status[1], c.status) << c.name << "\n" << errors[1];
+    EXPECT_FALSE(traces[0].empty()) << c.name;
+    EXPECT_EQ(traces[0], traces[1]) << c.name;
+    for (const std::string& e : errors) EXPECT_NE(e.find(c.errorText), std::string::npos) << c.name << "\n" << e;
+    if (c.status == 0) {
+      const std::string window = vt::testing::ReadAll(dir / "0" / "one.png");
+      EXPECT_GT(window.size(), 1000u) << c.name;
+      EXPECT_TRUE(window == vt::testing::ReadAll(dir / "1" / "one.png")) << c.name << ": the pictures differ";
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // Xvfb on a display of its own, the toy in it, one click on the test scene's
 // "Button" (world (-2, 3) on a camera of size 9.6 over 1080×1920).
 TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   ASSERT_FALSE(Bin().empty());
   if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  const int display = 90 + (getpid() % 9);
-  const std::string disp = ":" + std::to_string(display);
+  Xvfb xvfb;
+  std::string xvfbError;
+  const std::string disp = xvfb.Start(xvfbError);
+  ASSERT_FALSE(disp.empty()) << xvfbError;
   const fs::path log = fs::temp_directory_path() / ("vantor-window-" + std::to_string(getpid()) + ".log");
-  Shell("Xvfb " + disp + " -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & echo $! > " + log.string() + ".xpid");
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   // About ten seconds of frames at most; the test ends it once the click is seen.
   Shell(std::string(kNoDriverLeaks) + "DISPLAY=" + disp + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
         "' --scene Test --frames 600 >" + log.string() + " 2>&1 & echo $! > " + log.string() + ".pid");
@@ -90,7 +196,7 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
     out = vt::testing::ReadAll(log);
     if (out.find("TestProbe Button OnPointerDown") != std::string::npos) break;
   }
-  Shell("kill $(cat " + log.string() + ".pid) $(cat " + log.string() + ".xpid) 2>/dev/null; sleep 0.2");
+  Shell("kill $(cat " + log.string() + ".pid) 2>/dev/null; sleep 0.2");
   ASSERT_FALSE(wid.empty()) << "no window appeared\n" << out;
   EXPECT_TRUE(clicked) << geometry;
   EXPECT_NE(out.find("TestProbe Button OnPointerDown"), std::string::npos) << out;
@@ -98,7 +204,6 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   std::error_code ec;
   fs::remove(log, ec);
   fs::remove(log.string() + ".pid", ec);
-  fs::remove(log.string() + ".xpid", ec);
 }
 
 }  // namespace

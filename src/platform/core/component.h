@@ -16,7 +16,7 @@ class Transform;
 struct TypeInfo;
 
 // What a pointer hook receives. Positions are screen pixels of the design
-// resolution (1080×1920, origin bottom-left) and the matching world point.
+// screen (render/design_size.h: origin bottom-left) and the matching world point.
 struct PointerEventData {
   Vec2 position;       // screen
   Vec2 pressPosition;  // screen, where the press began

@@ -1,9 +1,10 @@
 // The orthographic scene camera: maps between world points and screen pixels
-// of the design resolution (1080×1920, origin bottom-left). Its position is its
+// of the design screen (design_size.h). Its position is its
 // object's transform, so anything that moves the object (a shake) moves the view.
 #pragma once
 
 #include "platform/core/registry.h"
+#include "platform/render/design_size.h"
 
 namespace vt {
 
@@ -29,9 +30,6 @@ class MainCamera {
 
 class Camera : public Component {
  public:
-  static constexpr int kDesignWidth = 1080;
-  static constexpr int kDesignHeight = 1920;
-
   static constexpr MainCamera main{};
 
   float orthographicSize = 5;  // half the view height in world units

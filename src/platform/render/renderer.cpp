@@ -658,9 +658,9 @@ Renderer::~Renderer() {
   if (impl_->ready) impl_->Shutdown();
 }
 
-bool Renderer::Init(int designW, int designH, int targetW, int targetH) {
+bool Renderer::Init(const RendererDef& def) {
   if (impl_->ready) impl_->Shutdown();
-  if (!impl_->Init(designW, designH, targetW, targetH)) {
+  if (!impl_->Init(def.designWidth, def.designHeight, def.targetWidth, def.targetHeight)) {
     impl_->Shutdown();
     return false;
   }

@@ -7,11 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/design_size.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/letterbox.h"
 #include "platform/render/texture_cache.h"
 
 namespace vt::render {
+
+// How a renderer starts: Init({.targetWidth = w, .targetHeight = h}).
+struct RendererDef {
+  int designWidth = kDesignWidth;  // pixels of the picture the scene is laid out on
+  int designHeight = kDesignHeight;
+  // Pixels the picture is drawn at when smaller than the design size (a small
+  // window needs no more); 0 keeps the design size.
+  int targetWidth = 0;
+  int targetHeight = 0;
+};
 
 class Renderer {
  public:
@@ -21,10 +32,9 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Needs a current OpenGL ES 3.0 context; false (with one log line) otherwise.
-  // The picture is drawn at targetW×targetH when given and smaller than the
-  // design size (a small window needs no more pixels); interface quads stay in
-  // design pixels, and ReadPixels/SavePng give the target size.
-  bool Init(int designW = 1080, int designH = 1920, int targetW = 0, int targetH = 0);
+  // Interface quads stay in design pixels; ReadPixels/SavePng give the size
+  // the picture is drawn at (the target when one is set).
+  bool Init(const RendererDef& def = {});
   // Frees every GL object; call while the context is still current.
   void Shutdown();
   bool Ready() const;

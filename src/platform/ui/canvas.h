@@ -1,19 +1,17 @@
 // The screen canvas: the root of an interface tree. It covers the whole
-// 1080×1920 design screen; canvases draw and take pointer hits in ascending
+// design screen (render/design_size.h); canvases draw and take pointer hits in ascending
 // sortingOrder, ties in hierarchy order.
 #pragma once
 
 #include <vector>
 
 #include "platform/core/registry.h"
+#include "platform/render/design_size.h"
 
 namespace vt {
 
 class Canvas : public Component {
  public:
-  static constexpr float kWidth = 1080;
-  static constexpr float kHeight = 1920;
-
   int sortingOrder = 0;
   // Drawn before the world's sprites (a background picture); it takes no
   // pointer hits, so the world in front of it stays reachable.

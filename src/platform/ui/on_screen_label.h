@@ -31,7 +31,7 @@ class OnScreenLabel {
 
   // A rectangle given from the screen's top-left corner (y down), as
   // immediate-mode layouts are usually written, in the engine's convention.
-  static Rect FromTopLeft(float x, float y, float w, float h) { return {x, Canvas::kHeight - y - h, w, h}; }
+  static Rect FromTopLeft(float x, float y, float w, float h) { return {x, float(kDesignHeight) - y - h, w, h}; }
 
   // The labels queued during the current frame.
   static const std::vector<Item>& ThisFrame();

@@ -16,9 +16,9 @@ Rect UiGeometry::ScreenRect() const {
 
 UiGeometry UiGeometry::Screen() {
   UiGeometry g;
-  g.size = {Canvas::kWidth, Canvas::kHeight};
+  g.size = {float(kDesignWidth), float(kDesignHeight)};
   g.pivot = {0.5f, 0.5f};
-  g.origin = {Canvas::kWidth * 0.5f, Canvas::kHeight * 0.5f};
+  g.origin = {kDesignWidth * 0.5f, kDesignHeight * 0.5f};
   return g;
 }
 

@@ -62,7 +62,7 @@ class RenderFixture {
   TextureId disc = 0;      // 64x64 white disc, transparent outside, soft edge
 
   RenderFixture() {
-    ok = window.CreateOffscreen(kWinW, kWinH) && renderer.Init(kDesignW, kDesignH);
+    ok = window.CreateOffscreen(kWinW, kWinH) && renderer.Init({.designWidth = kDesignW, .designHeight = kDesignH});
     if (!ok) return;
     std::vector<uint8_t> px(64 * 64 * 4);
     for (int y = 0; y < 64; ++y)

@@ -783,6 +783,38 @@ TEST_F(PresentTest, SavePngWritesTheFrame) {
   std::filesystem::remove_all(std::filesystem::path(path).parent_path().parent_path());
 }
 
+// The definition's target shrinks the drawn picture, never grows it, and
+// leaves the design size (the interface's pixels) alone.
+TEST_F(PresentTest, DefinitionSetsDesignAndDrawnSizes) {
+  struct Case {
+    const char* name;
+    RendererDef def;
+    int readW, readH;
+  } cases[] = {
+      {"defaults", {}, kDesignWidth, kDesignHeight},
+      {"half-size target", {.targetWidth = 540, .targetHeight = 960}, 540, 960},
+      {"target above the design size", {.targetWidth = 2160, .targetHeight = 3840}, kDesignWidth, kDesignHeight},
+      {"own design size", {.designWidth = 200, .designHeight = 100}, 200, 100},
+      {"own design size, smaller target", {.designWidth = 200, .designHeight = 100, .targetWidth = 50, .targetHeight = 25},
+       50, 25},
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    ASSERT_TRUE(r.Init(c.def)) << c.name;
+    EXPECT_EQ(r.DesignWidth(), c.def.designWidth) << c.name;
+    EXPECT_EQ(r.DesignHeight(), c.def.designHeight) << c.name;
+    r.Render(gpu().Frame({0, 0, 1, 1}), 0, 0);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(r.ReadPixels(px, w, h)) << c.name;
+    EXPECT_EQ(w, c.readW) << c.name;
+    EXPECT_EQ(h, c.readH) << c.name;
+    ASSERT_EQ(px.size(), size_t(w) * size_t(h) * 4) << c.name;
+    EXPECT_EQ(px[2], 255) << c.name << ": the clear colour reaches the picture";
+    r.Shutdown();
+  }
+}
+
 TEST_F(PresentTest, RendererWithoutContextOrInitFailsSoftly) {
   LogCapture log;
   Renderer unused;
@@ -796,7 +828,7 @@ TEST_F(PresentTest, RendererWithoutContextOrInitFailsSoftly) {
   gpu().window.MakeCurrent();
   EXPECT_TRUE(log.Contains("context"));
   EXPECT_GE(log.Count(LogLevel::Error), 3);
-  EXPECT_FALSE(unused.Init(0, 100));
+  EXPECT_FALSE(unused.Init({.designWidth = 0, .designHeight = 100}));
 }
 
 }  // namespace

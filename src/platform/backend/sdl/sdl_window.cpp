@@ -172,18 +172,4 @@ render::Letterbox SdlWindow::DesignLetterbox(int designW, int designH) const {
   return render::Letterbox::Fit(w, h, designW, designH);
 }
 
-Vec2 SdlWindow::WindowToDesign(Vec2 windowPoint, int designW, int designH) const {
-  return DesignLetterbox(designW, designH).WindowToDesign(windowPoint);
-}
-
-Vec2 SdlWindow::DesignToWindow(Vec2 designPoint, int designW, int designH) const {
-  return DesignLetterbox(designW, designH).DesignToWindow(designPoint);
-}
-
-Vec2 SdlWindow::TouchToDesign(float nx, float ny, int designW, int designH) const {
-  int w, h;
-  WindowSize(w, h);
-  return WindowToDesign({nx * float(w), ny * float(h)}, designW, designH);
-}
-
 }  // namespace vt

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/math.h"
+#include "platform/render/design_size.h"
 #include "platform/render/letterbox.h"
 
 struct SDL_Window;
@@ -52,13 +52,9 @@ class SdlWindow {
   void DrawableSize(int& w, int& h) const;  // GL pixels: pass these to Renderer::Render
   void WindowSize(int& w, int& h) const;    // points: what mouse events count in
 
-  // Letterbox of the design picture in window points, and the point mappings
-  // the input code needs (design pixels: bottom-left origin, y up).
-  render::Letterbox DesignLetterbox(int designW = 1080, int designH = 1920) const;
-  Vec2 WindowToDesign(Vec2 windowPoint, int designW = 1080, int designH = 1920) const;
-  Vec2 DesignToWindow(Vec2 designPoint, int designW = 1080, int designH = 1920) const;
-  // Touch events carry 0..1 of the window.
-  Vec2 TouchToDesign(float nx, float ny, int designW = 1080, int designH = 1920) const;
+  // Letterbox of the design picture in window points: it maps input points
+  // to design pixels (bottom-left origin, y up) and back.
+  render::Letterbox DesignLetterbox(int designW = kDesignWidth, int designH = kDesignHeight) const;
 
  private:
   bool Open(const char* title, int w, int h, unsigned flags, bool vsync);
