@@ -59,7 +59,7 @@ struct Env {
   SdlWindow window;
   Renderer renderer;
   bool ok = false;
-  Env() { ok = window.CreateOffscreen(540, 960) && renderer.Init(1080, 1920); }
+  Env() { ok = window.CreateOffscreen(540, 960) && renderer.Init(); }
 };
 // Kept to the end of the process: tearing the driver down at exit only adds noise.
 Env& GetEnv() {

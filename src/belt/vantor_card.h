@@ -1,6 +1,6 @@
 // A card: chosen from the case, flipped, pushed into the belt, read aloud,
 // transformed with, and flown out. The transformation lives in
-// vantor_card_henshin.cpp.
+// vantor_card_henshin.cpp, the attack effects in vantor_card_attack.cpp.
 #pragma once
 
 #include "common/types.h"
