@@ -13,6 +13,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 GameObject* CurChar() {
   VantorDriver* d = VantorDriver::instance.get();

@@ -20,6 +20,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 
 void Fire(const Ref<Animator>& a, const std::string& trigger) {

@@ -17,6 +17,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 
 constexpr const char* kPeople = "People";

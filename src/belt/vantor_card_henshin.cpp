@@ -15,6 +15,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 
 VideoManager* Video(const Component& who, const std::string& clip) {

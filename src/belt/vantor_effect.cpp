@@ -19,6 +19,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 // ---------------------------------------------------------------- VantorEffect
 
 void VantorEffect::CheckPos() {

@@ -7,9 +7,67 @@
 #include "platform/core/registry.h"
 #include "platform/core/world.h"
 
+// Engine classes the toy's headers refer to by handle or pointer.
+namespace vt {
+class Animator;
+class AudioSource;
+class BoxCollider2D;
+class Camera;
+class Canvas;
+class GraphicRaycaster;
+class Image;
+class Light2D;
+class Physics2DRaycaster;
+class PostVolume;
+class RectTransform;
+class Sequence;
+class Slider;
+class SpriteMask;
+class SpriteRenderer;
+class StyledText;
+class Text;
+class Toggle;
+class VideoPlayer;
+}  // namespace vt
+
 namespace vantor {
 
-using namespace vt;
+// The engine's vocabulary the toy's declarations use, named one by one.
+using vt::Animator;
+using vt::AudioSource;
+using vt::BoxCollider2D;
+using vt::Camera;
+using vt::Canvas;
+using vt::Color;
+using vt::Component;
+using vt::EnumFromName;
+using vt::EnumName;
+using vt::EventList;
+using vt::GameObject;
+using vt::GraphicRaycaster;
+using vt::Image;
+using vt::json;
+using vt::Light2D;
+using vt::Physics2DRaycaster;
+using vt::PointerEventData;
+using vt::PostVolume;
+using vt::RecordFields;
+using vt::RectTransform;
+using vt::Ref;
+using vt::Routine;
+using vt::RoutineId;
+using vt::Sequence;
+using vt::Slider;
+using vt::SpriteMask;
+using vt::SpriteRenderer;
+using vt::StyledText;
+using vt::Text;
+using vt::Toggle;
+using vt::Transform;
+using vt::TypeBuilder;
+using vt::Vec2;
+using vt::Vec3;
+using vt::VideoPlayer;
 
 enum class VantorDriverSState : int32_t { Open = 0, Close = 1 };
 enum class VantorState : int32_t { None = 0, Slash = 1, Blast = 2, Fs = 3, Ys = 4 };

@@ -3,6 +3,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void UIManager::TogglePanel() {
   if (GameObject* p = tessilPanel.get()) p->SetActive(!p->activeSelf());
 }

@@ -21,6 +21,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 void Fire(const Ref<Animator>& a, const std::string& trigger) {
   if (Animator* an = a.get()) an->SetTrigger(trigger);

@@ -10,6 +10,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void ZentabButton::Awake() {
   if (SpriteRenderer* own = GetComponent<SpriteRenderer>()) sr = Ref<SpriteRenderer>(own);
 }

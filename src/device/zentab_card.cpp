@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void ZentabCard::OnEnters() {
   if (Zentab* z = Zentab::instance.get()) z->Enter();
 }

@@ -10,6 +10,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 // The index trios: columns 1-3 and rows 4-6 of the three-row layout.
 constexpr std::initializer_list<int> kTrio1 = {0, 4, 3};

@@ -10,6 +10,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void AxisConstrainedDragger::Start() {
   mainCam = Camera::main;
   if (static_cast<uint32_t>(moveAxis) > static_cast<uint32_t>(Axis::Z))

@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void LinkedDragController2D::Start() {
   mainCam = Camera::main;
   if (!leftObj || !centerObj || !rightObj) Log::Error("请在Inspector中分配 leftObj、centerObj、rightObj！");

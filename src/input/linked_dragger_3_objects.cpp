@@ -11,6 +11,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void LinkedDragger3Objects::Start() {
   mainCam = Camera::main;
   std::string missing;

@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void CameraShake::Awake() { instance = Ref<CameraShake>(this); }
 
 void CameraShake::Start() { originalPosition = transform().position(); }

@@ -13,6 +13,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 // Shortest text that reads back as the same float ("3.5", "10.77033").
 std::string FloatText(float v) {

@@ -11,7 +11,7 @@ class ClickUtil {
  public:
   static bool IsTopMostHit(Component* mb);
   static bool IsTopMostHit2D(Transform* self);
-  static bool IsTopMostHit3D(Transform* self, const Ray& ray);
+  static bool IsTopMostHit3D(Transform* self, const vt::Ray& ray);
 };
 
 }  // namespace vantor

@@ -6,6 +6,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void SoundManager::Awake() {
   instance = Ref<SoundManager>(this);
   audioSource = Ref<AudioSource>(GetComponent<AudioSource>());

@@ -19,7 +19,7 @@ class SoundManager : public Component {
   float curLength = 0;  // length of the clip PlaySound started last; seconds (0 when it was missing)
   // Keyed by the path exactly as the caller spelled it; a miss is cached as an
   // empty clip named by its path, so it stays silent and is never loaded again.
-  std::map<std::string, AudioClipPtr> dictAudio;
+  std::map<std::string, vt::AudioClipPtr> dictAudio;
 
   void Awake() override;
 
@@ -31,8 +31,8 @@ class SoundManager : public Component {
   void PlaySound(const std::string& path, float volume = 1);
   void StopSound();
   float GetAudioLength(const std::string& path);
-  AudioClipPtr LoadAudio(const std::string& path);
-  AudioClipPtr GetAudio(const std::string& path);
+  vt::AudioClipPtr LoadAudio(const std::string& path);
+  vt::AudioClipPtr GetAudio(const std::string& path);
 
   void PlayBGM(const std::string& name, float volume = 1);
   void StopBGM();

@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void Tip::Awake() {
   instance = Ref<Tip>(this);
   if (!audioSource) audioSource = Ref<AudioSource>(GetComponent<AudioSource>());

@@ -74,7 +74,7 @@ class Tip : public Component {
   static void Register(TypeBuilder<Tip>& t);
 
  private:
-  AudioClipPtr Load(const std::string& path) const;
+  vt::AudioClipPtr Load(const std::string& path) const;
 };
 
 }  // namespace vantor

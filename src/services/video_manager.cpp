@@ -11,6 +11,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 // Every step with the clip's resolved name goes to the world's observer (the trace).
 void TraceVideo(const std::string& action, const std::string& clip) {

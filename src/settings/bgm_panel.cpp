@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void BgmPanel::Start() {
   playImage = Ref<Image>(PlayButton ? PlayButton->GetComponent<Image>() : nullptr);
   isPlayBgm = false;

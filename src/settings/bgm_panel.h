@@ -30,7 +30,7 @@ class BgmPanel : public Component {
   void Start() override;
   void Update() override;
 
-  void ChangeBgm(AudioClipPtr audioClip);
+  void ChangeBgm(vt::AudioClipPtr audioClip);
   void PlayPanelBgm();
   void PlayOrPause();
   void KeepPlayOrPause();

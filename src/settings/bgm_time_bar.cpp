@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 std::string MinSec(int s) {
   std::string sec = std::to_string(s % 60);

@@ -3,6 +3,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void ChangeBgButton::ChangeBackground() {
   if (Image* bg = bgImage.get())
     if (Image* own = image.get()) bg->SetSprite(own->sprite);

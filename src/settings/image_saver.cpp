@@ -8,6 +8,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 std::string ImageSaver::PictureName(const std::string& spritePath) {
   auto slash = spritePath.find_last_of('/');
   std::string name = slash == std::string::npos ? spritePath : spritePath.substr(slash + 1);

@@ -3,6 +3,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void PanelSwitch::Switch() {
   if (GameObject* p = panel.get()) p->SetActive(!p->activeSelf());
 }

@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 std::string SetAudioName::ClipName(const std::string& path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -26,8 +26,8 @@ class SetAudioName : public Component {
   static void Register(TypeBuilder<SetAudioName>& t);
 
  private:
-  static void Deliver(Ref<SetAudioName> self, AudioClipPtr clip);
-  std::weak_ptr<const audio::AudioClip> loaded_;  // kept alive by the panel's channel while in use
+  static void Deliver(Ref<SetAudioName> self, vt::AudioClipPtr clip);
+  std::weak_ptr<const vt::audio::AudioClip> loaded_;  // kept alive by the panel's channel while in use
   bool loading_ = false;
 };
 

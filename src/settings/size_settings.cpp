@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 
 // Shortest digits that read back as the same float, always with a point.

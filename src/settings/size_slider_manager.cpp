@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 std::string SizeSliderManager::FilePath() const { return AppData::Get().PathOf(kFileName); }
 
 void SizeSliderManager::Awake() {

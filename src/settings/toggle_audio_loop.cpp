@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void ToggleAudioLoop::Start() {
   SettingsStore& store = SettingsStore::Get();
   Toggle* t = loopToggle.get();

@@ -6,6 +6,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void ToggleSaver::Start() {
   SettingsStore& store = SettingsStore::Get();
   Toggle* t = targetToggle.get();

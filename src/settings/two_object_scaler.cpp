@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 namespace {
 void SetUniformScale(GameObject* o, float s) {
   if (o) o->transform().SetLocalScale({s, s, s});

@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void VolumeSlider::Start() {
   InitializeUI();
   LoadVolume();

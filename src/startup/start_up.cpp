@@ -16,6 +16,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void StartUp::Press() {
   VantorDriver* d = VantorDriver::instance.get();
   if (isStartUp || !d || d->vantorDriverSState != VantorDriverSState::Close) return;

@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void DestoryEffect::OnEnable() {
   CancelInvoke("ToDestoryEffect");
   CancelInvoke("ToDisableEffect");

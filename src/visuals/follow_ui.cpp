@@ -7,6 +7,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void FollowUI::Awake() {
   rectTransform = Ref<RectTransform>(GetComponent<RectTransform>());
   if (!worldCamera) worldCamera = Camera::main;

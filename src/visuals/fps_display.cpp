@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void FPSDisplay::Update() {
   if (Keyboard::GetKeyDown(KeyCode::F3)) Toggle();
   deltaTime += (Time::deltaTime() - deltaTime) * kSmoothing;

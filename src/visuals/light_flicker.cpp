@@ -10,6 +10,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void LightFlicker::Awake() {
   lightComp = Ref<Light2D>(GetComponent<Light2D>());
   if (Light2D* l = lightComp.get()) baseIntensity = l->intensity;

@@ -6,6 +6,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void MaterialOffsetController::Start() {
   SpriteRenderer* sr = GetComponent<SpriteRenderer>();
   if (!sr) return;  // nothing to step: stays idle

@@ -2,5 +2,7 @@
 #include "visuals/set_is_ui.h"
 
 namespace vantor {
+
+using namespace vt;
 VT_REGISTER_COMPONENT(SetIsUi);
 }  // namespace vantor

@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void SetMask::Update() {
   SpriteRenderer* sr = spriteRenderer.get();
   SpriteMask* mask = spriteMask.get();

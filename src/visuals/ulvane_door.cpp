@@ -5,6 +5,8 @@
 
 namespace vantor {
 
+using namespace vt;
+
 void UlvaneDoor::SetOrder() {
   if (SpriteRenderer* d = ulvaneDoor.get()) {
     d->sortingLayer = kCharacterLayer;

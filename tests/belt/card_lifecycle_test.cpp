@@ -7,6 +7,8 @@
 #include "platform/input/pointer_input.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 using testing::BeltOptions;

@@ -8,6 +8,8 @@
 #include "services/video_manager.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 using testing::BeltOptions;

@@ -8,6 +8,8 @@
 #include "services/camera_shake.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 using testing::BeltOptions;

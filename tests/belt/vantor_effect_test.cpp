@@ -4,6 +4,8 @@
 #include "belt/card_fixture.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 using testing::BeltOptions;

@@ -6,6 +6,8 @@
 #include "device/zentab_fixture.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 using testing::kFrame;

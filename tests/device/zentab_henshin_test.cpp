@@ -7,6 +7,8 @@
 #include "device/zentab_fixture.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 using testing::DeviceOptions;

@@ -10,6 +10,8 @@
 #include "device/zentab_fixture.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 using testing::DeviceOptions;

@@ -12,6 +12,8 @@
 
 namespace vantor::testing {
 
+using namespace vt;
+
 // What a card does when it sits fully inserted: switch its dragger off and lock it.
 class DragInsertLock : public Component {
  public:

@@ -2,5 +2,7 @@
 #include "drag_test_util.h"
 
 namespace vantor::testing {
+
+using namespace vt;
 VT_REGISTER_COMPONENT(DragEventProbe);
 }  // namespace vantor::testing

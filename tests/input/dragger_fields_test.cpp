@@ -15,6 +15,8 @@
 #include "platform/resources/scene_io.h"
 
 namespace vantor::testing {
+
+using namespace vt;
 namespace {
 
 struct FieldRow {

@@ -6,6 +6,8 @@
 #include "input/axis_constrained_dragger.h"
 
 namespace vantor::testing {
+
+using namespace vt;
 namespace {
 
 class DraggerReentryTest : public DragFixture {};

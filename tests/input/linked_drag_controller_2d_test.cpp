@@ -8,6 +8,8 @@
 #include "platform/resources/scene_io.h"
 
 namespace vantor::testing {
+
+using namespace vt;
 namespace {
 
 // Left side under a scaled holder (world x is what moves), centre and right at

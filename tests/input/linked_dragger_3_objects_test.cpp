@@ -11,6 +11,8 @@
 #include "platform/resources/scene_io.h"
 
 namespace vantor::testing {
+
+using namespace vt;
 namespace {
 
 using DragTarget = LinkedDragger3Objects::DragTarget;

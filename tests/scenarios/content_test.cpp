@@ -43,6 +43,8 @@
 #include "services/sound_manager.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 namespace fs = std::filesystem;

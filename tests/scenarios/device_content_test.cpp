@@ -18,6 +18,8 @@
 #include "platform/resources/scene_io.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 const std::string kAudio = std::string(VANTOR_SOURCE_DIR) + "/content/Audio/Zentab/";

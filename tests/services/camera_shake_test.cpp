@@ -5,6 +5,8 @@
 #include "support/toy_fixture.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 class CameraShakeTest : public testing::ToyFixture {

@@ -11,6 +11,8 @@
 #include "platform/render/sprite_renderer.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 class Asker : public Component {

@@ -7,6 +7,8 @@
 #include "support/toy_fixture.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 class SoundManagerTest : public testing::ToyFixture {

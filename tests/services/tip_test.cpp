@@ -8,6 +8,8 @@
 #include "support/toy_fixture.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0 + 1e-6;

@@ -12,6 +12,8 @@
 #include "platform/video/video_test_util.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 constexpr double kFrame = 1.0 / 60 + 1e-6;

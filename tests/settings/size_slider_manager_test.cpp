@@ -8,6 +8,8 @@
 #include "settings/size_settings.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 std::string Scene(const std::string& extra = "") {

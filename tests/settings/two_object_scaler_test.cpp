@@ -6,6 +6,8 @@
 #include "settings/settings_fixture.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 const char* kScene = R"({"objects":[

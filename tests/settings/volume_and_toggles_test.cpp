@@ -8,6 +8,8 @@
 #include "settings/volume_slider.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 const char* kScene = R"({"objects":[

@@ -13,6 +13,8 @@
 #include "visuals/ulvane_door.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 // ---------------------------------------------------------------- LightFlicker

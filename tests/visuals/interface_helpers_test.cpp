@@ -14,6 +14,8 @@
 #include "visuals/fps_display.h"
 
 namespace vantor {
+
+using namespace vt;
 namespace {
 
 // ---------------------------------------------------------------- FollowUI
