@@ -1,8 +1,8 @@
 // The floor for start-up: a bare SDL2 + GLES 3.0 window that clears, presents
 // once and exits, with none of the engine. startup_bench compares the toy to it.
 // With --report it prints the milliseconds from process start to that first swap.
-#include <SDL.h>
 #include <GLES3/gl3.h>
+#include <SDL.h>
 #include <time.h>
 #include <unistd.h>
 

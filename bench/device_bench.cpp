@@ -20,16 +20,18 @@
 
 namespace {
 
-const char* const kRiders[9] = {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra"};
-const char* const kTemplates[9] = {"Ambrel", "Corvane", "Pellix", "Sorin", "Ulvane", "Wrenna", "Torrak", "Jastro", "Noctra"};
+const char* const kRiders[9] = {"ambrel", "corvane", "pellix", "sorin", "ulvane",
+                                "wrenna", "torrak",  "jastro", "noctra"};
+const char* const kTemplates[9] = {"Ambrel", "Corvane", "Pellix", "Sorin", "Ulvane",
+                                   "Wrenna", "Torrak",  "Jastro", "Noctra"};
 
 struct Toy {
   vt::World world;
   vantor::Zentab* z = nullptr;
   bool ok = false;
 
-  vantor::ZentabButton* Button(vt::GameObject* parent, const std::string& name, vantor::KbuttonType kind,
-                               float x, float y) {
+  vantor::ZentabButton* Button(vt::GameObject* parent, const std::string& name, vantor::KbuttonType kind, float x,
+                               float y) {
     vt::GameObject* o = world.CreateObject(name, parent);
     o->transform().SetLocalPosition({x, y, 0});
     auto* sr = o->AddComponent<vt::SpriteRenderer>();

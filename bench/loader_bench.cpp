@@ -30,7 +30,8 @@ std::string NestedScene(int n) {
   std::string s = R"({"objects": [{"name": "Top", "children": [)";
   for (int i = 0; i < n; ++i) {
     if (i) s += ',';
-    s += R"({"name": "G)" + std::to_string(i) + R"(", "children": [{"name": "A"}, {"name": "B", "children": [{"name": "C"}]}]})";
+    s += R"({"name": "G)" + std::to_string(i) +
+         R"(", "children": [{"name": "A"}, {"name": "B", "children": [{"name": "C"}]}]})";
   }
   s += "]}]}";
   return s;

@@ -36,8 +36,9 @@ void BM_SixtySecondScript(benchmark::State& state) {
   fs::create_directories(dir);
   fs::path script = dir / "script.txt", trace = dir / "trace.jsonl";
   std::ofstream(script) << SixtySeconds();
-  std::string cmd = "'" + VantorBin() + "' --headless --scene Test --seed 1 --content '" VANTOR_SOURCE_DIR
-                    "/content' --script '" + script.string() + "' --trace '" + trace.string() + "'";
+  std::string cmd = "'" + VantorBin() +
+                    "' --headless --scene Test --seed 1 --content '" VANTOR_SOURCE_DIR "/content' --script '" +
+                    script.string() + "' --trace '" + trace.string() + "'";
   double wall = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();

@@ -130,8 +130,7 @@ Run Spawn(const std::vector<std::string>& args, double timeoutS) {
 
   int status = 0;
   rusage ru{};
-  while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
-  }
+  while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
   run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   run.peakRssMb = double(ru.ru_maxrss) / 1024.0;  // kilobytes on Linux
 

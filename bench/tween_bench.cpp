@@ -2,9 +2,9 @@
 // heap allocations per tween start once the pool has warmed up.
 #include <benchmark/benchmark.h>
 
+#include <tweeny/tweeny.h>
 #include <cstdlib>
 #include <new>
-#include <tweeny/tweeny.h>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -134,8 +134,7 @@ void BM_TweenStartAllocs(benchmark::State& state) {
   int fired = 0;
   size_t starts = 0;
   auto batch = [&] {
-    for (int i = 0; i < kBatch; ++i)
-      vt::DOTween::To(o, &values[i], 1.0f, 0.02f).OnComplete([&fired] { ++fired; });
+    for (int i = 0; i < kBatch; ++i) vt::DOTween::To(o, &values[i], 1.0f, 0.02f).OnComplete([&fired] { ++fired; });
     float* v = &values[0];
     vt::DOTween::To([v] { return *v; }, [v](float x) { *v = x; }, 2.0f, 0.02f).SetTarget(o);
     vt::DOLocalMove(o, {1, 2, 3}, 0.02f);

@@ -80,7 +80,7 @@ struct Figures {
   double uploadMsPerFrame = 0;  // decode and upload the planes
   double emptyMsPerFrame = 0;   // a frame with nothing in it: what any frame costs the software driver
   double ffmpegMsPerFrame = 0;
-  int frames = 0;               // pictures in the clip
+  int frames = 0;  // pictures in the clip
 } figures;
 
 enum class Show { None, Upload, Draw };
@@ -137,8 +137,9 @@ void Decode(benchmark::State& state, Show show) {
   double ms = frames ? cpu * 1000 / frames : 0;
   figures.frames = frames / int(state.iterations());
   state.counters["cpu_ms_per_frame"] = ms;
-  (show == Show::Draw ? figures.oursMsPerFrame : show == Show::Upload ? figures.uploadMsPerFrame
-                                                                       : figures.decodeMsPerFrame) = ms;
+  (show == Show::Draw     ? figures.oursMsPerFrame
+   : show == Show::Upload ? figures.uploadMsPerFrame
+                          : figures.decodeMsPerFrame) = ms;
 }
 void BM_DecodeOnly(benchmark::State& state) { Decode(state, Show::None); }
 void BM_DecodeAndUpload(benchmark::State& state) { Decode(state, Show::Upload); }

@@ -61,7 +61,10 @@ inline const fs::path& ContentCopy() {
     fs::create_directories(d / "Anim/Fuzz");
     fs::create_directories(d / "Scenes");
     vt::Resources::SetRoot(d.string());
-    std::atexit([] { std::error_code e; fs::remove_all(ContentCopy(), e); });
+    std::atexit([] {
+      std::error_code e;
+      fs::remove_all(ContentCopy(), e);
+    });
     return d;
   }();
   return dir;

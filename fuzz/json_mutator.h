@@ -28,13 +28,57 @@ using json = nlohmann::json;
 
 // Keys and strings the loaders give meaning to.
 inline const std::vector<std::string>& Words() {
-  static const std::vector<std::string> w = {
-      "name", "template", "children", "components", "type", "enabled", "active", "position", "rotation", "scale",
-      "objects", "component", "object", "target", "method", "arg", "tracks", "events", "length", "loop", "keys",
-      "t", "v", "path", "property", "interp", "linear", "step", "field", "", "/", "..", "Prefabs/Fuzz/A",
-      "Prefabs/Fuzz/B", "Button.Press", "Button", "Animator", "SpriteRenderer", "AudioSource",
-      "AxisConstrainedDragger.CheckBoundaryEvents", "localPosition", "color", "alpha", "sprite", "#FF00FF80",
-      "onClick", "Main Camera", "Canvas", "RectTransform", "Image", "Text"};
+  static const std::vector<std::string> w = {"name",
+                                             "template",
+                                             "children",
+                                             "components",
+                                             "type",
+                                             "enabled",
+                                             "active",
+                                             "position",
+                                             "rotation",
+                                             "scale",
+                                             "objects",
+                                             "component",
+                                             "object",
+                                             "target",
+                                             "method",
+                                             "arg",
+                                             "tracks",
+                                             "events",
+                                             "length",
+                                             "loop",
+                                             "keys",
+                                             "t",
+                                             "v",
+                                             "path",
+                                             "property",
+                                             "interp",
+                                             "linear",
+                                             "step",
+                                             "field",
+                                             "",
+                                             "/",
+                                             "..",
+                                             "Prefabs/Fuzz/A",
+                                             "Prefabs/Fuzz/B",
+                                             "Button.Press",
+                                             "Button",
+                                             "Animator",
+                                             "SpriteRenderer",
+                                             "AudioSource",
+                                             "AxisConstrainedDragger.CheckBoundaryEvents",
+                                             "localPosition",
+                                             "color",
+                                             "alpha",
+                                             "sprite",
+                                             "#FF00FF80",
+                                             "onClick",
+                                             "Main Camera",
+                                             "Canvas",
+                                             "RectTransform",
+                                             "Image",
+                                             "Text"};
   return w;
 }
 
@@ -70,8 +114,12 @@ class Mutator {
     json* n = nodes[Pick(nodes.size())];
     switch (Pick(10)) {
       case 0:
-      case 1: *n = OtherType(*n); break;
-      case 2: Wrap(*n, 1 + static_cast<int>(Pick(6))); break;
+      case 1:
+        *n = OtherType(*n);
+        break;
+      case 2:
+        Wrap(*n, 1 + static_cast<int>(Pick(6)));
+        break;
       case 3: {
         // Deep: below, near and far above every limit. Past what the library
         // itself can write without deep recursion, a marker is written here and
@@ -87,12 +135,24 @@ class Mutator {
         }
         break;
       }
-      case 4: *n = *nodes[Pick(nodes.size())]; break;  // a copy of another part (may include itself)
-      case 5: RenameKey(*n); break;
-      case 6: DropPart(*n); break;
-      case 7: Multiply(*n); break;
-      case 8: Include(*n); break;
-      default: *n = Scalar(); break;
+      case 4:
+        *n = *nodes[Pick(nodes.size())];
+        break;  // a copy of another part (may include itself)
+      case 5:
+        RenameKey(*n);
+        break;
+      case 6:
+        DropPart(*n);
+        break;
+      case 7:
+        Multiply(*n);
+        break;
+      case 8:
+        Include(*n);
+        break;
+      default:
+        *n = Scalar();
+        break;
     }
   }
 
@@ -113,28 +173,44 @@ class Mutator {
 
   json Scalar() {
     switch (Pick(12)) {
-      case 0: return nullptr;
-      case 1: return Pick(2) == 0;
-      case 2: return static_cast<int64_t>(Pick(2000)) - 1000;
-      case 3: return 1e300;
-      case 4: return -4294967296LL;
-      case 5: return 4294967296ULL;
-      case 6: return 0.5;
-      case 7: return std::string(Pick(2) ? 300 : 70000, 'x');
-      case 8: return json::array();
-      case 9: return json::object();
-      default: return Words()[Pick(Words().size())];
+      case 0:
+        return nullptr;
+      case 1:
+        return Pick(2) == 0;
+      case 2:
+        return static_cast<int64_t>(Pick(2000)) - 1000;
+      case 3:
+        return 1e300;
+      case 4:
+        return -4294967296LL;
+      case 5:
+        return 4294967296ULL;
+      case 6:
+        return 0.5;
+      case 7:
+        return std::string(Pick(2) ? 300 : 70000, 'x');
+      case 8:
+        return json::array();
+      case 9:
+        return json::object();
+      default:
+        return Words()[Pick(Words().size())];
     }
   }
 
   // A value of another kind, built from the old one where that makes sense.
   json OtherType(const json& v) {
     switch (Pick(6)) {
-      case 0: return json::array({v});
-      case 1: return json{{Words()[Pick(Words().size())], v}};
-      case 2: return v.is_string() ? json(static_cast<int64_t>(v.get_ref<const std::string&>().size())) : json(v.dump());
-      case 3: return v.is_structured() ? json(v.size()) : json::array();
-      default: return Scalar();
+      case 0:
+        return json::array({v});
+      case 1:
+        return json{{Words()[Pick(Words().size())], v}};
+      case 2:
+        return v.is_string() ? json(static_cast<int64_t>(v.get_ref<const std::string&>().size())) : json(v.dump());
+      case 3:
+        return v.is_structured() ? json(v.size()) : json::array();
+      default:
+        return Scalar();
     }
   }
 

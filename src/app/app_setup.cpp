@@ -32,8 +32,10 @@ void WireHeadless(HeadlessApp& app) {
     audio.deterministicLoads = true;
     if (!opt.wav.empty()) {
       auto wav = std::make_unique<audio::WavWriter>();
-      if (wav->Open(opt.wav)) audio.SetSink(std::move(wav));
-      else audio.SetSink(std::make_unique<audio::NullSink>());
+      if (wav->Open(opt.wav))
+        audio.SetSink(std::move(wav));
+      else
+        audio.SetSink(std::make_unique<audio::NullSink>());
     } else {
       audio.SetSink(std::make_unique<audio::NullSink>());
     }

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   vt::WireHeadless(app);
   int status = app.Run();
   std::fflush(stdout);
-  if (status != 0) std::fprintf(stderr, "vantor: %s%s\n", status == 2 ? (opt.script + ": ").c_str() : "", app.error().c_str());
+  if (status != 0)
+    std::fprintf(stderr, "vantor: %s%s\n", status == 2 ? (opt.script + ": ").c_str() : "", app.error().c_str());
   return status;
 }

@@ -113,13 +113,9 @@ void Character::ChangeCharFast() {
   SetSpriteTure();
 }
 
-void Character::ToShake() {
-  CameraShake::Request(0.1f, 0.1f);
-}
+void Character::ToShake() { CameraShake::Request(0.1f, 0.1f); }
 
-void Character::ToSmallShake() {
-  CameraShake::Request(0.05f, 0.05f);
-}
+void Character::ToSmallShake() { CameraShake::Request(0.05f, 0.05f); }
 
 void Character::BackToDefault() {
   VantorDriver* d = VantorDriver::instance.get();

@@ -14,9 +14,9 @@ namespace vantor {
 class Character : public Component {
  public:
   Ref<SpriteRenderer> spriteRenderer;
-  Ref<Animator> eyeAnimator;  // optional; fires "eye" for the eye flash
-  Ref<Animator> lightAnimator;  // optional; fires "light" for the light flash
-  float flashTime = 0;  // seconds from start to the eye and light flashes; -1 means never
+  Ref<Animator> eyeAnimator;                          // optional; fires "eye" for the eye flash
+  Ref<Animator> lightAnimator;                        // optional; fires "light" for the light flash
+  float flashTime = 0;                                // seconds from start to the eye and light flashes; -1 means never
   std::vector<Ref<GameObject>> SetActiveBeforeFlash;  // parts shown with the eye flash, hidden on swap or invisibility
   std::string triggerName = "henshin";  // the trigger PlayHenshin fires on the character's own animation controller
 

@@ -86,8 +86,8 @@ class VantorCard : public Component {
   // `extraDistance` along world x in direction `dir` (-1 left, +1 right) while
   // it fades out over `moveTime`, then removed. Not tied to any card, so the
   // start-up sequence makes its rows with the same call.
-  static void SpawnSide(Ref<GameObject> target, const std::string& copyTemplate, int countPerSide,
-                        float firstDistance, float extraDistance, float interval, float moveTime, float dir);
+  static void SpawnSide(Ref<GameObject> target, const std::string& copyTemplate, int countPerSide, float firstDistance,
+                        float extraDistance, float interval, float moveTime, float dir);
   // The waves' shape: eight copies 2, 4, ... 16 units out, 0.02 s apart; the
   // clock-up's (and the start-up sequence's) travel faster than the dash's.
   struct Wave {

@@ -21,7 +21,9 @@ namespace {
 
 VideoManager* Video(const Component& who, const std::string& clip) {
   VideoManager* v = VideoManager::instance.get();
-  if (!v) ComponentLog::Warning(who, "no video service (add a VideoManager to the scene file); video '" + clip + "' is skipped");
+  if (!v)
+    ComponentLog::Warning(who,
+                          "no video service (add a VideoManager to the scene file); video '" + clip + "' is skipped");
   return v;
 }
 
@@ -209,7 +211,8 @@ void VantorCard::JastroCase() {
 void VantorCard::Fun1() {
   VantorDriver* d = VantorDriver::instance.get();
   GameObject* cur = d ? d->curChar.get() : nullptr;
-  if (SpriteRenderer* sr = cur ? cur->GetComponent<SpriteRenderer>() : nullptr) sr->maskInteraction = MaskInteraction::None;
+  if (SpriteRenderer* sr = cur ? cur->GetComponent<SpriteRenderer>() : nullptr)
+    sr->maskInteraction = MaskInteraction::None;
 }
 
 void VantorCard::CastOff() {

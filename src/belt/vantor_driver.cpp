@@ -112,16 +112,15 @@ void VantorDriver::InitDefaultChar() {
     if (Animator* a = cur->GetComponent<Animator>()) a->SetTrigger("back");
     return;
   }
-  std::string path = (name == "VantorK" || name == "VantorKSuper") ? "Prefabs/Character/Vantor"
-                                                                   : "Prefabs/Character/People";
+  std::string path =
+      (name == "VantorK" || name == "VantorKSuper") ? "Prefabs/Character/Vantor" : "Prefabs/Character/People";
   GameObject* created = Instantiate(path, &CharPos->transform());
   if (!created) return;
   created->SetName(gameObject()->name());
   Ref<GameObject> newChar(created);
   Ref<SpriteRenderer> newCharSr(created->GetComponent<SpriteRenderer>());
   Ref<SpriteRenderer> curCharSr(cur->GetComponent<SpriteRenderer>());
-  if (Character* ch = cur->GetComponent<Character>(); ch && !ch->SetActiveBeforeFlash.empty())
-    ch->SetOtherItem(false);
+  if (Character* ch = cur->GetComponent<Character>(); ch && !ch->SetActiveBeforeFlash.empty()) ch->SetOtherItem(false);
   if (SpriteRenderer* sr = curCharSr.get()) sr->sortingOrder = -1;
   if (SpriteRenderer* sr = newCharSr.get()) {
     sr->material.pixelateFade = 1;

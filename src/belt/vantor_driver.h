@@ -23,23 +23,23 @@ class VantorDriver : public Component {
   static inline Ref<VantorDriver> instance;
 
   Ref<GameObject> SetBelt;  // the put-on-the-belt button; shown again on release
-  Ref<GameObject> Belt;  // the belt itself; hidden on release
+  Ref<GameObject> Belt;     // the belt itself; hidden on release
   VantorDriverSState vantorDriverSState = VantorDriverSState::Open;  // open or closed; the scene sets the start
   VantorState vantorState = VantorState::None;  // attack mode left by the last attack card, for the final-attack video
-  Ref<Animator> lightAnimator;  // the belt's lights ("flash", "henshin", "wait", ...)
-  Ref<Animator> animator;  // the belt's body ("pull", and the device's triggers)
-  Ref<Animator> openEffectAni;  // the opening effect shown while the device is on screen ("open")
-  Ref<GameObject> CardPos;  // parent under which a chosen card is created
-  Ref<VantorCard> curCard;  // the card on the belt side; at most one exists
-  Ref<VantorEffect> vantorEffectRed;  // the card-reading overlay for ordinary cards
-  Ref<VantorEffect> vantorEffectYellpw;  // the card-reading overlay for final cards
-  Ref<Toggle> toggle;  // the switch that allows videos; only its on-state is read
-  Ref<GameObject> curChar;  // the character on screen; its object name is its identity
-  Ref<GameObject> CharPos;  // parent under which every character is created
-  Ref<GameObject> circlemask;  // the circular sprite mask of the circle-wipe swap
-  bool isShowingZentab = false;  // the completion device is on screen
-  Ref<Zentab> zentab;  // the completion device controller
-  Ref<PostVolume> volume;  // the scene's post-processing volume; contrast and bloom are tweened
+  Ref<Animator> lightAnimator;                  // the belt's lights ("flash", "henshin", "wait", ...)
+  Ref<Animator> animator;                       // the belt's body ("pull", and the device's triggers)
+  Ref<Animator> openEffectAni;                  // the opening effect shown while the device is on screen ("open")
+  Ref<GameObject> CardPos;                      // parent under which a chosen card is created
+  Ref<VantorCard> curCard;                      // the card on the belt side; at most one exists
+  Ref<VantorEffect> vantorEffectRed;            // the card-reading overlay for ordinary cards
+  Ref<VantorEffect> vantorEffectYellpw;         // the card-reading overlay for final cards
+  Ref<Toggle> toggle;                           // the switch that allows videos; only its on-state is read
+  Ref<GameObject> curChar;                      // the character on screen; its object name is its identity
+  Ref<GameObject> CharPos;                      // parent under which every character is created
+  Ref<GameObject> circlemask;                   // the circular sprite mask of the circle-wipe swap
+  bool isShowingZentab = false;                 // the completion device is on screen
+  Ref<Zentab> zentab;                           // the completion device controller
+  Ref<PostVolume> volume;                       // the scene's post-processing volume; contrast and bloom are tweened
 
   void Awake() override;
 

@@ -16,24 +16,24 @@ namespace vantor {
 
 class VantorEffect : public Component {
  public:
-  Ref<GameObject> bottom;  // the world object the overlay follows (CheckPos)
-  Ref<GameObject> img;  // the object whose local scale the overlay copies
-  Ref<Canvas> canvas;  // the screen canvas the overlay lives on
-  Ref<GameObject> R1;  // part of the overlay; kept for scene data
-  Ref<GameObject> R2;  // part of the overlay; kept for scene data
+  Ref<GameObject> bottom;              // the world object the overlay follows (CheckPos)
+  Ref<GameObject> img;                 // the object whose local scale the overlay copies
+  Ref<Canvas> canvas;                  // the screen canvas the overlay lives on
+  Ref<GameObject> R1;                  // part of the overlay; kept for scene data
+  Ref<GameObject> R2;                  // part of the overlay; kept for scene data
   Ref<Animator> vantorEffectanimator;  // the overlay's own animation ("InsertRed1", "InsertRed2", "close")
-  Ref<Text> r3Text;  // card type line
-  Ref<Text> r41Text;  // first caption line
-  Ref<Text> r42Text;  // second caption line
-  Ref<Image> logo;  // the card's logo; its material takes the logo colour
-  Ref<GameObject> logoName;  // the logo's name plate, shown for some card types only
-  Color logoColor1;  // logo colour (RGBA, 0 to 1) for ORVEKRIDE and FORMRIDE cards
-  Color logoColor2;  // logo colour (RGBA, 0 to 1) for every other card type
-  Ref<StyledText> r51Text;  // extra caption line 1
-  Ref<StyledText> r52Text;  // extra caption line 2
-  Ref<StyledText> r53Text;  // second card type line
-  Ref<StyledText> r54Text;  // extra caption line 4
-  Ref<StyledText> finalFormname;  // optional final-form name line
+  Ref<Text> r3Text;                    // card type line
+  Ref<Text> r41Text;                   // first caption line
+  Ref<Text> r42Text;                   // second caption line
+  Ref<Image> logo;                     // the card's logo; its material takes the logo colour
+  Ref<GameObject> logoName;            // the logo's name plate, shown for some card types only
+  Color logoColor1;                    // logo colour (RGBA, 0 to 1) for ORVEKRIDE and FORMRIDE cards
+  Color logoColor2;                    // logo colour (RGBA, 0 to 1) for every other card type
+  Ref<StyledText> r51Text;             // extra caption line 1
+  Ref<StyledText> r52Text;             // extra caption line 2
+  Ref<StyledText> r53Text;             // second card type line
+  Ref<StyledText> r54Text;             // extra caption line 4
+  Ref<StyledText> finalFormname;       // optional final-form name line
 
   void CheckPos();
   void SetTrigger(const std::string& trigger);  // on its own animation controller

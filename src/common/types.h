@@ -87,15 +87,15 @@ enum class HenshinEffect : int32_t { e1 = 0, e2 = 1, e3 = 2 };
 // A card's override for when a certain character is on screen.
 struct Condition {
   Target target = Target::who;  // what content is matched against; only who (the character on screen) ever matches
-  std::string content;  // the name of the character this override is for
-  std::string _audioName;  // replaces the card's audioName (its voice folder under "Audio/Card/") when not empty
-  std::string _videoName;  // replaces the card's videoName (the clip the card plays) when not empty
-  std::string _charName;  // replaces the card's charName (the character to turn into) when not empty
-  bool isHaveVideo = false;  // copied into the card's HaveVideo
-  bool isPlayNameBeforeVideo = false;  // copied into the card's playNameBeforeVideo
-  bool iswillPlaySkillSound = false;  // copied into the card's willPlaySkillSound
-  bool iswillChangeForm = false;  // copied into the card's wiilChangeForm
-  std::string _finalFormname;  // shown on the overlay's final-form name line when not empty
+  std::string content;          // the name of the character this override is for
+  std::string _audioName;       // replaces the card's audioName (its voice folder under "Audio/Card/") when not empty
+  std::string _videoName;       // replaces the card's videoName (the clip the card plays) when not empty
+  std::string _charName;        // replaces the card's charName (the character to turn into) when not empty
+  bool isHaveVideo = false;     // copied into the card's HaveVideo
+  bool isPlayNameBeforeVideo = false;       // copied into the card's playNameBeforeVideo
+  bool iswillPlaySkillSound = false;        // copied into the card's willPlaySkillSound
+  bool iswillChangeForm = false;            // copied into the card's wiilChangeForm
+  std::string _finalFormname;               // shown on the overlay's final-form name line when not empty
   SoundType _soundType = SoundType::Type1;  // copied into the card's soundType
 
   static void Fields(RecordFields<Condition>& f) {
@@ -115,8 +115,7 @@ struct Condition {
 
 // Final cards read on the yellow overlay, every other type on the red one.
 inline bool IsYellow(CardType t) {
-  return t == CardType::FINAL_ATTACKRIDE || t == CardType::FINAL_FORMRIDE ||
-         t == CardType::FINAL_ORVEK_ATTACK_FORMRIDE;
+  return t == CardType::FINAL_ATTACKRIDE || t == CardType::FINAL_FORMRIDE || t == CardType::FINAL_ORVEK_ATTACK_FORMRIDE;
 }
 
 }  // namespace vantor

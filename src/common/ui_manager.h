@@ -9,8 +9,8 @@ class UIManager : public Component {
  public:
   static inline Ref<UIManager> instance;
   Ref<GameObject> tessilPanel;  // the card-case panel; the chooser hides it after a pick
-  Ref<GameObject> tessilIcon;  // the card-case icon; shown while the belt is open
-  bool isUI = false;  // scene flag kept for data; nothing reads it
+  Ref<GameObject> tessilIcon;   // the card-case icon; shown while the belt is open
+  bool isUI = false;            // scene flag kept for data; nothing reads it
 
   void Awake() override { instance = Ref<UIManager>(this); }
   // The card-case icon opens and closes the panel.

@@ -9,7 +9,8 @@ namespace vantor {
 using namespace vt;
 
 void VantorKCard::Awake() {
-  if (GameObject* o = gameObject()) spriteRenderer = Ref<SpriteRenderer>(o->GetComponentInChildren<SpriteRenderer>(true));
+  if (GameObject* o = gameObject())
+    spriteRenderer = Ref<SpriteRenderer>(o->GetComponentInChildren<SpriteRenderer>(true));
 }
 
 void VantorKCard::ChangeZheng() {

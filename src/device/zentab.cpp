@@ -61,7 +61,7 @@ bool Zentab::Docked() const {
 
 int Zentab::RiderIndex(const std::string& name) {
   static const char* const kNames[9] = {"ambrel", "corvane", "pellix", "sorin", "ulvane",
-                                        "wrenna", "torrak", "jastro", "noctra"};
+                                        "wrenna", "torrak",  "jastro", "noctra"};
   for (int i = 0; i < 9; ++i)
     if (name == kNames[i]) return i;
   return 0;
@@ -142,8 +142,8 @@ void Zentab::CloseZentab() {
 
 void Zentab::ChangeSize() {
   AxisConstrainedDragger* c = card.get();
-  bool grabbable = zentabState == ZentabState::BeforeHenshin ||
-                   (zentabState == ZentabState::BeforeInsert && c && c->haveDrag);
+  bool grabbable =
+      zentabState == ZentabState::BeforeHenshin || (zentabState == ZentabState::BeforeInsert && c && c->haveDrag);
   GameObject* self = gameObject();
   if (Docked()) {
     transform().SetParent(nullptr);

@@ -18,8 +18,9 @@ void AxisConstrainedDragger::Start() {
     ComponentLog::Warning(*this, "unknown moveAxis " + std::to_string(static_cast<int32_t>(moveAxis)) +
                                      " (set moveAxis to X, Y or Z); the object will not move");
   if (smoothReset && !(resetSpeed > 0))
-    ComponentLog::Warning(*this, "resetSpeed must be above 0 (set resetSpeed, or smoothReset to false); returning at once "
-                                 "instead");
+    ComponentLog::Warning(*this,
+                          "resetSpeed must be above 0 (set resetSpeed, or smoothReset to false); returning at once "
+                          "instead");
   UpdateBoundaryStates();
 }
 
@@ -29,9 +30,12 @@ void AxisConstrainedDragger::OnDisable() { haveDrag = false; }
 
 Vec3 AxisConstrainedDragger::AxisDirection() const {
   switch (moveAxis) {
-    case Axis::X: return transform().right();
-    case Axis::Y: return transform().up();
-    case Axis::Z: return transform().forward();
+    case Axis::X:
+      return transform().right();
+    case Axis::Y:
+      return transform().up();
+    case Axis::Z:
+      return transform().forward();
   }
   return {};  // an unknown axis pins the object to its rest position
 }
@@ -52,9 +56,12 @@ Vec3 AxisConstrainedDragger::PointerWorld(Vec2 screen) const {
 namespace {
 float* RangeCoordinate(Vec3& p, AxisConstrainedDragger::Axis a) {
   switch (a) {
-    case AxisConstrainedDragger::Axis::X: return &p.x;
-    case AxisConstrainedDragger::Axis::Y: return &p.y;
-    case AxisConstrainedDragger::Axis::Z: return &p.z;
+    case AxisConstrainedDragger::Axis::X:
+      return &p.x;
+    case AxisConstrainedDragger::Axis::Y:
+      return &p.y;
+    case AxisConstrainedDragger::Axis::Z:
+      return &p.z;
   }
   return nullptr;
 }

@@ -18,24 +18,24 @@ class AxisConstrainedDragger : public Component {
   // World units of the range's space within which the object counts as at an end.
   static constexpr float EPSILON = 0.001f;
 
-  Axis moveAxis = Axis::X;  // which of the object's own axes the drag follows; also picks the range's coordinate
-  bool resetOnRelease = true;  // return to the rest position when the drag ends
-  bool smoothReset = true;  // return by the per-frame approach instead of at once
-  float resetSpeed = 5;  // per second: each frame closes resetSpeed × frame seconds of the gap
-  float dragSpeed = 1;  // factor on the pointer's travel along the axis (no unit)
+  Axis moveAxis = Axis::X;        // which of the object's own axes the drag follows; also picks the range's coordinate
+  bool resetOnRelease = true;     // return to the rest position when the drag ends
+  bool smoothReset = true;        // return by the per-frame approach instead of at once
+  float resetSpeed = 5;           // per second: each frame closes resetSpeed × frame seconds of the gap
+  float dragSpeed = 1;            // factor on the pointer's travel along the axis (no unit)
   bool reverseDirection = false;  // move opposite to the pointer's travel
-  bool useLocalRange = false;  // kept for scene data; the parent decides the range's space
-  float min = -5;  // lower end of the range; parent's local units (world units without a parent)
-  float max = 5;  // upper end of the range; same space as min
-  EventList onMinEvent;  // fired once on arriving at min
-  EventList onMaxEvent;  // fired once on arriving at max
-  Vec3 initialPosition;  // rest position and origin of the drag line; world space, world units
-  Vec3 originalMousePosProj;  // the pointer's point on the drag line at the press; world space, world units
-  Vec3 originalObjectPos;  // the object's position at the press; world space, world units
-  Ref<Camera> mainCam;  // the main camera, taken at start; maps the pointer into the world
-  bool isDragging = false;  // a drag is in progress
-  bool canDrag = true;  // presses are accepted; owners clear it to lock the object
-  bool haveDrag = false;  // initialPosition has been captured since the last disable
+  bool useLocalRange = false;     // kept for scene data; the parent decides the range's space
+  float min = -5;                 // lower end of the range; parent's local units (world units without a parent)
+  float max = 5;                  // upper end of the range; same space as min
+  EventList onMinEvent;           // fired once on arriving at min
+  EventList onMaxEvent;           // fired once on arriving at max
+  Vec3 initialPosition;           // rest position and origin of the drag line; world space, world units
+  Vec3 originalMousePosProj;      // the pointer's point on the drag line at the press; world space, world units
+  Vec3 originalObjectPos;         // the object's position at the press; world space, world units
+  Ref<Camera> mainCam;            // the main camera, taken at start; maps the pointer into the world
+  bool isDragging = false;        // a drag is in progress
+  bool canDrag = true;            // presses are accepted; owners clear it to lock the object
+  bool haveDrag = false;          // initialPosition has been captured since the last disable
 
   void Start() override;
   void OnDisable() override;

@@ -13,19 +13,19 @@ namespace vantor {
 
 class LinkedDragController2D : public Component {
  public:
-  Ref<GameObject> leftObj;  // the left side object, moved along world x
-  Ref<GameObject> centerObj;  // the object turned about z as the sides move
-  Ref<GameObject> rightObj;  // the right side object, moved along world x
-  float dragSpeed = 1;  // factor on the pointer's horizontal travel (no unit)
-  float minDistance = -3;  // lower end of each side's travel from its press position; world units along world x
-  float maxDistance = 3;  // upper end of each side's travel; world units along world x
-  float minRotation = -30;  // center object's z rotation at minDistance; degrees
-  float maxRotation = 30;  // center object's z rotation at maxDistance; degrees
+  Ref<GameObject> leftObj;       // the left side object, moved along world x
+  Ref<GameObject> centerObj;     // the object turned about z as the sides move
+  Ref<GameObject> rightObj;      // the right side object, moved along world x
+  float dragSpeed = 1;           // factor on the pointer's horizontal travel (no unit)
+  float minDistance = -3;        // lower end of each side's travel from its press position; world units along world x
+  float maxDistance = 3;         // upper end of each side's travel; world units along world x
+  float minRotation = -30;       // center object's z rotation at minDistance; degrees
+  float maxRotation = 30;        // center object's z rotation at maxDistance; degrees
   bool reverseRotation = false;  // negates the center object's angle
-  EventList onMinEvent;  // fired once on arriving at minDistance
-  EventList onMaxEvent;  // fired once on arriving at maxDistance
-  Ref<Camera> mainCam;  // the main camera, taken at start; maps the pointer into the world
-  Vec3 originalMousePos;  // the pointer's world point at the press; world space, world units
+  EventList onMinEvent;          // fired once on arriving at minDistance
+  EventList onMaxEvent;          // fired once on arriving at maxDistance
+  Ref<Camera> mainCam;           // the main camera, taken at start; maps the pointer into the world
+  Vec3 originalMousePos;         // the pointer's world point at the press; world space, world units
 
   void Start() override;
   // The press on this object's hit area; the drag is then followed every frame

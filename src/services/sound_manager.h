@@ -16,7 +16,7 @@ class SoundManager : public Component {
 
   Ref<AudioSource> audioSource;     // the effects channel, found on this object
   Ref<AudioSource> audioSourceBgm;  // the music channel, set in the scene
-  float curLength = 0;  // length of the clip PlaySound started last; seconds (0 when it was missing)
+  float curLength = 0;              // length of the clip PlaySound started last; seconds (0 when it was missing)
   // Keyed by the path exactly as the caller spelled it; a miss is cached as an
   // empty clip named by its path, so it stays silent and is never loaded again.
   std::map<std::string, vt::AudioClipPtr> dictAudio;

@@ -29,7 +29,9 @@ struct LineWords {
   std::string path;
   std::string words;
 
-  static void Fields(RecordFields<LineWords>& f) { f.Field("path", &LineWords::path).Field("words", &LineWords::words); }
+  static void Fields(RecordFields<LineWords>& f) {
+    f.Field("path", &LineWords::path).Field("words", &LineWords::words);
+  }
 };
 
 class Tip : public Component {

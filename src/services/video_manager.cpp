@@ -20,7 +20,6 @@ void TraceVideo(const std::string& action, const std::string& clip) {
 }
 }  // namespace
 
-
 void VideoManager::Awake() {
   instance = Ref<VideoManager>(this);
   VideoPlayer* vp = GetComponent<VideoPlayer>();
@@ -60,11 +59,21 @@ std::string VideoManager::ResolveName(const std::string& name) {
     GameObject* cur = d->curChar.get();
     bool ve = cur && cur->name() == "VantorVe";
     switch (d->vantorState) {
-      case VantorState::Fs: n = "VantorFinalFs"; break;
-      case VantorState::Blast: n = ve ? "VantorVeFinalBlast" : "VantorFinalBlast"; break;
-      case VantorState::Slash: n = "VantorFinalSlash"; break;
-      case VantorState::Ys: n = ve ? "VantorVeFinalYs" : "VantorFinal"; break;
-      case VantorState::None: n = ve ? "VantorVeFinal" : "VantorFinal"; break;
+      case VantorState::Fs:
+        n = "VantorFinalFs";
+        break;
+      case VantorState::Blast:
+        n = ve ? "VantorVeFinalBlast" : "VantorFinalBlast";
+        break;
+      case VantorState::Slash:
+        n = "VantorFinalSlash";
+        break;
+      case VantorState::Ys:
+        n = ve ? "VantorVeFinalYs" : "VantorFinal";
+        break;
+      case VantorState::None:
+        n = ve ? "VantorVeFinal" : "VantorFinal";
+        break;
     }
     d->vantorState = VantorState::None;
   }

@@ -37,7 +37,9 @@ void BgmTimeBar::LateUpdate() {
 }
 
 void BgmTimeBar::Register(TypeBuilder<BgmTimeBar>& t) {
-  t.Field("slider", &BgmTimeBar::slider).Field("audioSource", &BgmTimeBar::audioSource).Field("timeLabel", &BgmTimeBar::timeLabel);
+  t.Field("slider", &BgmTimeBar::slider)
+      .Field("audioSource", &BgmTimeBar::audioSource)
+      .Field("timeLabel", &BgmTimeBar::timeLabel);
 }
 
 VT_REGISTER_COMPONENT(BgmTimeBar);

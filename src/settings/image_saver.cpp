@@ -55,8 +55,8 @@ void ImageSaver::LoadSprite() {
   const std::string path = resourcesPath + spriteName;
   // The name comes from a file: it must name a picture directly in the
   // background folder, never a path that climbs out of it.
-  bool plainName = !spriteName.empty() && spriteName.find_first_of("/\\:") == std::string::npos &&
-                   spriteName != "." && spriteName != ".." && Resources::IsSafePath(path);
+  bool plainName = !spriteName.empty() && spriteName.find_first_of("/\\:") == std::string::npos && spriteName != "." &&
+                   spriteName != ".." && Resources::IsSafePath(path);
   if (plainName && uiImage && Resources::Resolve(path, ResourceKind::Picture, false)) {
     uiImage->SetSprite(path);
     return;

@@ -107,7 +107,9 @@ class Xvfb {
 TEST(WindowTest, OpensOnTheOffscreenDriverWithoutErrors) {
   ASSERT_FALSE(Bin().empty());
   std::string out;
-  int st = Shell(std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() + "' --scene Test --frames 3", &out);
+  int st = Shell(std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
+                     "' --scene Test --frames 3",
+                 &out);
   EXPECT_EQ(st, 0) << out;
   EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
   EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
@@ -136,9 +138,10 @@ TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
     const char* modes[2] = {"", "--headless "};
     for (int m = 0; m < 2; ++m) {
       const fs::path out = dir / (std::to_string(m) + ".trace"), err = dir / (std::to_string(m) + ".err");
-      status[m] = Shell("{ " + std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
-                        "' " + modes[m] + "--script '" + (dir / "script.txt").string() + "' --scene Test --shots '" +
-                        (dir / std::to_string(m)).string() + "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
+      status[m] =
+          Shell("{ " + std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
+                "' " + modes[m] + "--script '" + (dir / "script.txt").string() + "' --scene Test --shots '" +
+                (dir / std::to_string(m)).string() + "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
       traces[m] = vt::testing::ReadAll(out);
       errors[m] = vt::testing::ReadAll(err);
     }

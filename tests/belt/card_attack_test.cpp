@@ -169,8 +169,8 @@ TEST_F(CardAttackTest, VisualEffectsLeaveThePlainFormAlone) {
       VantorCard* card = Build(who);
       SpriteRenderer* sr = SpriteOf(curChar());
       auto look = [&] {
-        return Look{made.size(), sr->color.a, sr->material.pixelateFade, sr->material.metalFade,
-                    sounds.size(), triggers.size(), card->canAttack, volume->contrast};
+        return Look{made.size(),   sr->color.a,     sr->material.pixelateFade, sr->material.metalFade,
+                    sounds.size(), triggers.size(), card->canAttack,           volume->contrast};
       };
       const Look before = look();
       ASSERT_TRUE(Registry::Call(*card, m));
@@ -296,7 +296,7 @@ TEST_F(CardAttackTest, TheExtraPartShowsOnlyOnTheRiderTwoForms) {
     const char* who;
     bool shows;
   };
-  const Case cases[] = {{"Corvane", true},       {"Corvaneflame", true}, {"Corvanestorm", true},
+  const Case cases[] = {{"Corvane", true},        {"Corvaneflame", true}, {"Corvanestorm", true},
                         {"CorvaneTrinity", true}, {"Vantor", false},      {"corvane", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
@@ -595,10 +595,11 @@ TEST_F(CardAttackTest, HitNumbersWrapAfterSix) {
 // ---------------------------------------------------------------- binding
 
 TEST_F(CardAttackTest, EffectsBoundToAfterHenshinRunAtTheSwap) {
-  AddCard("Mirage", {{"cardType", "ATTACKRIDE"},
-                     {"waitTime", 0.4},
-                     {"AfterHenshin",
-                      {{{"target", ""}, {"method", "VantorCard.SetSlash"}}, {{"target", ""}, {"method", "VantorCard.SetFs"}}}}});
+  AddCard("Mirage",
+          {{"cardType", "ATTACKRIDE"},
+           {"waitTime", 0.4},
+           {"AfterHenshin",
+            {{{"target", ""}, {"method", "VantorCard.SetSlash"}}, {{"target", ""}, {"method", "VantorCard.SetFs"}}}}});
   Build("Vantor");
   VantorCard* card = NewCard("Mirage");
   card->FanPai();

@@ -69,20 +69,11 @@ class CardFixture : public ToyFixture {
 
   static json Overlay(const std::string& name, bool withFinalName) {
     std::string p = "Canvas/" + name + "Holder/" + name;
-    json fields = {{"type", "VantorEffect"},
-                   {"vantorEffectanimator", p},
-                   {"canvas", "Canvas"},
-                   {"r3Text", p + "/R3"},
-                   {"r41Text", p + "/R41"},
-                   {"r42Text", p + "/R42"},
-                   {"logo", p + "/Logo"},
-                   {"logoName", p + "/LogoName"},
-                   {"logoColor1", "#FF000080"},
-                   {"logoColor2", "#0000FF"},
-                   {"r51Text", p + "/R51"},
-                   {"r52Text", p + "/R52"},
-                   {"r53Text", p + "/R53"},
-                   {"r54Text", p + "/R54"}};
+    json fields = {{"type", "VantorEffect"},  {"vantorEffectanimator", p},   {"canvas", "Canvas"},
+                   {"r3Text", p + "/R3"},     {"r41Text", p + "/R41"},       {"r42Text", p + "/R42"},
+                   {"logo", p + "/Logo"},     {"logoName", p + "/LogoName"}, {"logoColor1", "#FF000080"},
+                   {"logoColor2", "#0000FF"}, {"r51Text", p + "/R51"},       {"r52Text", p + "/R52"},
+                   {"r53Text", p + "/R53"},   {"r54Text", p + "/R54"}};
     json kids = json::array({
         {{"name", "R3"}, {"components", {{{"type", "Text"}, {"raycastTarget", false}}}}},
         {{"name", "R41"}, {"components", {{{"type", "Text"}, {"raycastTarget", false}}}}},
@@ -98,9 +89,7 @@ class CardFixture : public ToyFixture {
       kids.push_back({{"name", "Final"}, {"components", {{{"type", "StyledText"}, {"raycastTarget", false}}}}});
       fields["finalFormname"] = p + "/Final";
     }
-    json overlay = {{"name", name},
-                    {"components", json::array({{{"type", "Animator"}}, fields})},
-                    {"children", kids}};
+    json overlay = {{"name", name}, {"components", json::array({{{"type", "Animator"}}, fields})}, {"children", kids}};
     return {{"name", name + "Holder"}, {"children", json::array({overlay})}};
   }
 
@@ -146,9 +135,9 @@ class CardFixture : public ToyFixture {
                             {{"name", "CharPos"},
                              {"children", json::array({{{"name", o.character},
                                                         {"components", json::array({{{"type", "SpriteRenderer"}},
-                                                                                     {{"type", "Animator"}},
-                                                                                     {{"type", "Character"},
-                                                                                      {"flashTime", -1}}})}}})}},
+                                                                                    {{"type", "Animator"}},
+                                                                                    {{"type", "Character"},
+                                                                                     {"flashTime", -1}}})}}})}},
                             {{"name", "Mask"}, {"active", false}, {"components", {{{"type", "SpriteMask"}}}}}})}},
          })}};
     ASSERT_TRUE(LoadScene(scene.dump()));
@@ -165,17 +154,16 @@ class CardFixture : public ToyFixture {
     json card = {{"type", "VantorCard"}, {"axisConstrainedDragger", ""}};
     card.update(fields);
     json t = {{"name", name},
-              {"components",
-               json::array({{{"type", "SpriteRenderer"}, {"sprite", "Image/Card/" + name}},
-                            {{"type", "BoxCollider2D"}, {"size", {1, 1.4}}},
-                            {{"type", "AxisConstrainedDragger"},
-                             {"enabled", false},
-                             {"moveAxis", "Y"},
-                             {"min", 0},
-                             {"max", 2},
-                             {"smoothReset", false},
-                             {"onMaxEvent", {{{"target", ""}, {"method", "VantorCard.SetIsInsert"}}}}},
-                            card})}};
+              {"components", json::array({{{"type", "SpriteRenderer"}, {"sprite", "Image/Card/" + name}},
+                                          {{"type", "BoxCollider2D"}, {"size", {1, 1.4}}},
+                                          {{"type", "AxisConstrainedDragger"},
+                                           {"enabled", false},
+                                           {"moveAxis", "Y"},
+                                           {"min", 0},
+                                           {"max", 2},
+                                           {"smoothReset", false},
+                                           {"onMaxEvent", {{{"target", ""}, {"method", "VantorCard.SetIsInsert"}}}}},
+                                          card})}};
     AddText("Prefabs/Card/" + name, t.dump());
     vt::SceneIO::ClearCache();  // a test may remake a template
   }
@@ -184,8 +172,7 @@ class CardFixture : public ToyFixture {
   void AddChar(const std::string& name, json characterFields = json::object()) {
     json ch = {{"type", "Character"}, {"flashTime", -1}};
     ch.update(characterFields);
-    json t = {{"name", name},
-              {"components", json::array({{{"type", "SpriteRenderer"}}, {{"type", "Animator"}}, ch})}};
+    json t = {{"name", name}, {"components", json::array({{{"type", "SpriteRenderer"}}, {{"type", "Animator"}}, ch})}};
     AddText("Prefabs/Character/" + name, t.dump());
     vt::SceneIO::ClearCache();
   }

@@ -159,7 +159,10 @@ TEST_F(CardLifecycleTest, ConditionsMatchTheCharacterOnScreen) {
        json::array({{{"target", "who"}, {"content", "people"}, {"_charName", "X"}, {"iswillChangeForm", true}}}),
        "Vantor", "Vantor", false, false, false, "Type1", "tmpl"},
       {"last match wins the flags, empty names keep earlier ones",
-       json::array({with({{"_audioName", "A1"}, {"_charName", "C1"}, {"iswillChangeForm", true}, {"_soundType", "Type2"},
+       json::array({with({{"_audioName", "A1"},
+                          {"_charName", "C1"},
+                          {"iswillChangeForm", true},
+                          {"_soundType", "Type2"},
                           {"_finalFormname", "F1"}}),
                     {{"target", "who"}, {"content", "Sorin"}, {"_audioName", "Nope"}},
                     with({{"_charName", "C2"}, {"iswillChangeForm", false}, {"isHaveVideo", true}})}),
@@ -431,8 +434,8 @@ TEST_F(CardLifecycleTest, ClickOnTheInsertedCardByBeltAndDevice) {
     card->Click();
     EXPECT_EQ(SoundCount("Audio/VantorDriver/fly"), c.flies ? 1 : 0);
     EXPECT_EQ(TriggerTimes("Lights", "henshin").size(), c.transforms ? 1u : 0u);
-    EXPECT_EQ(belt()->vantorDriverSState, std::string(c.belt) == "Open" ? VantorDriverSState::Open
-                                                                        : VantorDriverSState::Close);
+    EXPECT_EQ(belt()->vantorDriverSState,
+              std::string(c.belt) == "Open" ? VantorDriverSState::Open : VantorDriverSState::Close);
   }
 }
 

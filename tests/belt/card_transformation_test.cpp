@@ -63,9 +63,7 @@ class CardTransformationTest : public testing::CardFixture {
     card->AfterHenshin.AddListener([this](const json&) { initAt.push_back(world.time()); });
   }
   int CharactersUnderCharPos() const { return static_cast<int>(belt()->CharPos->children().size()); }
-  RecordingVideo* AddVideoService() {
-    return world.CreateObject("Video")->AddComponent<RecordingVideo>();
-  }
+  RecordingVideo* AddVideoService() { return world.CreateObject("Video")->AddComponent<RecordingVideo>(); }
 
   std::vector<double> initAt;
 };
@@ -83,10 +81,15 @@ TEST_F(CardTransformationTest, SoundTypesTimeTheVoiceAgainstTheSwap) {
   const Case cases[] = {
       {"Type1: line at once, swap after waitTime", 0, 1.2f, {{"Audio/Card/Vantor/type1", 0}}, 1.2},
       {"Type2: open, 0.6 s, line, swap after waitTime",
-       1, 0.5f, {{"Audio/VantorDriver/open", 0}, {"Audio/Card/Vantor/type2", 0.6}}, 1.1},
+       1,
+       0.5f,
+       {{"Audio/VantorDriver/open", 0}, {"Audio/Card/Vantor/type2", 0.6}},
+       1.1},
       {"Type3: open, 0.6 s, name, type3 0.2 s before the name ends, swap with it",
-       2, 9.0f,
-       {{"Audio/VantorDriver/open", 0}, {"Audio/Card/Vantor/name", 0.6}, {"Audio/Card/Vantor/type3", 1.4}}, 1.4},
+       2,
+       9.0f,
+       {{"Audio/VantorDriver/open", 0}, {"Audio/Card/Vantor/name", 0.6}, {"Audio/Card/Vantor/type3", 1.4}},
+       1.4},
       {"an unknown timing ends the routine", 7, 0.5f, {}, -1},
   };
   for (const Case& c : cases) {
@@ -414,9 +417,8 @@ TEST_F(CardTransformationTest, JastroCaseKeepsAFormThatIsAlreadyOnScreen) {
     bool change;
   };
   const Case cases[] = {
-      {"JastroLurrow", "JastroRod", false}, {"JastroBrakka", "Jastro", false},
-      {"JastroMirrel", "JastroGun", false}, {"JastroThundo", "JastroAx", false},
-      {"JastroLurrow", "Jastro", true},     {"JastroRod", "JastroLurrow", true},
+      {"JastroLurrow", "JastroRod", false}, {"JastroBrakka", "Jastro", false}, {"JastroMirrel", "JastroGun", false},
+      {"JastroThundo", "JastroAx", false},  {"JastroLurrow", "Jastro", true},  {"JastroRod", "JastroLurrow", true},
       {"Vantor", "JastroRod", true},        {"JastroBrakka", "People", true},
   };
   for (const Case& c : cases) {
@@ -435,10 +437,11 @@ TEST_F(CardTransformationTest, JastroCaseKeepsAFormThatIsAlreadyOnScreen) {
 TEST_F(CardTransformationTest, ARider8CardClosedOverItsFormKeepsItForGood) {
   AddChar("JastroLurrow");
   BuildBelt({.character = "JastroRod"});
-  AddCard("Lurrow", {{"waitTime", 0.2},
-                     {"conditionsList",
-                      {{{"target", "who"}, {"content", "JastroRod"}, {"_charName", "JastroLurrow"},
-                        {"iswillChangeForm", true}}}}});
+  AddCard(
+      "Lurrow",
+      {{"waitTime", 0.2},
+       {"conditionsList",
+        {{{"target", "who"}, {"content", "JastroRod"}, {"_charName", "JastroLurrow"}, {"iswillChangeForm", true}}}}});
   VantorCard* card = NewCard("Lurrow");
   ASSERT_EQ(card->charName, "JastroLurrow");
   InsertAndClose(card);
@@ -469,7 +472,8 @@ TEST_F(CardTransformationTest, CastOffActsOnlyOnTheFormThatCanShedItsArmour) {
     triggers.clear();
     BuildBelt({.character = c.who});
     const std::string path = curChar()->Path();
-    if (c.canCastOff) curChar()->GetComponent<Animator>()->triggers.push_back({"castoff", "Anim/Character/Torrak/castoff"});
+    if (c.canCastOff)
+      curChar()->GetComponent<Animator>()->triggers.push_back({"castoff", "Anim/Character/Torrak/castoff"});
 
     NewCard("Vantor")->CastOff();  // not the cast-off card: nothing, whoever is on screen
     EXPECT_EQ(curChar()->name(), c.who);
@@ -545,8 +549,13 @@ TEST_F(CardTransformationTest, OperationsAreCallableByName) {
          curChar()->SetName("People");
        }},
       {"Fun1",
-       [&](VantorCard&) { curChar()->GetComponent<SpriteRenderer>()->maskInteraction = MaskInteraction::VisibleInsideMask; },
-       0, [&](VantorCard&) { EXPECT_EQ(curChar()->GetComponent<SpriteRenderer>()->maskInteraction, MaskInteraction::None); }},
+       [&](VantorCard&) {
+         curChar()->GetComponent<SpriteRenderer>()->maskInteraction = MaskInteraction::VisibleInsideMask;
+       },
+       0,
+       [&](VantorCard&) {
+         EXPECT_EQ(curChar()->GetComponent<SpriteRenderer>()->maskInteraction, MaskInteraction::None);
+       }},
       {"CastOff", [](VantorCard& c) { c.audioName = "CastOff"; }, 0,
        [&](VantorCard&) {
          // The plain form has no armour to cast off: it stays as it is.

@@ -28,7 +28,8 @@ class CharacterTest : public testing::CardFixture {
       record(a, t);
       GameObject* owner = a.gameObject()->parent();
       if (t != "eye" || !owner) return;
-      if (Transform* extra = owner->transform().Find("Extra")) extraOutAtEye.push_back(extra->gameObject()->activeSelf());
+      if (Transform* extra = owner->transform().Find("Extra"))
+        extraOutAtEye.push_back(extra->gameObject()->activeSelf());
     };
   }
 
@@ -94,7 +95,7 @@ TEST_F(CharacterTest, FlashesFollowTheDelayAndTheAnimatorsPresent) {
     bool eye, light;
   };
   const Case cases[] = {
-      {"Never", -1, true, true},   {"Both", 1.5f, true, true}, {"LightOnly", 1.5f, false, true},
+      {"Never", -1, true, true},      {"Both", 1.5f, true, true},      {"LightOnly", 1.5f, false, true},
       {"EyeOnly", 1.5f, true, false}, {"Neither", 1.5f, false, false}, {"Soon", 0.2f, true, true},
   };
   Build();
@@ -389,15 +390,23 @@ TEST_F(CharacterTest, SpriteSwitchesAndEveryBoundOperationAreCallableByName) {
   const std::string own = "Belt/CharPos/Own";
   const Row rows[] = {
       {"FlashEye", nullptr, 0,
-       [&](Character*, const Ref<GameObject>&) { EXPECT_EQ(TriggersOn(own + "/Eye"), std::vector<std::string>{"eye"}); }},
+       [&](Character*, const Ref<GameObject>&) {
+         EXPECT_EQ(TriggersOn(own + "/Eye"), std::vector<std::string>{"eye"});
+       }},
       {"FlashLight", nullptr, 0,
-       [&](Character*, const Ref<GameObject>&) { EXPECT_EQ(TriggersOn(own + "/Light"), std::vector<std::string>{"light"}); }},
+       [&](Character*, const Ref<GameObject>&) {
+         EXPECT_EQ(TriggersOn(own + "/Light"), std::vector<std::string>{"light"});
+       }},
       {"SetOtherItem", true, 0,
-       [](Character* c, const Ref<GameObject>&) { EXPECT_TRUE(c->transform().Find("Extra")->gameObject()->activeSelf()); }},
+       [](Character* c, const Ref<GameObject>&) {
+         EXPECT_TRUE(c->transform().Find("Extra")->gameObject()->activeSelf());
+       }},
       {"PlayHenshin", nullptr, 0,
        [&](Character*, const Ref<GameObject>&) { EXPECT_EQ(TriggersOn(own), std::vector<std::string>{"henshin"}); }},
       {"SetCurChar", nullptr, 0.3,
-       [&](Character* c, const Ref<GameObject>&) { EXPECT_EQ(curChar(), c->gameObject()) << "taken over once faded in"; }},
+       [&](Character* c, const Ref<GameObject>&) {
+         EXPECT_EQ(curChar(), c->gameObject()) << "taken over once faded in";
+       }},
       {"DestroyCurChar", nullptr, 0,
        [&](Character* c, const Ref<GameObject>& before) {
          EXPECT_EQ(curChar(), c->gameObject());
@@ -418,7 +427,8 @@ TEST_F(CharacterTest, SpriteSwitchesAndEveryBoundOperationAreCallableByName) {
          ASSERT_TRUE(before);
          EXPECT_NEAR(SpriteOf(before.get())->material.saturation, 0, 1e-4);
        }},
-      {"DestroySelf", nullptr, 0, [](Character* c, const Ref<GameObject>&) { EXPECT_TRUE(c->gameObject()->destroyed()); }},
+      {"DestroySelf", nullptr, 0,
+       [](Character* c, const Ref<GameObject>&) { EXPECT_TRUE(c->gameObject()->destroyed()); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.method);

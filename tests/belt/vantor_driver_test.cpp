@@ -124,10 +124,26 @@ TEST_F(VantorDriverTest, ClosingAnOpenBeltActsOnTheCardOrTheCharacter) {
     bool released;
   };
   const Case cases[] = {
-      {"inserted red card", "People", false, kInserted, "Vantor",
-       {kOpen, "Audio/Card/Vantor/type1"}, "Canvas/RedHolder/Red", true, true, false},
-      {"inserted yellow card, device shown", "Ambrel", true, kInserted, "Final",
-       {kOpen, "Audio/Card/Final/type1"}, "Canvas/YellowHolder/Yellow", true, true, false},
+      {"inserted red card",
+       "People",
+       false,
+       kInserted,
+       "Vantor",
+       {kOpen, "Audio/Card/Vantor/type1"},
+       "Canvas/RedHolder/Red",
+       true,
+       true,
+       false},
+      {"inserted yellow card, device shown",
+       "Ambrel",
+       true,
+       kInserted,
+       "Final",
+       {kOpen, "Audio/Card/Final/type1"},
+       "Canvas/YellowHolder/Yellow",
+       true,
+       true,
+       false},
       {"chosen card never pushed in", "Ambrel", false, kChosen, "Vantor", {kOpen}, "", false, false, false},
       {"no card, a plain form", "Ambrel", false, kNone, "", {kRelease}, "", false, false, true},
       {"no card, a completed form", "VantorK", false, kNone, "", {kRelease}, "", false, false, true},
@@ -257,7 +273,7 @@ TEST_F(VantorDriverTest, DeviceClickWithoutACardOnlyPullsTheBelt) {
 
 TEST_F(VantorDriverTest, FlyCurCardDestroysTheCardQuietlyAndIsYellowFollowsItsType) {
   const std::pair<const char*, bool> types[] = {
-      {"ORVEKRIDE", false},       {"ATTACKRIDE", false},     {"FORMRIDE", false},
+      {"ORVEKRIDE", false},       {"ATTACKRIDE", false},    {"FORMRIDE", false},
       {"FINAL_ATTACKRIDE", true}, {"FINAL_FORMRIDE", true}, {"FINAL_ORVEK_ATTACK_FORMRIDE", true},
   };
   Build();

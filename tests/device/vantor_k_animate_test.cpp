@@ -37,8 +37,8 @@ class VantorKAnimateTest : public testing::ZentabFixture {
 TEST_F(VantorKAnimateTest, WallSequencesVisitTheSlotsInOrderAndPairTheirPictures) {
   struct Case {
     const char* what;
-    int sameIndex;        // -1: the plain pairing
-    const char* list;     // "d" default, "a" completed, "b" super
+    int sameIndex;     // -1: the plain pairing
+    const char* list;  // "d" default, "a" completed, "b" super
     std::vector<int> entryBySlot;
   };
   const std::vector<Case> cases = {

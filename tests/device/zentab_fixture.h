@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <set>
 #include "belt/vantor_card.h"
 #include "belt/vantor_driver.h"
-#include <set>
 #include "common/ui_manager.h"
 #include "device/vantor_k_animate.h"
 #include "device/zentab.h"
@@ -35,9 +35,9 @@ using nlohmann::json;
 
 constexpr double kFrame = 1.0 / 60.0 + 1e-6;
 inline const std::vector<std::string> kRiders = {"ambrel", "corvane", "pellix", "sorin", "ulvane",
-                                                 "wrenna", "torrak", "jastro", "noctra"};
+                                                 "wrenna", "torrak",  "jastro", "noctra"};
 inline const std::vector<std::string> kRiderTemplates = {"Ambrel", "Corvane", "Pellix", "Sorin", "Ulvane",
-                                                         "Wrenna", "Torrak", "Jastro", "Noctra"};
+                                                         "Wrenna", "Torrak",  "Jastro", "Noctra"};
 
 struct TriggerEvent {
   double t;
@@ -57,8 +57,8 @@ struct DeviceOptions {
   std::string character = "People";
   std::string beltState = "Open";
   bool video = false;
-  int places = 9;         // PosList entries
-  int wallEntries = 10;   // entries of each of the wall's picture lists
+  int places = 9;        // PosList entries
+  int wallEntries = 10;  // entries of each of the wall's picture lists
 };
 
 class ZentabFixture : public ToyFixture {
@@ -105,8 +105,8 @@ class ZentabFixture : public ToyFixture {
   // A character template with a sprite and a plain presenter.
   void AddChar(const std::string& name) {
     json t = {{"name", name},
-              {"components", json::array({Comp("SpriteRenderer"), Comp("Animator"),
-                                          Comp("Character", {{"flashTime", -1}})})}};
+              {"components",
+               json::array({Comp("SpriteRenderer"), Comp("Animator"), Comp("Character", {{"flashTime", -1}})})}};
     AddText("Prefabs/Character/" + name, t.dump());
   }
 
@@ -154,11 +154,11 @@ class ZentabFixture : public ToyFixture {
     }
     AddCompleted(o.wallEntries);
     AddText("Prefabs/Effect/K", json({{"name", "KEffect"}}).dump());
-    json card = {{"name", "ZentabCard"},
-                 {"components",
-                  json::array({Comp("SpriteRenderer"), Comp("BoxCollider2D", {{"size", {1, 1.4}}}),
-                               Comp("AxisConstrainedDragger", {{"moveAxis", "Y"}, {"min", 0}, {"max", 2}}),
-                               Comp("ZentabCard")})}};
+    json card = {
+        {"name", "ZentabCard"},
+        {"components", json::array({Comp("SpriteRenderer"), Comp("BoxCollider2D", {{"size", {1, 1.4}}}),
+                                    Comp("AxisConstrainedDragger", {{"moveAxis", "Y"}, {"min", 0}, {"max", 2}}),
+                                    Comp("ZentabCard")})}};
     AddText("Prefabs/Zentab/Card", card.dump());
     vt::SceneIO::ClearCache();
 
@@ -199,9 +199,10 @@ class ZentabFixture : public ToyFixture {
                                   {"sss", "Device/Sss"},
                                   {"Keffect1", "Prefabs/Effect/K"},
                                   {"vkbg", "Vkbg"}});
-    json deviceKids = json::array({{{"name", "Buttons"}, {"children", buttons}},
-                                   {{"name", "CardPos"}, {"position", {0, -1, 0}}},
-                                   {{"name", "Zentab0"}, {"components", {Comp("SpriteRenderer", {{"color", {1, 1, 1, 0}}})}}}});
+    json deviceKids =
+        json::array({{{"name", "Buttons"}, {"children", buttons}},
+                     {{"name", "CardPos"}, {"position", {0, -1, 0}}},
+                     {{"name", "Zentab0"}, {"components", {Comp("SpriteRenderer", {{"color", {1, 1, 1, 0}}})}}}});
     for (const char* a : {"InBelt", "InBelt1", "EnterLight", "InitLight", "Sss", "HeroLight"})
       deviceKids.push_back({{"name", a}, {"components", {Comp("Animator")}}});
     auto half = [](const std::string& n, double x) {
@@ -226,22 +227,22 @@ class ZentabFixture : public ToyFixture {
              {{"name", "VideoToggle"}, {"components", {Comp("Toggle", {{"isOn", o.video}})}}},
              {{"name", "Places"}, {"children", places}},
              {{"name", "Belt"},
-              {"components", {Comp("VantorDriver", {{"vantorDriverSState", o.beltState},
-                                                    {"lightAnimator", "Lights"},
-                                                    {"animator", "BeltBody"},
-                                                    {"CardPos", "Belt/CardPos"},
-                                                    {"toggle", "VideoToggle"},
-                                                    {"curChar", "Belt/CharPos/" + o.character},
-                                                    {"CharPos", "Belt/CharPos"},
-                                                    {"zentab", "Device"}})}},
+              {"components",
+               {Comp("VantorDriver", {{"vantorDriverSState", o.beltState},
+                                      {"lightAnimator", "Lights"},
+                                      {"animator", "BeltBody"},
+                                      {"CardPos", "Belt/CardPos"},
+                                      {"toggle", "VideoToggle"},
+                                      {"curChar", "Belt/CharPos/" + o.character},
+                                      {"CharPos", "Belt/CharPos"},
+                                      {"zentab", "Device"}})}},
               {"children",
                json::array({{{"name", "CardPos"}},
                             {{"name", "CharPos"},
-                             {"children", json::array({{{"name", o.character},
-                                                        {"components", json::array({Comp("SpriteRenderer"),
-                                                                                    Comp("Animator"),
-                                                                                    Comp("Character",
-                                                                                         {{"flashTime", -1}})})}}})}},
+                             {"children",
+                              json::array({{{"name", o.character},
+                                            {"components", json::array({Comp("SpriteRenderer"), Comp("Animator"),
+                                                                        Comp("Character", {{"flashTime", -1}})})}}})}},
                             {{"name", "Main"}, {"position", {0, 3.91, 0}}},
                             half("Left", -2),
                             half("Right", 2),
@@ -249,9 +250,9 @@ class ZentabFixture : public ToyFixture {
                             {{"name", "ZentabPos"}, {"position", {6, -2, 0}}}})}},
              {{"name", "Device"},
               {"active", false},
-              {"components", json::array({Comp("BoxCollider2D", {{"size", {3, 5}}, {"enabled", false}}),
-                                          Comp("AxisConstrainedDragger", {{"moveAxis", "X"}, {"min", -14}, {"max", 0}}),
-                                          zentab})},
+              {"components",
+               json::array({Comp("BoxCollider2D", {{"size", {3, 5}}, {"enabled", false}}),
+                            Comp("AxisConstrainedDragger", {{"moveAxis", "X"}, {"min", -14}, {"max", 0}}), zentab})},
               {"children", deviceKids}},
          })}};
     ASSERT_TRUE(LoadScene(scene.dump()));

@@ -126,7 +126,7 @@ TEST_F(ZentabHenshinTest, PushedInEarlyTheDeviceCallsAllNineThenTheHero) {
         called.push_back(s.path.substr(19));
         at.push_back(s.t - t0);
       }
-    const std::vector<std::string> order = {"torrak", "corvane", "sorin", "wrenna", "pellix",
+    const std::vector<std::string> order = {"torrak", "corvane", "sorin",  "wrenna", "pellix",
                                             "ulvane", "ambrel",  "noctra", "jastro"};
     EXPECT_EQ(called, order);
     ASSERT_EQ(at.size(), 9u);
@@ -326,8 +326,8 @@ TEST_F(FinalAttackTest, OneRiderBlinksFiveTimesWithItsAnnouncementOrItsVideo) {
     const char* rider;
     bool video;
     bool super;
-    const char* said;   // announcement, "" for none
-    double waited;      // seconds from the 1.5 s step to the closing
+    const char* said;  // announcement, "" for none
+    double waited;     // seconds from the 1.5 s step to the closing
     bool init;
   };
   const std::vector<Case> cases = {
@@ -360,8 +360,10 @@ TEST_F(FinalAttackTest, OneRiderBlinksFiveTimesWithItsAnnouncementOrItsVideo) {
       world.Frame();
       float l = B(c.rider)->Level();
       if (lit && l < 0.1f) ++falls;
-      if (l > 0.9f) lit = true;
-      else if (l < 0.1f) lit = false;
+      if (l > 0.9f)
+        lit = true;
+      else if (l < 0.1f)
+        lit = false;
     }
     EXPECT_EQ(falls, 5);
     double closing = Until(t0, [&] { return TriggerCount("Device/InitLight", "init") == 1; });
@@ -411,7 +413,7 @@ TEST_F(FinalAttackTest, MoreRidersThanPlacesOrPicturesAreSkippedWithAWarning) {
 TEST_F(FinalAttackTest, SuperCharSetsAllNineRidersInTheirPlaces) {
   Ready();
   z()->SuperChar();
-  const std::vector<std::string> at = {"Wrenna", "Sorin", "Ulvane", "Pellix", "Corvane",
+  const std::vector<std::string> at = {"Wrenna", "Sorin",  "Ulvane", "Pellix", "Corvane",
                                        "Torrak", "Noctra", "Ambrel", "Jastro"};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(PlacedAt(i), at[i]) << i;
 }

@@ -70,9 +70,8 @@ TEST_F(ZentabTest, ShowingStartsOverUndockedWithAFreshCardAndDarkLights) {
 
 TEST_F(ZentabTest, ShowingMakesTheBeltCardFlyOut) {
   Build();
-  AddText("Prefabs/Card/Vantor", json({{"name", "Vantor"},
-                                       {"components", json::array({Comp("SpriteRenderer"), Comp("VantorCard")})}})
-                                     .dump());
+  AddText("Prefabs/Card/Vantor",
+          json({{"name", "Vantor"}, {"components", json::array({Comp("SpriteRenderer"), Comp("VantorCard")})}}).dump());
   Ref<GameObject> c(vt::Instantiate("Prefabs/Card/Vantor", &world.Find("Belt/CardPos")->transform()));
   ASSERT_TRUE(c);
   world.Frame();
@@ -157,11 +156,11 @@ struct PressCase {
   ZentabState state;
   bool inBelt;
   const char* button;
-  bool animates;                        // "press" on the button's animator
-  std::vector<std::string> sounds;      // in order
+  bool animates;                    // "press" on the button's animator
+  std::vector<std::string> sounds;  // in order
   ZentabState after;
-  bool chosen;                          // appended to readyList
-  bool flagged;                         // havePress afterwards
+  bool chosen;   // appended to readyList
+  bool flagged;  // havePress afterwards
 };
 
 TEST_F(ZentabTest, PressesActByStateAndButtonKind) {
@@ -172,8 +171,15 @@ TEST_F(ZentabTest, PressesActByStateAndButtonKind) {
       {"rider after, outside the belt", S::AfterHenshin, false, "sorin", false, {}, S::AfterHenshin, false, false},
       {"hero after, outside the belt", S::AfterHenshin, false, "vantor", false, {}, S::AfterHenshin, false, false},
       {"F after, outside the belt", S::AfterHenshin, false, "F", false, {}, S::AfterHenshin, false, false},
-      {"rider counting", S::BeforeHenshin, false, "sorin", true, {"Audio/Zentab/c", "Audio/Zentab/sorin"},
-       S::BeforeHenshin, false, true},
+      {"rider counting",
+       S::BeforeHenshin,
+       false,
+       "sorin",
+       true,
+       {"Audio/Zentab/c", "Audio/Zentab/sorin"},
+       S::BeforeHenshin,
+       false,
+       true},
       {"rider while waiting", S::Wait, false, "sorin", true, {}, S::Wait, false, false},
       {"rider choosing", S::AfterHenshin, true, "sorin", true, {"Audio/Zentab/sorin"}, S::AfterHenshin, true, true},
       {"hero before the nine", S::BeforeHenshin, false, "vantor", true, {}, S::BeforeHenshin, false, false},
@@ -422,8 +428,10 @@ TEST_F(ZentabTest, ClosingTurnsTheHeroBackOnlyOnceTransformationBegan) {
     ZentabState state;
     bool back;
   };
-  const std::vector<Case> cases = {{ZentabState::BeforeInsert, false}, {ZentabState::BeforeHenshin, false},
-                                   {ZentabState::Wait, true},          {ZentabState::Henshining, true},
+  const std::vector<Case> cases = {{ZentabState::BeforeInsert, false},
+                                   {ZentabState::BeforeHenshin, false},
+                                   {ZentabState::Wait, true},
+                                   {ZentabState::Henshining, true},
                                    {ZentabState::AfterHenshin, true}};
   for (auto& c : cases) {
     SCOPED_TRACE(EnumName(c.state));

@@ -44,7 +44,6 @@ class SideDraggerTest : public DragFixture {
 
 // The settings' defaults and their reading are in dragger_fields_test.cpp.
 TEST_F(SideDraggerTest, SceneDataWiresObjectsAndEndEvents) {
-
   const char* scene = R"({"objects": [
     {"name": "Owner", "components": [{"type": "DragEventProbe"}]},
     {"name": "L"}, {"name": "C"},
@@ -89,7 +88,7 @@ TEST_F(SideDraggerTest, CentreAngleByDistanceAndReverseRotation) {
     float angle;
   };
   const Case cases[] = {
-      {1, false, -30, 30, 10}, {1, true, -30, 30, -10}, {5, false, -30, 30, 30},  {-5, false, -30, 30, -30},
+      {1, false, -30, 30, 10}, {1, true, -30, 30, -10}, {5, false, -30, 30, 30},      {-5, false, -30, 30, -30},
       {-5, true, -30, 30, 30}, {0, false, 0, 90, 45},   {-1.5f, false, 0, 90, 22.5f},
   };
   LinkedDragController2D* c = Build();

@@ -64,14 +64,13 @@ class BeltDraggerTest : public DragFixture {
   // The pointer to a world point without pressing: what the handlers read.
   void PointAt(Vec3 world) { MoveTo(world); }
 
-  GameObject *belt = nullptr, *left = nullptr, *lefts = nullptr, *right = nullptr, *rights = nullptr,
-             *center = nullptr, *centers = nullptr;
+  GameObject *belt = nullptr, *left = nullptr, *lefts = nullptr, *right = nullptr, *rights = nullptr, *center = nullptr,
+             *centers = nullptr;
   LinkedDragger3Objects *dl = nullptr, *dr = nullptr;
 };
 
 // The settings' defaults and their reading are in dragger_fields_test.cpp.
 TEST_F(BeltDraggerTest, SceneDataWiresPiecesAndEndEvents) {
-
   const char* scene = R"({"objects": [
     {"name": "Driver", "components": [{"type": "DragEventProbe"}]},
     {"name": "Belt", "children": [
@@ -162,8 +161,7 @@ TEST_F(BeltDraggerTest, RotationMappingByIsLeftAndReverseRotation) {
     dr->minRotation = c.minRot;
     dr->maxRotation = c.maxRot;
     Pull(right, c.x - Local(right).x);
-    EXPECT_NEAR(Angle(center), c.angle, 1e-3f)
-        << "isLeft " << c.isLeft << ", reverse " << c.reverse << ", x " << c.x;
+    EXPECT_NEAR(Angle(center), c.angle, 1e-3f) << "isLeft " << c.isLeft << ", reverse " << c.reverse << ", x " << c.x;
     EXPECT_NEAR(Angle(centers), c.angle, 1e-3f);
     Release(WorldOf(right));
     // Back apart, so the next press cannot land where both halves overlap.

@@ -3,6 +3,7 @@
 // is in place; a scripted run of the real binary plays the road of one card.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <stdlib.h>
 
 #include "belt/character.h"
 #include "belt/vantor_card.h"
@@ -32,8 +32,8 @@
 #include "platform/resources/scene_io.h"
 #include "platform/storage/settings_store.h"
 #include "platform/ui/button.h"
-#include "platform/ui/image.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/styled_text.h"
 #include "platform/ui/text.h"
@@ -249,7 +249,8 @@ TEST_F(ContentTest, AnimatorsFindTheirClipsTargetsAndMethods) {
             const TypeInfo* ti = Registry::Find(tr.component);
             ASSERT_NE(ti, nullptr) << where << ": unknown type " << tr.component;
             EXPECT_NE(ti->FindField(tr.field), nullptr) << where << ": " << tr.component << " has no " << tr.field;
-            EXPECT_NE(o->GetComponent(tr.component), nullptr) << where << ": '" << tr.path << "' has no " << tr.component;
+            EXPECT_NE(o->GetComponent(tr.component), nullptr)
+                << where << ": '" << tr.path << "' has no " << tr.component;
             break;
           }
           default:
@@ -305,8 +306,7 @@ TEST_F(ContentTest, CardTemplatesNameRealCharactersVoicesAndTheirInsertEnd) {
       EXPECT_TRUE(HasTemplate("Prefabs/Character/" + name));
       EXPECT_TRUE(HasTemplate("Prefabs/Character/" + c->charName)) << c->charName;
     }
-    for (const std::string& l : lines.at(c->soundType))
-      EXPECT_TRUE(HasSound("Audio/Card/" + name + "/" + l)) << l;
+    for (const std::string& l : lines.at(c->soundType)) EXPECT_TRUE(HasSound("Audio/Card/" + name + "/" + l)) << l;
     for (const Condition& k : c->conditionsList) {
       EXPECT_TRUE(HasTemplate("Prefabs/Character/" + k.content)) << "condition on " << k.content;
       if (k.iswillChangeForm && !k._charName.empty()) {
@@ -428,7 +428,8 @@ TEST_F(ContentTest, ACardFlippedAndPushedToItsEndSitsInTheSlotAndStays) {
   // Its lower edge is down in the belt's slot: below the body's top, above the lens.
   GameObject* body = Find("Belt/Rig/Body");
   float cardBottom = o->transform().position().y - PngSize("Image/Card/Vantor").y / 200 * o->transform().lossyScale().y;
-  float bodyTop = body->transform().position().y + PngSize("Image/Belt/Body").y / 200 * body->transform().lossyScale().y;
+  float bodyTop =
+      body->transform().position().y + PngSize("Image/Belt/Body").y / 200 * body->transform().lossyScale().y;
   EXPECT_LT(cardBottom, bodyTop);
   EXPECT_GT(cardBottom, Find("Belt/Rig/Center")->transform().position().y);
   EXPECT_EQ(Problems(), "");
@@ -471,7 +472,8 @@ TEST_F(ContentTest, BeltControllerHasEveryPartItReads) {
     SCOPED_TRACE(e->gameObject()->Path());
     // CheckPos is a clip event: the overlay's animator sits on its own object.
     EXPECT_EQ(e->vantorEffectanimator.get(), e->GetComponent<Animator>());
-    for (const char* t : {"InsertRed1", "InsertRed2", "close"}) EXPECT_TRUE(e->vantorEffectanimator->HasTrigger(t)) << t;
+    for (const char* t : {"InsertRed1", "InsertRed2", "close"})
+      EXPECT_TRUE(e->vantorEffectanimator->HasTrigger(t)) << t;
     EXPECT_TRUE(e->bottom && e->img && e->canvas && e->R1 && e->R2 && e->r3Text && e->r41Text && e->r42Text &&
                 e->logo && e->logoName && e->r51Text && e->r52Text && e->r53Text && e->r54Text && e->finalFormname);
   }
@@ -551,7 +553,8 @@ TEST_F(ContentTest, BeltHalvesOpenAndCloseTheBeltTheRightWayRound) {
     EXPECT_EQ(driver->vantorDriverSState, s.after);
     EXPECT_NEAR(left->transform().localPosition().x, s.leftX, 1e-3);
     EXPECT_NEAR(right->transform().localPosition().x, s.rightX, 1e-3);
-    EXPECT_TRUE(AngleNear(center->transform().localEulerAngles().z, s.angle)) << center->transform().localEulerAngles().z;
+    EXPECT_TRUE(AngleNear(center->transform().localEulerAngles().z, s.angle))
+        << center->transform().localEulerAngles().z;
     opens += s.after == VantorDriverSState::Open;
     EXPECT_EQ(UIManager::instance->tessilIcon->activeSelf(), s.after == VantorDriverSState::Open);
   }
@@ -584,7 +587,8 @@ TEST_F(ContentTest, CardCaseHoldsOneEntryPerCardAndAPressMakesOneCard) {
     ASSERT_NE(icon->GetComponent<Image>(), nullptr);
     EXPECT_EQ(icon->GetComponent<Image>()->sprite, "Image/CardIcon/" + o->name());
     ASSERT_NE(icon->GetComponent<Button>(), nullptr);
-    EXPECT_EQ(Listeners(icon->GetComponent<Button>()->onClick), std::vector<std::string>{"CardIniter.InitCard@" + o->name()});
+    EXPECT_EQ(Listeners(icon->GetComponent<Button>()->onClick),
+              std::vector<std::string>{"CardIniter.InitCard@" + o->name()});
     Rect r = icon->GetComponent<RectTransform>()->GetWorldRect();
     EXPECT_TRUE(panelRect.Contains({r.x, r.y}) && panelRect.Contains({r.x + r.w, r.y + r.h})) << "outside the panel";
     EXPECT_TRUE((Rect{0, 0, 1080, 1920}.Contains(r.Center())));
@@ -637,10 +641,12 @@ TEST(ContentRun, TheRoadOfOneCardPlaysItsSoundsInOrder) {
   for (auto& e : r.Of("log")) EXPECT_EQ(e["level"], "info") << e.dump();
 
   const std::vector<std::string> expected = {
-      "Audio/VantorDriver/set",    "Audio/VantorDriver/open",      "Audio/VantorDriver/choose",
-      "Audio/VantorDriver/fan",    "Audio/VantorDriver/Insert",    "Audio/VantorDriver/ORVEKRIDE",
-      "Audio/VantorDriver/wait",   "Audio/VantorDriver/open",      "Audio/Card/Ambrel/type1",
-      "Audio/skill",               "Audio/VantorDriver/open",      "Audio/VantorDriver/fly",
+      "Audio/VantorDriver/set",    "Audio/VantorDriver/open",
+      "Audio/VantorDriver/choose", "Audio/VantorDriver/fan",
+      "Audio/VantorDriver/Insert", "Audio/VantorDriver/ORVEKRIDE",
+      "Audio/VantorDriver/wait",   "Audio/VantorDriver/open",
+      "Audio/Card/Ambrel/type1",   "Audio/skill",
+      "Audio/VantorDriver/open",   "Audio/VantorDriver/fly",
       "Audio/VantorDriver/jiechu",
   };
   auto sounds = Sounds(r);
@@ -652,7 +658,8 @@ TEST(ContentRun, TheRoadOfOneCardPlaysItsSoundsInOrder) {
   std::ostringstream played;
   for (auto& s : sounds) played << s.first << "\n";
   EXPECT_EQ(at, expected.size()) << "missing from the order from " << (at < expected.size() ? expected[at] : "")
-                                 << "; played:\n" << played.str();
+                                 << "; played:\n"
+                                 << played.str();
 
   // The swap and the release, as the trace saw them.
   int made = r.Find({{"ev", "create"}, {"object", "CharPos/Ambrel"}, {"template", "Prefabs/Character/Ambrel"}});
@@ -661,7 +668,8 @@ TEST(ContentRun, TheRoadOfOneCardPlaysItsSoundsInOrder) {
   int released = r.Find({{"ev", "create"}, {"template", "Prefabs/Character/People"}}, made);
   EXPECT_GT(released, made);
   EXPECT_GT(r.Find({{"ev", "destroy"}, {"object", "CharPos/Ambrel"}}, released), released);
-  EXPECT_GT(r.Find({{"ev", "active"}, {"object", "SetBelt"}, {"active", true}}, made), made) << "the put-on button is back";
+  EXPECT_GT(r.Find({{"ev", "active"}, {"object", "SetBelt"}, {"active", true}}, made), made)
+      << "the put-on button is back";
 }
 
 }  // namespace

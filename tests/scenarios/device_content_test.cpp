@@ -30,11 +30,11 @@ double LengthOf(const std::string& rel) {
 }
 
 TEST(DeviceContent, EverySoundTheDevicePlaysIsThere) {
-  std::vector<std::string> all = {"c",          "superpress", "start", "starts",   "henshin",    "henshinsuper",
-                                  "wait",       "init",       "orvekrider", "flashlogo1", "flashlogoEnd",
-                                  "enter",      "insertcard", "inbelt"};
-  for (const char* b : {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra",
-                        "vantor"})
+  std::vector<std::string> all = {
+      "c",    "superpress", "start",      "starts",       "henshin", "henshinsuper", "wait",
+      "init", "orvekrider", "flashlogo1", "flashlogoEnd", "enter",   "insertcard",   "inbelt"};
+  for (const char* b :
+       {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra", "vantor"})
     for (const char* dir : {"", "Final/", "Super/"}) all.push_back(std::string(dir) + b);
   for (auto& rel : all) EXPECT_GT(LengthOf(rel), 0.2) << rel;
 }
@@ -69,8 +69,8 @@ TEST(DeviceContent, EveryButtonHasALightLaidExactlyOverTheBody) {
   ASSERT_GT(body.first, 0);
   EXPECT_GT(body.second, body.first) << "a hand-held device stands upright";
   EXPECT_EQ(PngSize("Screen"), body);
-  for (const char* b : {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra",
-                        "vantor", "F", "C"})
+  for (const char* b :
+       {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra", "vantor", "F", "C"})
     EXPECT_EQ(PngSize(std::string("Light/") + b), body) << b << ": a light shares the body's size and pivot";
   auto card = PngSize("Card");
   EXPECT_GT(card.first, 0);

@@ -30,7 +30,7 @@ struct MonkeyTargets {
   std::vector<std::string> sliders;
   std::vector<std::pair<std::string, std::string>> calls;  // every bound {target, "Component.Method"}
   std::vector<std::pair<std::string, std::string>> clips;  // {animator's object, clip path} its triggers play
-  std::vector<std::string> cardIcons;  // buttons whose click makes a card (the road's choice)
+  std::vector<std::string> cardIcons;                      // buttons whose click makes a card (the road's choice)
 };
 
 namespace monkey_detail {
@@ -112,9 +112,7 @@ inline std::string Num(double v) {
 }
 
 // A reference as one word: quoted when the name has spaces.
-inline std::string Word(const std::string& ref) {
-  return ref.find(' ') == std::string::npos ? ref : "\"" + ref + "\"";
-}
+inline std::string Word(const std::string& ref) { return ref.find(' ') == std::string::npos ? ref : "\"" + ref + "\""; }
 
 }  // namespace monkey_detail
 
@@ -171,16 +169,26 @@ inline std::string MonkeyScript(const MonkeyTargets& t, uint32_t seed, int event
   size_t road = 0;
   auto roadStep = [&]() -> std::string {
     switch (road++ % 14) {
-      case 0: return "tap SetBelt";
-      case 2: return "drag " + left + " " + Num(r.Range(-3.5, -2.5)) + " 0 " + Num(r.Range(0.2, 0.5));
-      case 4: return "tap Canvas/TessilIcon";
-      case 6: return t.cardIcons.empty() ? "frames 1" : "tap " + r.Pick(t.cardIcons);
-      case 8: return "tap Belt/Rig/CardPos";
-      case 10: return "drag Belt/Rig/CardPos 0 " + Num(r.Range(-3.5, -2.5)) + " " + Num(r.Range(0.2, 0.5));
-      case 11: return "wait " + Num(r.Range(1.5, 2.5));
-      case 12: return "drag " + left + " " + Num(r.Range(2.5, 3.5)) + " 0 " + Num(r.Range(0.2, 0.5));
-      case 13: return "wait " + Num(r.Range(2.5, 3.5));
-      default: return "wait " + Num(r.Range(0.2, 0.6));
+      case 0:
+        return "tap SetBelt";
+      case 2:
+        return "drag " + left + " " + Num(r.Range(-3.5, -2.5)) + " 0 " + Num(r.Range(0.2, 0.5));
+      case 4:
+        return "tap Canvas/TessilIcon";
+      case 6:
+        return t.cardIcons.empty() ? "frames 1" : "tap " + r.Pick(t.cardIcons);
+      case 8:
+        return "tap Belt/Rig/CardPos";
+      case 10:
+        return "drag Belt/Rig/CardPos 0 " + Num(r.Range(-3.5, -2.5)) + " " + Num(r.Range(0.2, 0.5));
+      case 11:
+        return "wait " + Num(r.Range(1.5, 2.5));
+      case 12:
+        return "drag " + left + " " + Num(r.Range(2.5, 3.5)) + " 0 " + Num(r.Range(0.2, 0.5));
+      case 13:
+        return "wait " + Num(r.Range(2.5, 3.5));
+      default:
+        return "wait " + Num(r.Range(0.2, 0.6));
     }
   };
   int written = 0;

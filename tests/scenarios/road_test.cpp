@@ -31,8 +31,8 @@ TEST(RoadTest, PicturesAndSoundsOfOneCard) {
   auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;
 
-  for (const char* name : {"1-belt-off", "2-belt-open-card-case", "3-card-half-way", "4-pixel-dissolve",
-                           "5-new-character"}) {
+  for (const char* name :
+       {"1-belt-off", "2-belt-open-card-case", "3-card-half-way", "4-pixel-dissolve", "5-new-character"}) {
     auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
     EXPECT_EQ(w, 1080) << name;
     EXPECT_EQ(h, 1920) << name;
@@ -62,15 +62,15 @@ TEST(RoadTest, PicturesAndSoundsOfOneCard) {
     t.push_back(run.events[at]["t"].get<double>());
   }
   const double frame = 1.0 / 60;
-  EXPECT_NEAR(t[6] - t[5], 0.75, frame);  // the type is read 0.75 s after insertion
-  EXPECT_NEAR(t[9] - t[8], 1.2, frame);   // Ambrel's Type1 line, then the swap after its wait
-  EXPECT_NEAR(t[11] - t[10], 0.2, frame); // the old form dissolves to half in 0.2 s
+  EXPECT_NEAR(t[6] - t[5], 0.75, frame);   // the type is read 0.75 s after insertion
+  EXPECT_NEAR(t[9] - t[8], 1.2, frame);    // Ambrel's Type1 line, then the swap after its wait
+  EXPECT_NEAR(t[11] - t[10], 0.2, frame);  // the old form dissolves to half in 0.2 s
 }
 
 // Moments (seconds) at which copies of `templatePath` were made after index
 // `from`, one entry per moment with how many were made then.
-std::vector<std::pair<double, int>> Waves(const vt::testing::VantorRun& run, const std::string& templatePath,
-                                          int from, int to) {
+std::vector<std::pair<double, int>> Waves(const vt::testing::VantorRun& run, const std::string& templatePath, int from,
+                                          int to) {
   std::vector<std::pair<double, int>> out;
   for (int i = from; i < to; ++i) {
     const auto& e = run.events[i];
@@ -87,8 +87,8 @@ TEST(RoadTest, AttackCardsOnTheRoad) {
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/attacks.txt");
   auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name : {"1-vantor", "2-after-images", "3-clockup", "4-clockup-hits", "5-clockup-over",
-                           "6-two-clones"}) {
+  for (const char* name :
+       {"1-vantor", "2-after-images", "3-clockup", "4-clockup-hits", "5-clockup-over", "6-two-clones"}) {
     auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
     EXPECT_EQ(w, 1080) << name;
     EXPECT_EQ(h, 1920) << name;

@@ -27,8 +27,8 @@ inline const char* VantorBinPath() {
 
 struct VantorRun {
   int status = -1;
-  std::vector<std::string> lines;       // trace lines as written
-  std::vector<nlohmann::json> events;   // the same, parsed
+  std::vector<std::string> lines;      // trace lines as written
+  std::vector<nlohmann::json> events;  // the same, parsed
   std::string err;
 
   // Events of one kind, in order.
@@ -69,17 +69,18 @@ inline VantorRun RunVantorFile(const std::filesystem::path& script, const std::s
     ADD_FAILURE() << "VANTOR_BIN is not set (run through ctest)";
     return r;
   }
-  fs::path dir = fs::path(::testing::TempDir()) /
-                 ("vantor_out_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  fs::path dir =
+      fs::path(::testing::TempDir()) / ("vantor_out_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   fs::create_directories(dir);
   // Pictures bring in the GL driver, which leaks a little of its own at exit:
   // under AddressSanitizer such runs don't count leaks (the others still do).
   std::string env = extra.find("--shots") != std::string::npos ? "ASAN_OPTIONS=detect_leaks=0 " : "";
   // Each run keeps its stored settings to itself unless the caller names a data folder.
-  std::string data = extra.find("--data-dir") == std::string::npos ? " --data-dir '" + (dir / "data").string() + "'" : "";
-  std::string cmd = env + "'" + bin + "' --headless --script '" + script.string() +
-                    "' --scene " + scene + " --content '" VANTOR_SOURCE_DIR "/content'" + data + " " + extra + " >'" +
-                    (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+  std::string data =
+      extra.find("--data-dir") == std::string::npos ? " --data-dir '" + (dir / "data").string() + "'" : "";
+  std::string cmd = env + "'" + bin + "' --headless --script '" + script.string() + "' --scene " + scene +
+                    " --content '" VANTOR_SOURCE_DIR "/content'" + data + " " + extra + " >'" + (dir / "out").string() +
+                    "' 2>'" + (dir / "err").string() + "'";
   int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.err = ReadAll(dir / "err");
@@ -99,12 +100,10 @@ inline VantorRun RunVantor(const std::string& script, const std::string& extra =
                            const std::string& scene = "Test") {
   namespace fs = std::filesystem;
   static std::atomic<int> counter{0};
-  fs::path dir = fs::path(::testing::TempDir()) /
-                 ("vantor_run_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  fs::path dir =
+      fs::path(::testing::TempDir()) / ("vantor_run_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   fs::create_directories(dir);
-  {
-    std::ofstream(dir / "script.txt", std::ios::binary) << script;
-  }
+  { std::ofstream(dir / "script.txt", std::ios::binary) << script; }
   VantorRun r = RunVantorFile(dir / "script.txt", extra, scene);
   fs::remove_all(dir);
   return r;

@@ -147,7 +147,9 @@ TEST(Runner, LineThatCannotBeCarriedOutStopsWithStatus2) {
 }
 
 TEST(Runner, ByteOrderMarkAtTheStartIsNotACommand) {
-  VantorRun r = RunVantor("\xEF\xBB\xBF" "call Button TestProbe.Ping\nframes 1\n");
+  VantorRun r = RunVantor(
+      "\xEF\xBB\xBF"
+      "call Button TestProbe.Ping\nframes 1\n");
   ASSERT_EQ(r.status, 0) << r.err;
   int ping = r.Find({{"ev", "log"}, {"text", "TestProbe Button Ping"}});
   ASSERT_GE(ping, 0);
@@ -158,9 +160,7 @@ TEST(Runner, ScriptsThatCannotBeReadStopWithStatus2) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(::testing::TempDir()) / ("vantor_scripts_" + std::to_string(::getpid()));
   fs::create_directories(dir / "folder");
-  {
-    std::ofstream(dir / "long.txt", std::ios::binary) << "wait 0.1\n" << std::string(10'000'000, 'x') << "\n";
-  }
+  { std::ofstream(dir / "long.txt", std::ios::binary) << "wait 0.1\n" << std::string(10'000'000, 'x') << "\n"; }
   struct Case {
     fs::path script;
     std::string reason;

@@ -21,14 +21,15 @@ std::string B(std::initializer_list<int> v) {
 
 // "Reef" as a string-root binary object stream, laid out by hand.
 const std::string kReefStream = B({0x00, 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0, 0, 0, 0,  // header
-                                   0x06, 0x01, 0, 0, 0, 0x04}) +                                            // string, id 1
-                                "Reef" + B({0x0B});                                                         // end
+                                   0x06, 0x01, 0, 0, 0, 0x04}) +  // string, id 1
+                                "Reef" +
+                                B({0x0B});  // end
 
 class SettingsRunTest : public ::testing::Test {
  protected:
   SettingsRunTest() {
     dir_ = fs::path(::testing::TempDir()) / ("vantor_settings_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -81,8 +82,9 @@ TEST_F(SettingsRunTest, EverythingSetInOneRunComesBackInTheNext) {
   EXPECT_EQ(File("sizesettings.json"), R"({"sizeA":1.75,"sizeB":0.5})");
   EXPECT_EQ(File("imageData.dat"), kReefStream);
   auto store = nlohmann::json::parse(File("settings.json"));
-  EXPECT_EQ(store, nlohmann::json::parse(
-                       R"({"GameVolume":0.3,"LoopToggleState":1,"ScaleSliderA":0.8,"ScaleSliderB":0.5,"ToggleState":1})"));
+  EXPECT_EQ(store,
+            nlohmann::json::parse(
+                R"({"GameVolume":0.3,"LoopToggleState":1,"ScaleSliderA":0.8,"ScaleSliderB":0.5,"ToggleState":1})"));
   EXPECT_TRUE(store["GameVolume"].is_number_float());
   EXPECT_TRUE(store["ToggleState"].is_number_integer());
 
@@ -145,7 +147,28 @@ TEST_F(SettingsRunTest, HandCorruptedFilesFallBackWithOneLineEach) {
 
 TEST_F(SettingsRunTest, ABackgroundNameThatClimbsOutIsRefused) {
   std::string name = "../../Scenes/Main";
-  Put("imageData.dat", B({0x00, 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x06, 0x01, 0, 0, 0,
+  Put("imageData.dat", B({0x00,
+                          0x01,
+                          0,
+                          0,
+                          0,
+                          0xFF,
+                          0xFF,
+                          0xFF,
+                          0xFF,
+                          0x01,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0x06,
+                          0x01,
+                          0,
+                          0,
+                          0,
                           int(name.size())}) +
                            name + B({0x0B}));
   VantorRun r = Run("frames 2\n");

@@ -2,8 +2,8 @@
 // the whole Main scene, through the real binary. In the test run it is small;
 // scripts/soak runs it long (VANTOR_SOAK_EVENTS, VANTOR_SOAK_SEED) and reports
 // the peak memory of a short start and of the whole run.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,16 +53,17 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
     return r;
   }
   static int counter = 0;
-  fs::path dir = fs::path(::testing::TempDir()) /
-                 ("vantor_soak_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  fs::path dir =
+      fs::path(::testing::TempDir()) / ("vantor_soak_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   fs::create_directories(dir);
   const std::string scriptFile = (dir / "script.txt").string(), trace = (dir / "trace.jsonl").string(),
                     errFile = (dir / "err").string();
   std::ofstream(scriptFile, std::ios::binary) << script;
 
-  std::vector<std::string> args = {bin,      "--headless", "--script", scriptFile,         "--scene", "Main",
-                                   "--seed", std::to_string(seed),     "--content", VANTOR_SOURCE_DIR "/content",
-                                   "--trace", trace};
+  std::vector<std::string> args = {
+      bin,       "--headless", "--script",           scriptFile,  "--scene",
+      "Main",    "--seed",     std::to_string(seed), "--content", VANTOR_SOURCE_DIR "/content",
+      "--trace", trace};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -146,10 +147,11 @@ TEST(MonkeySoak, ScriptIsSeededValidAndCoversTheScene) {
     ++commands[line.substr(0, line.find(' '))];
   }
   EXPECT_EQ(events, 5000);
-  for (const char* c : {"tap", "press", "move", "release", "up", "drag", "tap-screen", "hold-screen", "call",
-                        "toggle", "wait", "frames"})
+  for (const char* c : {"tap", "press", "move", "release", "up", "drag", "tap-screen", "hold-screen", "call", "toggle",
+                        "wait", "frames"})
     EXPECT_GT(commands[c], 0) << c;
-  for (auto& [target, method] : t.calls) EXPECT_NE(a.find("call " + target + " " + method + "\n"), std::string::npos) << method;
+  for (auto& [target, method] : t.calls)
+    EXPECT_NE(a.find("call " + target + " " + method + "\n"), std::string::npos) << method;
   for (const std::string& icon : t.cardIcons) EXPECT_NE(a.find("tap " + icon + "\n"), std::string::npos) << icon;
 }
 
@@ -184,9 +186,9 @@ TEST(MonkeySoak, EveryLineOverTheMainSceneIsCarriedOut) {
   EXPECT_GT(run.counts["insert"], 0);
   EXPECT_GT(run.counts["change"], 0);
 
-  std::printf("soak: seed %u, %d events carried out over %ld frames; %d cards made, %d inserted, %d changes, %d sounds\n",
-              seed, run.inputs, run.frames, run.counts["card"], run.counts["insert"], run.counts["change"],
-              run.counts["sound"]);
+  std::printf(
+      "soak: seed %u, %d events carried out over %ld frames; %d cards made, %d inserted, %d changes, %d sounds\n", seed,
+      run.inputs, run.frames, run.counts["card"], run.counts["insert"], run.counts["change"], run.counts["sound"]);
   if (startKb)
     std::printf("soak: peak memory %.1f MB after the first %ld events, %.1f MB after all %ld\n", startKb / 1024.0,
                 startEvents, run.peakKb / 1024.0, events);

@@ -54,7 +54,8 @@ TEST(TraceFormat, EmitWritesThroughTheOpenTraceOnly) {
   // A rename names the object by the path it had, and the name it takes.
   EXPECT_EQ(lines[1], "{\"t\":0.017,\"frame\":1,\"ev\":\"rename\",\"name\":\"Renamed\",\"object\":\"Thing\"}");
   EXPECT_EQ(lines[2], "{\"t\":0.017,\"frame\":1,\"ev\":\"destroy\",\"object\":\"Renamed\"}");
-  EXPECT_EQ(lines[3], "{\"t\":0.017,\"frame\":1,\"ev\":\"sound\",\"channel\":\"Audio\",\"length\":0,\"path\":\"Audio/x\"}");
+  EXPECT_EQ(lines[3],
+            "{\"t\":0.017,\"frame\":1,\"ev\":\"sound\",\"channel\":\"Audio\",\"length\":0,\"path\":\"Audio/x\"}");
 }
 
 // A trace writes what its own world does: a world made while it runs (a test,

@@ -175,7 +175,7 @@ TEST_F(TipTest, CaptionsForOtherLinesOnlyWhenSwitchedOn) {
   EXPECT_EQ(Caption(), "FINAL FORMRIDE");
   StepFor(3 * kFrame);
   EXPECT_EQ(Caption(), "");
-  Tip::Caption("", 1);   // nothing to say
+  Tip::Caption("", 1);        // nothing to say
   Tip::Caption("Silent", 0);  // a missing sound has no length
   EXPECT_EQ(Caption(), "");
 }

@@ -73,15 +73,15 @@ TEST_F(BgmPanelTest, StateTable) {
   };
   const std::vector<Step> steps = {
       {ChooseA, {false, false, true}, "Image/UI/Play", 0, false},
-      {PlayPause, {true, false, false}, "Image/UI/Pause", 1, true},    // idle -> playing from the start
-      {PlayPause, {false, true, false}, "Image/UI/Play", 1, false},    // playing -> paused
-      {PlayPause, {true, true, false}, "Image/UI/Pause", 1, true},     // paused -> resumed, not restarted
-      {ChooseA, {true, true, true}, "Image/UI/Pause", 1, true},        // the same track: no new start
-      {Keep, {true, true, true}, "Image/UI/Pause", 1, true},           // same name, already playing
-      {ChooseB, {true, true, false}, "Image/UI/Pause", 2, true},       // another track starts at once
+      {PlayPause, {true, false, false}, "Image/UI/Pause", 1, true},  // idle -> playing from the start
+      {PlayPause, {false, true, false}, "Image/UI/Play", 1, false},  // playing -> paused
+      {PlayPause, {true, true, false}, "Image/UI/Pause", 1, true},   // paused -> resumed, not restarted
+      {ChooseA, {true, true, true}, "Image/UI/Pause", 1, true},      // the same track: no new start
+      {Keep, {true, true, true}, "Image/UI/Pause", 1, true},         // same name, already playing
+      {ChooseB, {true, true, false}, "Image/UI/Pause", 2, true},     // another track starts at once
       {Pause, {false, true, false}, "Image/UI/Play", 2, false},
-      {ChooseA, {false, true, true}, "Image/UI/Play", 2, false},       // paused with a new track
-      {PlayPause, {true, true, false}, "Image/UI/Pause", 3, true},     // the new track from its beginning
+      {ChooseA, {false, true, true}, "Image/UI/Play", 2, false},    // paused with a new track
+      {PlayPause, {true, true, false}, "Image/UI/Pause", 3, true},  // the new track from its beginning
       {UnPause, {true, true, false}, "Image/UI/Pause", 3, true},
   };
   Run r(*this);
@@ -90,12 +90,24 @@ TEST_F(BgmPanelTest, StateTable) {
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     switch (s.op) {
-      case ChooseA: r.panel->ChangeBgm(r.a); break;
-      case ChooseB: r.panel->ChangeBgm(r.b); break;
-      case PlayPause: r.panel->PlayOrPause(); break;
-      case Keep: r.panel->KeepPlayOrPause(); break;
-      case Pause: r.panel->PausePanelBgm(); break;
-      case UnPause: r.panel->UnPausePanelBgm(); break;
+      case ChooseA:
+        r.panel->ChangeBgm(r.a);
+        break;
+      case ChooseB:
+        r.panel->ChangeBgm(r.b);
+        break;
+      case PlayPause:
+        r.panel->PlayOrPause();
+        break;
+      case Keep:
+        r.panel->KeepPlayOrPause();
+        break;
+      case Pause:
+        r.panel->PausePanelBgm();
+        break;
+      case UnPause:
+        r.panel->UnPausePanelBgm();
+        break;
     }
     starts += int(TakeSoundPaths().size());
     EXPECT_EQ(State(*r.panel), s.state) << "step " << i;
@@ -129,8 +141,12 @@ TEST_F(BgmPanelTest, SetBgmTimeRange) {
     float time;
     bool moves;
   };
-  const std::vector<Case> cases = {{0.0f, true},   {1.25f, true},  {3.0f, true}, {3.001f, false},
-                                   {-0.01f, false}, {std::numeric_limits<float>::quiet_NaN(), false},
+  const std::vector<Case> cases = {{0.0f, true},
+                                   {1.25f, true},
+                                   {3.0f, true},
+                                   {3.001f, false},
+                                   {-0.01f, false},
+                                   {std::numeric_limits<float>::quiet_NaN(), false},
                                    {std::numeric_limits<float>::infinity(), false}};
   Run r(*this);
   r.panel->ChangeBgm(r.b);

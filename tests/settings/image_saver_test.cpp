@@ -64,8 +64,8 @@ TEST_F(ImageSaverTest, ANameIsStoredWithoutItsExtension) {
     const char* path;
     const char* name;
   };
-  for (const auto& c : std::vector<Case>{{"Image/background/Sky.png", "Sky"}, {"Sky", "Sky"}, {"a/b.c.png", "b.c"},
-                                         {".hidden", ".hidden"}})
+  for (const auto& c : std::vector<Case>{
+           {"Image/background/Sky.png", "Sky"}, {"Sky", "Sky"}, {"a/b.c.png", "b.c"}, {".hidden", ".hidden"}})
     EXPECT_EQ(ImageSaver::PictureName(c.path), c.name) << c.path;
 }
 
@@ -84,8 +84,8 @@ TEST_F(ImageSaverTest, StoredNamesThatAreNotAPictureInTheFolder) {
   struct Case {
     std::string name;
   };
-  const std::vector<std::string> names = {"Nowhere", "../Secret", "..", "/etc/passwd", "..\\Secret", "sub/Sky",
-                                          "Sky/", "", "C:Sky", std::string("Sky\0x", 5)};
+  const std::vector<std::string> names = {"Nowhere", "../Secret", "..", "/etc/passwd", "..\\Secret",
+                                          "sub/Sky", "Sky/",      "",   "C:Sky",       std::string("Sky\0x", 5)};
   for (const auto& n : names) {
     PutFile("imageData.dat", nrbf::WriteStringRoot(n));
     log.Clear();

@@ -19,7 +19,8 @@ std::string Scene(const std::string& extra = "") {
     {"name":"Belt","scale":[0.8,0.8,0.8]},
     {"name":"Device","scale":[0.9,0.9,0.9]},
     {"name":"Sizes","components":[{"type":"SizeSliderManager","sliderA":"SliderA","sliderB":"SliderB",
-      "targetA":"Belt","targetB":"Device")" + extra + R"(}]}]})";
+      "targetA":"Belt","targetB":"Device")" +
+         extra + R"(}]}]})";
 }
 
 class SizeSliderManagerTest : public testing::SettingsFixture {
@@ -76,8 +77,8 @@ TEST_F(SizeSliderManagerTest, ApplyScaleFromSliderMapping) {
     float scale;
   };
   const std::vector<Case> cases = {
-      {1.0f, belt, 1.5f},    {1.0000005f, belt, 1.5f}, {1.01f, belt, 1.01f}, {2.0f, belt, 2.0f},
-      {2.0f, device, 0.5f},  {1.0f, device, 1.0f},     {0.3f, device, 0.3f},
+      {1.0f, belt, 1.5f},   {1.0000005f, belt, 1.5f}, {1.01f, belt, 1.01f}, {2.0f, belt, 2.0f},
+      {2.0f, device, 0.5f}, {1.0f, device, 1.0f},     {0.3f, device, 0.3f},
   };
   for (const auto& c : cases) {
     m->ApplyScaleFromSlider(c.v, c.target);

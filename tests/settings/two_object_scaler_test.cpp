@@ -26,9 +26,10 @@ TEST_F(ScalerTest, SliderToScaleTable) {
     float v, min, def, max, expect;
   };
   const std::vector<Case> cases = {
-      {0.0f, 0.5f, 1, 2, 0.5f},  {0.25f, 0.5f, 1, 2, 0.75f}, {0.5f, 0.5f, 1, 2, 1.0f}, {0.75f, 0.5f, 1, 2, 1.5f},
-      {1.0f, 0.5f, 1, 2, 2.0f},  {-3.0f, 0.5f, 1, 2, 0.5f},  {7.0f, 0.5f, 1, 2, 2.0f}, {0.49999f, 0.5f, 1, 2, 0.99999f},
-      {0.5f, 0.25f, 1.5f, 4, 1.5f}, {0.9f, 0.25f, 1.5f, 4, 3.5f}, {0.1f, 0.25f, 1.5f, 4, 0.5f},
+      {0.0f, 0.5f, 1, 2, 0.5f},     {0.25f, 0.5f, 1, 2, 0.75f},       {0.5f, 0.5f, 1, 2, 1.0f},
+      {0.75f, 0.5f, 1, 2, 1.5f},    {1.0f, 0.5f, 1, 2, 2.0f},         {-3.0f, 0.5f, 1, 2, 0.5f},
+      {7.0f, 0.5f, 1, 2, 2.0f},     {0.49999f, 0.5f, 1, 2, 0.99999f}, {0.5f, 0.25f, 1.5f, 4, 1.5f},
+      {0.9f, 0.25f, 1.5f, 4, 3.5f}, {0.1f, 0.25f, 1.5f, 4, 0.5f},
   };
   for (const auto& c : cases) EXPECT_NEAR(s->SliderToScale(c.v, c.min, c.def, c.max), c.expect, 1e-5) << c.v;
 }
@@ -73,12 +74,12 @@ TEST_F(ScalerTest, StoredValuesOutOfRangeAndNotNumbers) {
     float sliderA, scaleA;
   };
   const std::vector<Case> cases = {
-      {R"({"ScaleSliderA":4.0})", 1.0f, 2.0f},       // the slider's range clamps it
+      {R"({"ScaleSliderA":4.0})", 1.0f, 2.0f},  // the slider's range clamps it
       {R"({"ScaleSliderA":-1.0})", 0.0f, 0.5f},
-      {R"({"ScaleSliderA":1e999})", 0.5f, 1.0f},     // an unreadable store: absent
-      {R"({"ScaleSliderA":1e300})", 0.5f, 1.0f},     // no finite float: absent
+      {R"({"ScaleSliderA":1e999})", 0.5f, 1.0f},  // an unreadable store: absent
+      {R"({"ScaleSliderA":1e300})", 0.5f, 1.0f},  // no finite float: absent
       {R"({"ScaleSliderA":"big"})", 0.5f, 1.0f},
-      {R"({"ScaleSliderA":1})", 1.0f, 2.0f},         // an integer reads as its float
+      {R"({"ScaleSliderA":1})", 1.0f, 2.0f},  // an integer reads as its float
   };
   for (const auto& c : cases) {
     PutFile(SettingsStore::kFileName, c.file);

@@ -121,7 +121,11 @@ TEST_F(SettingsControlsTest, ToggleSaverLogLinesAndClearing) {
         {[&] { t->SetIsOn(false); }, "Toggle状态已保存: False", "0"},
         {[&] { t->SetIsOn(true); }, "Toggle状态已保存: True", "1"},
         {[&] { saver->ManualSaveToggleState(); }, "手动保存完成，状态: True", "1"},
-        {[&] { t->SetIsOnWithoutNotify(false); saver->ManualSaveToggleState(); }, "手动保存完成，状态: False", "0"},
+        {[&] {
+           t->SetIsOnWithoutNotify(false);
+           saver->ManualSaveToggleState();
+         },
+         "手动保存完成，状态: False", "0"},
         {[&] { saver->ClearSavedState(); }, "已清除保存的Toggle状态", ""},
     };
     for (const auto& s : steps) {

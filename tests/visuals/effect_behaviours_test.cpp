@@ -35,7 +35,7 @@ TEST(LightFlicker, StaysBetweenItsDepthBelowTheBaseAndTheBaseAndNeverGoesDark) {
   const Case cases[] = {
       {1, 0.5f, 0.5f, 1},  // the ordinary lamp
       {2, 1.5f, 0.5f, 2},
-      {0, 0.5f, 0, 0},      // a light resting at 0 stays at 0 instead of going negative
+      {0, 0.5f, 0, 0},        // a light resting at 0 stays at 0 instead of going negative
       {0.2f, 0.5f, 0, 0.2f},  // a depth beyond the base bottoms out at 0
   };
   for (const Case& c : cases) {

@@ -116,8 +116,8 @@ TEST(FPSDisplay, ApproachesTheTrueRateFromAboveRoundedUp) {
     for (int i = 0; i < 200; ++i) {
       w.Frame(c.dt);
       const int fps = f->Fps();
-      EXPECT_LE(fps, last) << i;        // falls steadily
-      EXPECT_GE(fps, c.settled) << i;   // always from above
+      EXPECT_LE(fps, last) << i;       // falls steadily
+      EXPECT_GE(fps, c.settled) << i;  // always from above
       last = fps;
     }
     EXPECT_LE(last, c.settled + 1);

@@ -98,9 +98,12 @@ int ReadValue(const json& v, AnimTrack& tr, AnimKey& k, const std::string& what)
   };
   switch (tr.property) {
     case AnimProperty::Position:
-    case AnimProperty::LocalPosition: return numbers(2, 3, false);
-    case AnimProperty::Scale: return numbers(2, 3, true);
-    case AnimProperty::Rotation: return numbers(3, 3, true);  // z alone, or all three
+    case AnimProperty::LocalPosition:
+      return numbers(2, 3, false);
+    case AnimProperty::Scale:
+      return numbers(2, 3, true);
+    case AnimProperty::Rotation:
+      return numbers(3, 3, true);  // z alone, or all three
     case AnimProperty::Color:
     case AnimProperty::BaseColor: {
       Color c;
@@ -115,7 +118,9 @@ int ReadValue(const json& v, AnimTrack& tr, AnimKey& k, const std::string& what)
     case AnimProperty::Alpha:
     case AnimProperty::PixelateFade:
     case AnimProperty::Saturation:
-    case AnimProperty::MetalFade: k.f[0] = Number(v, what); return 0;
+    case AnimProperty::MetalFade:
+      k.f[0] = Number(v, what);
+      return 0;
     case AnimProperty::Active:
       if (!v.is_boolean()) throw DataError(what + ": expected true or false, got " + Preview(v));
       k.b = v.get<bool>();

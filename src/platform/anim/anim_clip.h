@@ -52,8 +52,8 @@ struct AnimTrack {
   AnimProperty property = AnimProperty::Position;
   std::string component, field;  // for AnimProperty::Field
   AnimInterp interp = AnimInterp::Linear;
-  int dims = 1;           // how many of AnimKey::f are used
-  bool numeric = true;  // false: values are stepped (active, sprite, non-numeric fields)
+  int dims = 1;               // how many of AnimKey::f are used
+  bool numeric = true;        // false: values are stepped (active, sprite, non-numeric fields)
   std::vector<AnimKey> keys;  // sorted by t, never empty
 
   // The key values at time t, blended for linear numeric tracks.

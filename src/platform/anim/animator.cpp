@@ -201,8 +201,10 @@ void Animator::ApplyTrack(size_t i, float t) {
     case AnimProperty::Scale: {
       auto v = tr.SampleNumbers(t);
       Vec3 s = tf.localScale();
-      if (tr.dims == 0) s = {v[0], v[0], v[0]};
-      else s = {v[0], v[1], tr.dims == 3 ? v[2] : s.z};
+      if (tr.dims == 0)
+        s = {v[0], v[0], v[0]};
+      else
+        s = {v[0], v[1], tr.dims == 3 ? v[2] : s.z};
       tf.SetLocalScale(s);
       return;
     }
@@ -211,7 +213,9 @@ void Animator::ApplyTrack(size_t i, float t) {
       tf.SetLocalEulerAngles(tr.dims == 0 ? Vec3{0, 0, v[0]} : Vec3{v[0], v[1], v[2]});
       return;
     }
-    case AnimProperty::Active: o->SetActive(tr.StepKey(t).b); return;
+    case AnimProperty::Active:
+      o->SetActive(tr.StepKey(t).b);
+      return;
     case AnimProperty::Sprite:
       if (auto* sr = spriteView()) sr->sprite = tr.StepKey(t).s;
       return;

@@ -72,7 +72,7 @@ class Animator : public Component {
   std::string clipPath_;
   std::vector<TrackTarget> targets_;
   double time_ = 0;
-  size_t nextEvent_ = 0;  // first event of the current loop not yet fired
+  size_t nextEvent_ = 0;    // first event of the current loop not yet fired
   uint64_t holdFrame_ = 0;  // the frame the clip started in: it does not advance then
   uint64_t serial_ = 0;     // bumped by every start and stop: an event that restarts ends the old pass
   bool playing_ = false;

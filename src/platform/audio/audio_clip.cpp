@@ -75,9 +75,7 @@ std::shared_ptr<const AudioClip> Decode(SNDFILE* file, const SF_INFO& info, cons
   const double maxFrames = limits.maxSeconds * rate;
   // Samples at kMixRate for `in` frames at the file's rate, with room for the converter's
   // last block and its tail.
-  auto outSamples = [&](double in) {
-    return 2 * static_cast<size_t>(std::min(in * kMixRate / rate, 1e15) + 1024);
-  };
+  auto outSamples = [&](double in) { return 2 * static_cast<size_t>(std::min(in * kMixRate / rate, 1e15) + 1024); };
   const size_t limit = outSamples(maxFrames);
   std::vector<float> out;
   if (known) out.reserve(outSamples(static_cast<double>(info.frames)));
@@ -195,8 +193,7 @@ std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, con
                                                     const ClipLimits& limits) {
   return Guarded(name, [&]() -> std::shared_ptr<const AudioClip> {
     MemoryFile mem{static_cast<const unsigned char*>(data), static_cast<sf_count_t>(data ? size : 0)};
-    SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write,
-                     &MemoryFile::Tell};
+    SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
     SF_INFO info{};
     SndfilePtr file(sf_open_virtual(&io, SFM_READ, &info, &mem));
     if (!file) {

@@ -52,8 +52,7 @@ void WavWriter::Close() {
   file_ = nullptr;
 }
 
-SinkDriver::SinkDriver(Mixer& mixer, AudioSink& sink)
-    : mixer_(mixer), sink_(sink), buffer_(2 * kChunkFrames) {}
+SinkDriver::SinkDriver(Mixer& mixer, AudioSink& sink) : mixer_(mixer), sink_(sink), buffer_(2 * kChunkFrames) {}
 
 int SinkDriver::Step(double dt) {
   const int frames = clock_.FramesForStep(dt);

@@ -14,8 +14,8 @@ namespace {
 // Adds the clip from `pos` on into `out`, advancing `pos`. `fadeIn` counts the frames
 // left of a rising ramp; a non-null `fadeOut` counts the frames left before silence.
 // Returns whether the voice still sounds after this block.
-bool MixInto(float* out, int frames, const AudioClip& clip, int64_t& pos, bool loop, float gain,
-             int& fadeIn, int* fadeOut) {
+bool MixInto(float* out, int frames, const AudioClip& clip, int64_t& pos, bool loop, float gain, int& fadeIn,
+             int* fadeOut) {
   constexpr float kRamp = static_cast<float>(Mixer::kRampFrames);
   const int64_t n = clip.Frames();
   const float* samples = clip.Samples();
@@ -83,8 +83,8 @@ void LogNoChannel(const char* op) {
 }
 
 void LogVoicesFull() {
-  AudioLog(kLogWarning, "audio: more than " + std::to_string(Mixer::kMaxVoices) +
-                            " voices at once; the one furthest along was cut");
+  AudioLog(kLogWarning,
+           "audio: more than " + std::to_string(Mixer::kMaxVoices) + " voices at once; the one furthest along was cut");
 }
 
 }  // namespace
@@ -409,8 +409,8 @@ float Mixer::GetMasterVolume() const {
 
 int Mixer::ActiveVoices() const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count_if(voices_.begin(), voices_.end(),
-                                        [](const Voice& v) { return v.kind != VoiceKind::kFree; }));
+  return static_cast<int>(
+      std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.kind != VoiceKind::kFree; }));
 }
 
 void Mixer::Collect() {

@@ -42,8 +42,8 @@ StereoResampler::StereoResampler(int inRate, int outRate, std::string what)
   }
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* raw = nullptr;
-  int err = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, outRate, &stereo, AV_SAMPLE_FMT_FLT, inRate, 0,
-                                nullptr);
+  int err =
+      swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, outRate, &stereo, AV_SAMPLE_FMT_FLT, inRate, 0, nullptr);
   std::unique_ptr<SwrContext, SwrDeleter> swr(raw);
   if (err >= 0) {
     // A longer filter than the default: clips are converted once at load, so quality is cheap.

@@ -74,7 +74,8 @@ class Component : public Handled {
   bool IsInvoking(const std::string& method) const;
 
   // Component lookup on this object (see GameObject for the rest).
-  template <class T> T* GetComponent() const;
+  template <class T>
+  T* GetComponent() const;
 
  private:
   friend class GameObject;

@@ -71,7 +71,7 @@ class GameObject : public Handled {
   ~GameObject() override;
 
   const std::string& name() const { return name_; }
-  void SetName(const std::string& n);  // traced as a rename
+  void SetName(const std::string& n);                     // traced as a rename
   void InitName(std::string n) { name_ = std::move(n); }  // before the object is announced
 
   bool activeSelf() const { return activeSelf_; }
@@ -91,14 +91,20 @@ class GameObject : public Handled {
   bool destroyed() const { return destroyed_; }
 
   // Components.
-  template <class T> T* AddComponent();
+  template <class T>
+  T* AddComponent();
   Component* AddComponent(const std::string& typeName);  // by registered name; null if unknown
-  template <class T> T* GetComponent() const;
+  template <class T>
+  T* GetComponent() const;
   Component* GetComponent(const std::string& typeName) const;  // by registered name, base types too
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent() const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
  private:

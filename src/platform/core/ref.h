@@ -89,8 +89,8 @@ class Ref {
     }
   }
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Ref(const Ref<U>& o) : index_(o.rawIndex()), gen_(o.rawGen()), world_(o.rawWorld()) {}
+  requires std::is_base_of_v<T, U> Ref(const Ref<U>& o)
+      : index_(o.rawIndex()), gen_(o.rawGen()), world_(o.rawWorld()) {}
 
   // Resolves in the current world only: a handle kept from another world is empty here.
   T* get() const {

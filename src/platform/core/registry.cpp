@@ -67,8 +67,9 @@ bool Registry::Call(Component& c, const std::string& method, const json& arg) {
   }
   for (const ActiveCall& a : activeCalls)
     if (a.component == &c && a.method == m) {
-      ComponentLog::Error(c, method + " leads back into itself through its own event data; the repeated call is "
-                             "skipped");
+      ComponentLog::Error(c, method +
+                                 " leads back into itself through its own event data; the repeated call is "
+                                 "skipped");
       return false;
     }
   activeCalls.push_back({&c, m});
@@ -136,7 +137,8 @@ std::string Preview(const json& j) {
     }
     std::string n = std::to_string(j.size());
     bool one = j.size() == 1;
-    return j.is_array() ? "a list of " + n + (one ? " value" : " values") : "a record of " + n + (one ? " field" : " fields");
+    return j.is_array() ? "a list of " + n + (one ? " value" : " values")
+                        : "a record of " + n + (one ? " field" : " fields");
   }
   return j.dump();
 }
@@ -311,7 +313,8 @@ void EventList::Invoke(const json& dynamicArg) const {
     if (!o) continue;
     Component* c = o->GetComponent(l.component);
     if (!c) {
-      Log::Warning("event target '" + o->Path() + "' has no " + l.component + " (check the listener's target in the scene)");
+      Log::Warning("event target '" + o->Path() + "' has no " + l.component +
+                   " (check the listener's target in the scene)");
       continue;
     }
     Registry::Call(*c, l.method, l.arg.is_null() ? dynamicArg : l.arg);

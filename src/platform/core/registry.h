@@ -63,7 +63,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+  EnumNames<E>::names;
+};
 
 template <NamedEnum E>
 const char* EnumName(E e) {
@@ -84,10 +86,10 @@ bool EnumFromName(std::string_view s, E& out) {
 }
 
 // Enumerators numbered 0, 1, 2, ... in the order given.
-#define VT_ENUM_NAMES(E, ...)                                  \
-  template <>                                                  \
-  struct vt::EnumNames<E> {                                    \
-    static constexpr std::array names{__VA_ARGS__};            \
+#define VT_ENUM_NAMES(E, ...)                       \
+  template <>                                       \
+  struct vt::EnumNames<E> {                         \
+    static constexpr std::array names{__VA_ARGS__}; \
   }
 
 // ---------------------------------------------------------------- event lists
@@ -154,7 +156,9 @@ template <class T>
 class RecordFields;
 
 template <class T>
-concept Record = requires(RecordFields<T>& f) { T::Fields(f); };
+concept Record = requires(RecordFields<T>& f) {
+  T::Fields(f);
+};
 
 template <class T>
 concept ComponentType = std::is_base_of_v<Component, T>;
@@ -169,11 +173,11 @@ int ReadInt(const json& j);
 float ReadFloat(const json& j);
 double ReadDouble(const json& j);
 
-#define VT_SIMPLE_CODEC(T, read)                                                        \
-  template <>                                                                           \
-  struct Codec<T> {                                                                     \
-    static void Read(const json& j, T& v, LoadContext&) { v = read; }                   \
-    static json Write(const T& v, SaveContext&) { return v; }                           \
+#define VT_SIMPLE_CODEC(T, read)                                      \
+  template <>                                                         \
+  struct Codec<T> {                                                   \
+    static void Read(const json& j, T& v, LoadContext&) { v = read; } \
+    static json Write(const T& v, SaveContext&) { return v; }         \
   };
 
 VT_SIMPLE_CODEC(bool, j.is_boolean() ? j.get<bool>() : throw DataError("expected a boolean, got " + Preview(j)))
@@ -373,12 +377,13 @@ class TypeBuilder {
 
   template <class M>
   TypeBuilder& Field(const std::string& name, M T::*member) {
-    info_.fields.push_back(
-        {name,
-         [member](Component& c, const json& j, LoadContext& ctx) { Codec<M>::Read(j, static_cast<T&>(c).*member, ctx); },
-         [member](const Component& c, SaveContext& ctx) {
-           return Codec<M>::Write(static_cast<const T&>(c).*member, ctx);
-         }});
+    info_.fields.push_back({name,
+                            [member](Component& c, const json& j, LoadContext& ctx) {
+                              Codec<M>::Read(j, static_cast<T&>(c).*member, ctx);
+                            },
+                            [member](const Component& c, SaveContext& ctx) {
+                              return Codec<M>::Write(static_cast<const T&>(c).*member, ctx);
+                            }});
     return *this;
   }
 
@@ -397,7 +402,8 @@ class TypeBuilder {
 
   template <class R>
   TypeBuilder& Method(const std::string& name, R (T::*fn)() const) {
-    info_.methods.push_back({name, false, false, [fn](Component& c, const json&) { (void)(static_cast<T&>(c).*fn)(); }});
+    info_.methods.push_back(
+        {name, false, false, [fn](Component& c, const json&) { (void)(static_cast<T&>(c).*fn)(); }});
     return *this;
   }
 

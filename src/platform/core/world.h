@@ -71,7 +71,7 @@ class World {
   void Destroy(GameObject* o);
   void Destroy(Component* c);
   GameObject* Find(const std::string& path) const;  // "Belt/Left" from the scene root
-  void Clear();  // destroys every scene object now (tests, scene reloads)
+  void Clear();                                     // destroys every scene object now (tests, scene reloads)
 
   // Component lifecycle entry points used by GameObject.
   void OnComponentAdded(Component* c);

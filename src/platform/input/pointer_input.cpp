@@ -61,8 +61,7 @@ GameObject* PointerInput::SceneObjectAt(Vec2 screen) const {
     if (o == best) continue;
     const SpriteRenderer* sr = o->GetComponentInParent<SpriteRenderer>();
     // Higher layer, then higher order, then nearer the camera (smaller z).
-    std::tuple<int, int, float> key{sr ? sr->sortingLayer : 0, sr ? sr->sortingOrder : 0,
-                                    -o->transform().position().z};
+    std::tuple<int, int, float> key{sr ? sr->sortingLayer : 0, sr ? sr->sortingOrder : 0, -o->transform().position().z};
     if (!best || key > bestKey) {
       best = o;
       bestKey = key;
@@ -73,8 +72,7 @@ GameObject* PointerInput::SceneObjectAt(Vec2 screen) const {
 
 PointerInput::Target PointerInput::TargetAt(Vec2 screen) {
   if (uiEnabled && uiHitTest)
-    if (Component* c = uiHitTest(screen); c && !c->destroyed() && c->gameObject())
-      return {c->gameObject(), true};
+    if (Component* c = uiHitTest(screen); c && !c->destroyed() && c->gameObject()) return {c->gameObject(), true};
   if (sceneEnabled)
     if (GameObject* o = SceneObjectAt(screen)) return {o, false};
   return {};
@@ -172,8 +170,7 @@ void PointerInput::Handle(const RawEvent& e) {
         // A click needs the release over the same object; the up handlers may
         // have destroyed it, which the handle notices.
         Target t = TargetAt(e.screen);
-        if (pressed && t.object == pressed.get())
-          EachComponent(t.object, [&](Component* c) { c->OnPointerClick(d); });
+        if (pressed && t.object == pressed.get()) EachComponent(t.object, [&](Component* c) { c->OnPointerClick(d); });
       }
       if (e.touch) s.hover.reset();
       break;

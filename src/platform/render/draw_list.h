@@ -18,18 +18,18 @@ enum class MaskInteraction : int32_t { None, VisibleInsideMask, VisibleOutsideMa
 // alone; materialId is kept for the engine's bookkeeping (and a future second
 // shader) and does not split batches today.
 struct MaterialParams {
-  float pixelateFade = 0;  // 0 intact .. 1 pixelated away (nothing visible)
-  float saturation = 1;    // 1 normal, 0 grey
-  float metalFade = 0;     // 0 none .. 1 full metal sheen
+  float pixelateFade = 0;       // 0 intact .. 1 pixelated away (nothing visible)
+  float saturation = 1;         // 1 normal, 0 grey
+  float metalFade = 0;          // 0 none .. 1 full metal sheen
   Color baseColor{1, 1, 1, 1};  // multiplies the sprite colour
   Vec2 texOffset{0, 0};         // main texture offset in uv; non-zero samples with wrap repeat
   uint32_t materialId = 0;
 };
 
 struct SpriteDraw {
-  TextureId tex = 0;  // 0 draws nothing (a sprite view without a picture)
-  Vec2 corners[4];    // world space: bl, br, tr, tl
-  Rect uv{0, 0, 1, 1};  // 0..1, y up: (x, y) is the picture's lower-left
+  TextureId tex = 0;        // 0 draws nothing (a sprite view without a picture)
+  Vec2 corners[4];          // world space: bl, br, tr, tl
+  Rect uv{0, 0, 1, 1};      // 0..1, y up: (x, y) is the picture's lower-left
   Color color{1, 1, 1, 1};  // straight alpha
   MaterialParams mat;
   int sortingLayer = 0;
@@ -48,8 +48,8 @@ struct MaskDraw {
 
 // Additive soft glow, drawn over all sprites and under post-processing.
 struct LightDraw {
-  Vec2 pos;           // world units
-  float radius = 1;   // world units; the glow reaches zero here
+  Vec2 pos;          // world units
+  float radius = 1;  // world units; the glow reaches zero here
   Color color{1, 1, 1, 1};
   float intensity = 1;
 };
@@ -64,7 +64,7 @@ struct PostParams {
 
 struct Camera2D {
   Vec2 center{0, 0};
-  float orthoSize = 5;  // half the design height in world units
+  float orthoSize = 5;      // half the design height in world units
   Color clear{0, 0, 0, 1};  // drawn opaque: alpha is ignored
 };
 
@@ -83,9 +83,9 @@ struct UiDraw {
 // A playing clip's picture, drawn over the camera's view (after post-processing,
 // under the interface), fitted into the design frame with black bars.
 struct VideoDraw {
-  uint64_t source = 0;  // which player: each keeps one texture
-  uint64_t serial = 0;  // changes whenever the picture does
-  int w = 0, h = 0;     // even
+  uint64_t source = 0;              // which player: each keeps one texture
+  uint64_t serial = 0;              // changes whenever the picture does
+  int w = 0, h = 0;                 // even
   const uint8_t* planes = nullptr;  // Y (w x h), then U and V (w/2 x h/2 each)
   bool fullRange = false;
   bool bt709 = true;

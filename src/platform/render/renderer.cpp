@@ -21,10 +21,10 @@ namespace vt::render {
 namespace {
 
 struct Vertex {
-  float x, y;     // a_pos
-  float u, v;     // a_uv
-  float lx, ly;   // a_local
-  float r, g, b, a;  // a_color
+  float x, y;                    // a_pos
+  float u, v;                    // a_uv
+  float lx, ly;                  // a_local
+  float r, g, b, a;              // a_color
   float fade, sat, metal, span;  // a_mat
 };
 static_assert(sizeof(Vertex) == 14 * sizeof(float));
@@ -72,7 +72,7 @@ bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 struct Renderer::Impl {
   bool ready = false;
-  int dw = 0, dh = 0;  // the render targets: the design size, or smaller for a small window
+  int dw = 0, dh = 0;    // the render targets: the design size, or smaller for a small window
   int uiW = 0, uiH = 0;  // the design size, the space interface quads are given in
   bool batching = true;
   bool hasFrame = false;
@@ -102,7 +102,7 @@ struct Renderer::Impl {
   GLuint samplerClamp = 0, samplerRepeat = 0, samplerPost = 0;
 
   gl::RenderTarget scene, postOut;
-  gl::RenderTarget bloom[3], bloomTmp[3];  // quarter, eighth, sixteenth resolution
+  gl::RenderTarget bloom[3], bloomTmp[3];    // quarter, eighth, sixteenth resolution
   const gl::RenderTarget* output = nullptr;  // what the last frame ended in
 
   // Reused every frame so a steady scene allocates nothing.
@@ -171,8 +171,7 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   videoProgram.full = glGetUniformLocation(videoProgram.id, "u_full");
   videoProgram.bt709 = glGetUniformLocation(videoProgram.id, "u_bt709");
 
-  ok = scene.Create(dw, dh, true, "scene") && postOut.Create(dw, dh, false, "post") &&
-       true;
+  ok = scene.Create(dw, dh, true, "scene") && postOut.Create(dw, dh, false, "post") && true;
   for (int i = 0; ok && i < 3; ++i) {
     int div = 4 << i;
     ok = bloom[i].Create(std::max(1, dw / div), std::max(1, dh / div), false, "bloom") &&
@@ -251,8 +250,8 @@ void Renderer::Impl::PushQuad(const Vec2 p[4], Rect uv, Vec2 offset, Color c, fl
                               float span, const Vec2 local[4]) {
   const Vec2 tc[4] = {{uv.x, uv.y}, {uv.x + uv.w, uv.y}, {uv.x + uv.w, uv.y + uv.h}, {uv.x, uv.y + uv.h}};
   for (int i = 0; i < 4; ++i)
-    verts.push_back({p[i].x, p[i].y, tc[i].x + offset.x, tc[i].y + offset.y, local[i].x, local[i].y, c.r, c.g, c.b,
-                     c.a, fade, sat, metal, span});
+    verts.push_back({p[i].x, p[i].y, tc[i].x + offset.x, tc[i].y + offset.y, local[i].x, local[i].y, c.r, c.g, c.b, c.a,
+                     fade, sat, metal, span});
 }
 
 void Renderer::Impl::AddToBatch(std::vector<Batch>& list, const Batch& key) {
@@ -759,8 +758,8 @@ bool WritePng(const std::string& path, const uint8_t* rgba, int w, int h) {
   std::error_code ec;
   auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32, w * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) {
     Log::Error("Renderer: cannot write " + path + ": " + SDL_GetError());
     return false;

@@ -8,37 +8,48 @@ namespace vt::render {
 
 namespace {
 const ShaderSource kSources[] = {
-    {"sprite.vert",
+    {
+        "sprite.vert",
 #include "platform/render/shaders/sprite.vert"
     },
-    {"sprite.frag",
+    {
+        "sprite.frag",
 #include "platform/render/shaders/sprite.frag"
     },
-    {"mask.frag",
+    {
+        "mask.frag",
 #include "platform/render/shaders/mask.frag"
     },
-    {"light.frag",
+    {
+        "light.frag",
 #include "platform/render/shaders/light.frag"
     },
-    {"fullscreen.vert",
+    {
+        "fullscreen.vert",
 #include "platform/render/shaders/fullscreen.vert"
     },
-    {"copy.frag",
+    {
+        "copy.frag",
 #include "platform/render/shaders/copy.frag"
     },
-    {"bloom_prefilter.frag",
+    {
+        "bloom_prefilter.frag",
 #include "platform/render/shaders/bloom_prefilter.frag"
     },
-    {"downsample.frag",
+    {
+        "downsample.frag",
 #include "platform/render/shaders/downsample.frag"
     },
-    {"blur.frag",
+    {
+        "blur.frag",
 #include "platform/render/shaders/blur.frag"
     },
-    {"post.frag",
+    {
+        "post.frag",
 #include "platform/render/shaders/post.frag"
     },
-    {"video.frag",
+    {
+        "video.frag",
 #include "platform/render/shaders/video.frag"
     },
 };

@@ -6,10 +6,14 @@
 namespace vt {
 
 void SpriteRenderer::SetFloat(const std::string& name, float v) {
-  if (name == "_PixelateFade") material.pixelateFade = v;
-  else if (name == "_Saturation") material.saturation = v;
-  else if (name == "_MetalFade") material.metalFade = v;
-  else Log::Warning("material has no float '" + name + "'");
+  if (name == "_PixelateFade")
+    material.pixelateFade = v;
+  else if (name == "_Saturation")
+    material.saturation = v;
+  else if (name == "_MetalFade")
+    material.metalFade = v;
+  else
+    Log::Warning("material has no float '" + name + "'");
 }
 
 float SpriteRenderer::GetFloat(const std::string& name) const {
@@ -20,8 +24,10 @@ float SpriteRenderer::GetFloat(const std::string& name) const {
 }
 
 void SpriteRenderer::SetColor(const std::string& name, Color c) {
-  if (name == "_BaseColor") material.baseColor = c;
-  else Log::Warning("material has no colour '" + name + "'");
+  if (name == "_BaseColor")
+    material.baseColor = c;
+  else
+    Log::Warning("material has no colour '" + name + "'");
 }
 
 Color SpriteRenderer::GetColor(const std::string& name) const {
@@ -41,7 +47,9 @@ void SpriteRenderer::Register(TypeBuilder<SpriteRenderer>& t) {
 }
 
 void SpriteMask::Register(TypeBuilder<SpriteMask>& t) {
-  t.Field("sprite", &SpriteMask::sprite).Field("alphaCutoff", &SpriteMask::alphaCutoff).Field("size", &SpriteMask::size);
+  t.Field("sprite", &SpriteMask::sprite)
+      .Field("alphaCutoff", &SpriteMask::alphaCutoff)
+      .Field("size", &SpriteMask::size);
 }
 
 void Light2D::Register(TypeBuilder<Light2D>& t) {

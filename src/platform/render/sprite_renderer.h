@@ -25,7 +25,7 @@ class SpriteRenderer : public Component {
   int sortingOrder = 0;
   MaskInteraction maskInteraction = MaskInteraction::None;
   render::MaterialParams material;  // this view's own copy of its material
-  Vec2 size{0, 0};  // world size override; {0,0} takes the picture's size
+  Vec2 size{0, 0};                  // world size override; {0,0} takes the picture's size
 
   // Named material parameters: "_PixelateFade", "_Saturation", "_MetalFade".
   void SetFloat(const std::string& name, float v);
@@ -84,16 +84,25 @@ struct vt::Codec<vt::render::MaterialParams> {
     if (!j.is_object()) throw DataError("expected a material record, got " + Preview(j));
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& k = it.key();
-      if (k == "pixelateFade") Codec<float>::Read(*it, m.pixelateFade, c);
-      else if (k == "saturation") Codec<float>::Read(*it, m.saturation, c);
-      else if (k == "metalFade") Codec<float>::Read(*it, m.metalFade, c);
-      else if (k == "baseColor") Codec<Color>::Read(*it, m.baseColor, c);
-      else if (k == "texOffset") Codec<Vec2>::Read(*it, m.texOffset, c);
-      else throw DataError("unknown material parameter '" + k + "'");
+      if (k == "pixelateFade")
+        Codec<float>::Read(*it, m.pixelateFade, c);
+      else if (k == "saturation")
+        Codec<float>::Read(*it, m.saturation, c);
+      else if (k == "metalFade")
+        Codec<float>::Read(*it, m.metalFade, c);
+      else if (k == "baseColor")
+        Codec<Color>::Read(*it, m.baseColor, c);
+      else if (k == "texOffset")
+        Codec<Vec2>::Read(*it, m.texOffset, c);
+      else
+        throw DataError("unknown material parameter '" + k + "'");
     }
   }
   static json Write(const render::MaterialParams& m, SaveContext& c) {
-    return json{{"pixelateFade", m.pixelateFade}, {"saturation", m.saturation}, {"metalFade", m.metalFade},
-                {"baseColor", Codec<Color>::Write(m.baseColor, c)}, {"texOffset", Codec<Vec2>::Write(m.texOffset, c)}};
+    return json{{"pixelateFade", m.pixelateFade},
+                {"saturation", m.saturation},
+                {"metalFade", m.metalFade},
+                {"baseColor", Codec<Color>::Write(m.baseColor, c)},
+                {"texOffset", Codec<Vec2>::Write(m.texOffset, c)}};
   }
 };

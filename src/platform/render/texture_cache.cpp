@@ -184,8 +184,10 @@ void TextureCache::Destroy(TextureId id) {
   glDeleteTextures(1, &e.gl);
   e = {};
   for (auto it = byPath_.begin(); it != byPath_.end();) {
-    if (it->second == id) it = byPath_.erase(it);
-    else ++it;
+    if (it->second == id)
+      it = byPath_.erase(it);
+    else
+      ++it;
   }
 }
 

@@ -57,7 +57,7 @@ class TextureCache {
   bool Upload(Entry& e, int w, int h, const uint8_t* rgba, const char* what);
   const Entry* Find(TextureId id) const;
 
-  std::vector<Entry> entries_;  // id - 1; ids are never reused, so a stale id finds nothing
+  std::vector<Entry> entries_;                         // id - 1; ids are never reused, so a stale id finds nothing
   std::unordered_map<std::string, TextureId> byPath_;  // 0 remembers a failed path
   std::vector<uint8_t> scratch_;
   int skipLevels_ = 0;

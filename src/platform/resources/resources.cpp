@@ -39,10 +39,14 @@ const std::string& rootDir() {
 const std::vector<const char*>& Extensions(ResourceKind k) {
   static const std::vector<const char*> pic{".png"}, snd{".ogg", ".wav"}, vid{".webm", ".mp4"}, dat{".json"};
   switch (k) {
-    case ResourceKind::Picture: return pic;
-    case ResourceKind::Sound: return snd;
-    case ResourceKind::Video: return vid;
-    case ResourceKind::Data: return dat;
+    case ResourceKind::Picture:
+      return pic;
+    case ResourceKind::Sound:
+      return snd;
+    case ResourceKind::Video:
+      return vid;
+    case ResourceKind::Data:
+      return dat;
   }
   return dat;
 }
@@ -68,13 +72,15 @@ bool InsideRoot(const std::string& file) {
   fs::path real = fs::canonical(file, ec);
   if (ec) return false;
   const std::string& r = real.native();
-  return r.size() > root.size() && r.compare(0, root.size(), root) == 0 && (root.back() == '/' || r[root.size()] == '/');
+  return r.size() > root.size() && r.compare(0, root.size(), root) == 0 &&
+         (root.back() == '/' || r[root.size()] == '/');
 }
 }  // namespace
 
 void Resources::SetRoot(const std::string& dir) {
   if (!World::Exists()) {
-    Log::Error("Resources::SetRoot(\"" + dir + "\"): there is no world to set the content folder of; make the World first");
+    Log::Error("Resources::SetRoot(\"" + dir +
+               "\"): there is no world to set the content folder of; make the World first");
     return;
   }
   World::Get().Service<ResourceRoot>().dir = dir;

@@ -89,7 +89,10 @@ std::string ChainText(const TemplateChain& chain, const std::string& again) {
 class Builder {
  public:
   Builder(std::string file, bool isScene, TemplateChain chain = {}, int depth = 0, int* made = nullptr)
-      : file_(std::move(file)), isScene_(isScene), chain_(std::move(chain)), baseDepth_(depth),
+      : file_(std::move(file)),
+        isScene_(isScene),
+        chain_(std::move(chain)),
+        baseDepth_(depth),
         made_(made ? made : &ownCount_) {
     ctx_.findObject = [this](const std::string& path) -> GameObject* {
       if (isScene_) return World::Get().Find(path);
@@ -124,8 +127,8 @@ class Builder {
                         Preview(j["template"]));
       std::string tp = j["template"].get<std::string>();
       if (std::find(chain_.begin(), chain_.end(), tp) != chain_.end())
-        throw DataError(file_ + ": object '" + ShortPath(path) + "': templates include each other: " +
-                        ChainText(chain_, tp));
+        throw DataError(file_ + ": object '" + ShortPath(path) +
+                        "': templates include each other: " + ChainText(chain_, tp));
       std::string err;
       auto tj = LoadJson(tp, err);
       if (!tj) throw DataError(file_ + ": object '" + ShortPath(path) + "': " + err);
@@ -201,7 +204,8 @@ class Builder {
 
   void AddComponent(GameObject* o, const json& cj, const std::string& path) {
     if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-      throw DataError(file_ + ": object '" + ShortPath(path) + "': a component needs a \"type\" naming its component type");
+      throw DataError(file_ + ": object '" + ShortPath(path) +
+                      "': a component needs a \"type\" naming its component type");
     std::string type = cj["type"].get<std::string>();
     const TypeInfo* t = Registry::Find(type);
     if (!t) throw DataError(file_ + ": object '" + ShortPath(path) + "': unknown component type '" + type + "'");
@@ -261,8 +265,7 @@ bool GuardedBuild(const std::string& file, GameObject* host, F&& build) {
 }
 }  // namespace
 
-GameObject* SceneIO::BuildFromText(const std::string& text, const std::string& file, GameObject* parent,
-                                   bool isScene) {
+GameObject* SceneIO::BuildFromText(const std::string& text, const std::string& file, GameObject* parent, bool isScene) {
   json j = json::parse(text, nullptr, false);
   if (j.is_discarded()) {
     Log::Error(file + ": not valid JSON");

@@ -25,8 +25,7 @@ class SceneIO {
   static bool LoadScene(const std::string& sceneName);
 
   // Builds one tree from JSON text (tests, tools). `file` names it in messages.
-  static GameObject* BuildFromText(const std::string& text, const std::string& file, GameObject* parent,
-                                   bool isScene);
+  static GameObject* BuildFromText(const std::string& text, const std::string& file, GameObject* parent, bool isScene);
 
   // The data form of an object tree (references as paths relative to `root`).
   static json Save(const GameObject* o, const GameObject* root);

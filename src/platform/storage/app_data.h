@@ -11,10 +11,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/storage/atomic_file.h"
 

@@ -101,7 +101,8 @@ ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
   // Read to the end even if the file grew since fstat, but never past the cap.
   char buf[4096];
   for (;;) {
-    ssize_t n = got < r.bytes.size() ? ::read(fd, r.bytes.data() + got, r.bytes.size() - got) : ::read(fd, buf, sizeof buf);
+    ssize_t n =
+        got < r.bytes.size() ? ::read(fd, r.bytes.data() + got, r.bytes.size() - got) : ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       r.error = ErrnoText("read", errno);

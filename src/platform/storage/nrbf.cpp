@@ -114,7 +114,8 @@ StringRoot ReadStringRoot(std::string_view bytes) {
   uint8_t type = 0;
   int32_t rootId = 0, headerId = 0, major = 0, minor = 0;
   if (!c.Byte(type)) return Invalid("empty stream");
-  if (type != kHeader) return Invalid("stream does not start with a header record (record type " + std::to_string(type) + ")");
+  if (type != kHeader)
+    return Invalid("stream does not start with a header record (record type " + std::to_string(type) + ")");
   if (!c.I32(rootId) || !c.I32(headerId) || !c.I32(major) || !c.I32(minor)) return Invalid("header record cut short");
   if (major != 1 || minor != 0)
     return Invalid("unsupported format version " + std::to_string(major) + "." + std::to_string(minor));

@@ -30,14 +30,22 @@ enum class Ease : int32_t {
 inline float EaseValue(Ease e, float p) {
   constexpr float kBack = 1.70158f;
   switch (e) {
-    case Ease::Linear: return p;
-    case Ease::InSine: return 1 - std::cos(p * kPi * 0.5f);
-    case Ease::OutSine: return std::sin(p * kPi * 0.5f);
-    case Ease::InOutSine: return -0.5f * (std::cos(kPi * p) - 1);
-    case Ease::InQuad: return p * p;
-    case Ease::OutQuad: return p * (2 - p);
-    case Ease::InOutQuad: return p < 0.5f ? 2 * p * p : -1 + (4 - 2 * p) * p;
-    case Ease::InCubic: return p * p * p;
+    case Ease::Linear:
+      return p;
+    case Ease::InSine:
+      return 1 - std::cos(p * kPi * 0.5f);
+    case Ease::OutSine:
+      return std::sin(p * kPi * 0.5f);
+    case Ease::InOutSine:
+      return -0.5f * (std::cos(kPi * p) - 1);
+    case Ease::InQuad:
+      return p * p;
+    case Ease::OutQuad:
+      return p * (2 - p);
+    case Ease::InOutQuad:
+      return p < 0.5f ? 2 * p * p : -1 + (4 - 2 * p) * p;
+    case Ease::InCubic:
+      return p * p * p;
     case Ease::OutCubic: {
       float q = p - 1;
       return q * q * q + 1;
@@ -47,7 +55,8 @@ inline float EaseValue(Ease e, float p) {
       float q = 2 * p - 2;
       return 0.5f * q * q * q + 1;
     }
-    case Ease::InBack: return p * p * ((kBack + 1) * p - kBack);
+    case Ease::InBack:
+      return p * p * ((kBack + 1) * p - kBack);
     case Ease::OutBack: {
       float q = p - 1;
       return q * q * ((kBack + 1) * q + kBack) + 1;

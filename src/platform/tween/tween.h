@@ -67,17 +67,29 @@ class Sequence : public Tween {
  public:
   Sequence() = default;
 
-  Sequence& Append(Tween t);             // after everything so far
-  Sequence& Join(Tween t);               // alongside the item appended last
-  Sequence& Insert(float at, Tween t);   // at a time from the start
+  Sequence& Append(Tween t);            // after everything so far
+  Sequence& Join(Tween t);              // alongside the item appended last
+  Sequence& Insert(float at, Tween t);  // at a time from the start
   Sequence& AppendInterval(float seconds);
   Sequence& AppendCallback(std::function<void()> fn);
   Sequence& InsertCallback(float at, std::function<void()> fn);
 
-  Sequence& SetDelay(float seconds) { Tween::SetDelay(seconds); return *this; }
-  Sequence& SetLoops(int loops) { Tween::SetLoops(loops); return *this; }
-  Sequence& SetTarget(const Handled* target) { Tween::SetTarget(target); return *this; }
-  Sequence& OnComplete(std::function<void()> fn) { Tween::OnComplete(std::move(fn)); return *this; }
+  Sequence& SetDelay(float seconds) {
+    Tween::SetDelay(seconds);
+    return *this;
+  }
+  Sequence& SetLoops(int loops) {
+    Tween::SetLoops(loops);
+    return *this;
+  }
+  Sequence& SetTarget(const Handled* target) {
+    Tween::SetTarget(target);
+    return *this;
+  }
+  Sequence& OnComplete(std::function<void()> fn) {
+    Tween::OnComplete(std::move(fn));
+    return *this;
+  }
 
  private:
   friend class TweenManager;

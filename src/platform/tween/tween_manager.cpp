@@ -31,8 +31,17 @@ uint32_t NextSerial() {
 
 Vec3 V3(const float* f) { return {f[0], f[1], f[2]}; }
 Quat Q4(const float* f) { return {f[0], f[1], f[2], f[3]}; }
-void Put(float* f, Vec3 v) { f[0] = v.x; f[1] = v.y; f[2] = v.z; }
-void Put(float* f, Quat q) { f[0] = q.x; f[1] = q.y; f[2] = q.z; f[3] = q.w; }
+void Put(float* f, Vec3 v) {
+  f[0] = v.x;
+  f[1] = v.y;
+  f[2] = v.z;
+}
+void Put(float* f, Quat q) {
+  f[0] = q.x;
+  f[1] = q.y;
+  f[2] = q.z;
+  f[3] = q.w;
+}
 float& AxisOf(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 GameObject* AsObject(void* p) { return static_cast<GameObject*>(p); }
@@ -325,14 +334,20 @@ void TweenManager::Capture(uint32_t i) {
   h.flags |= kStarted;
   const int axis = (h.flags >> kAxisShift) & 3;
   switch (h.kind) {
-    case TweenKind::Float: h.from[0] = *static_cast<float*>(h.target); break;
+    case TweenKind::Float:
+      h.from[0] = *static_cast<float*>(h.target);
+      break;
     case TweenKind::Accessor: {
       float v = cold_[i].getter();
       hot_[i].from[0] = v;  // the getter may have grown the pool
       break;
     }
-    case TweenKind::Move: Put(h.from, AsObject(h.target)->transform().position()); break;
-    case TweenKind::LocalMove: Put(h.from, AsObject(h.target)->transform().localPosition()); break;
+    case TweenKind::Move:
+      Put(h.from, AsObject(h.target)->transform().position());
+      break;
+    case TweenKind::LocalMove:
+      Put(h.from, AsObject(h.target)->transform().localPosition());
+      break;
     case TweenKind::MoveAxis: {
       Vec3 p = AsObject(h.target)->transform().position();
       h.from[0] = AxisOf(p, axis);
@@ -343,12 +358,21 @@ void TweenManager::Capture(uint32_t i) {
       h.from[0] = AxisOf(p, axis);
       break;
     }
-    case TweenKind::Rotate: Put(h.from, AsObject(h.target)->transform().rotation()); break;
-    case TweenKind::LocalRotate: Put(h.from, AsObject(h.target)->transform().localRotation()); break;
-    case TweenKind::Scale: Put(h.from, AsObject(h.target)->transform().localScale()); break;
-    case TweenKind::Fade: h.from[0] = AsSprite(h.target)->color.a; break;
+    case TweenKind::Rotate:
+      Put(h.from, AsObject(h.target)->transform().rotation());
+      break;
+    case TweenKind::LocalRotate:
+      Put(h.from, AsObject(h.target)->transform().localRotation());
+      break;
+    case TweenKind::Scale:
+      Put(h.from, AsObject(h.target)->transform().localScale());
+      break;
+    case TweenKind::Fade:
+      h.from[0] = AsSprite(h.target)->color.a;
+      break;
     case TweenKind::Call:
-    case TweenKind::Sequence: break;
+    case TweenKind::Sequence:
+      break;
   }
 }
 
@@ -356,9 +380,15 @@ void TweenManager::Apply(uint32_t i, float e) {
   const Hot& h = hot_[i];
   const int axis = (h.flags >> kAxisShift) & 3;
   switch (h.kind) {
-    case TweenKind::Float: *static_cast<float*>(h.target) = Lerp(h.from[0], h.to[0], e); break;
-    case TweenKind::Accessor: cold_[i].setter(Lerp(h.from[0], h.to[0], e)); break;
-    case TweenKind::Move: AsObject(h.target)->transform().SetPosition(Vec3::Lerp(V3(h.from), V3(h.to), e)); break;
+    case TweenKind::Float:
+      *static_cast<float*>(h.target) = Lerp(h.from[0], h.to[0], e);
+      break;
+    case TweenKind::Accessor:
+      cold_[i].setter(Lerp(h.from[0], h.to[0], e));
+      break;
+    case TweenKind::Move:
+      AsObject(h.target)->transform().SetPosition(Vec3::Lerp(V3(h.from), V3(h.to), e));
+      break;
     case TweenKind::LocalMove:
       AsObject(h.target)->transform().SetLocalPosition(Vec3::Lerp(V3(h.from), V3(h.to), e));
       break;
@@ -376,14 +406,21 @@ void TweenManager::Apply(uint32_t i, float e) {
       t.SetLocalPosition(p);
       break;
     }
-    case TweenKind::Rotate: AsObject(h.target)->transform().SetRotation(Quat::Slerp(Q4(h.from), Q4(h.to), e)); break;
+    case TweenKind::Rotate:
+      AsObject(h.target)->transform().SetRotation(Quat::Slerp(Q4(h.from), Q4(h.to), e));
+      break;
     case TweenKind::LocalRotate:
       AsObject(h.target)->transform().SetLocalRotation(Quat::Slerp(Q4(h.from), Q4(h.to), e));
       break;
-    case TweenKind::Scale: AsObject(h.target)->transform().SetLocalScale(Vec3::Lerp(V3(h.from), V3(h.to), e)); break;
-    case TweenKind::Fade: AsSprite(h.target)->color.a = Lerp(h.from[0], h.to[0], e); break;
+    case TweenKind::Scale:
+      AsObject(h.target)->transform().SetLocalScale(Vec3::Lerp(V3(h.from), V3(h.to), e));
+      break;
+    case TweenKind::Fade:
+      AsSprite(h.target)->color.a = Lerp(h.from[0], h.to[0], e);
+      break;
     case TweenKind::Call:
-    case TweenKind::Sequence: break;
+    case TweenKind::Sequence:
+      break;
   }
 }
 
@@ -392,10 +429,18 @@ void TweenManager::ApplyEnd(uint32_t i) {
   const Hot& h = hot_[i];
   const int axis = (h.flags >> kAxisShift) & 3;
   switch (h.kind) {
-    case TweenKind::Float: *static_cast<float*>(h.target) = h.to[0]; break;
-    case TweenKind::Accessor: cold_[i].setter(h.to[0]); break;
-    case TweenKind::Move: AsObject(h.target)->transform().SetPosition(V3(h.to)); break;
-    case TweenKind::LocalMove: AsObject(h.target)->transform().SetLocalPosition(V3(h.to)); break;
+    case TweenKind::Float:
+      *static_cast<float*>(h.target) = h.to[0];
+      break;
+    case TweenKind::Accessor:
+      cold_[i].setter(h.to[0]);
+      break;
+    case TweenKind::Move:
+      AsObject(h.target)->transform().SetPosition(V3(h.to));
+      break;
+    case TweenKind::LocalMove:
+      AsObject(h.target)->transform().SetLocalPosition(V3(h.to));
+      break;
     case TweenKind::MoveAxis: {
       Transform& t = AsObject(h.target)->transform();
       Vec3 p = t.position();
@@ -410,12 +455,21 @@ void TweenManager::ApplyEnd(uint32_t i) {
       t.SetLocalPosition(p);
       break;
     }
-    case TweenKind::Rotate: AsObject(h.target)->transform().SetRotation(Q4(h.to)); break;
-    case TweenKind::LocalRotate: AsObject(h.target)->transform().SetLocalRotation(Q4(h.to)); break;
-    case TweenKind::Scale: AsObject(h.target)->transform().SetLocalScale(V3(h.to)); break;
-    case TweenKind::Fade: AsSprite(h.target)->color.a = h.to[0]; break;
+    case TweenKind::Rotate:
+      AsObject(h.target)->transform().SetRotation(Q4(h.to));
+      break;
+    case TweenKind::LocalRotate:
+      AsObject(h.target)->transform().SetLocalRotation(Q4(h.to));
+      break;
+    case TweenKind::Scale:
+      AsObject(h.target)->transform().SetLocalScale(V3(h.to));
+      break;
+    case TweenKind::Fade:
+      AsSprite(h.target)->color.a = h.to[0];
+      break;
     case TweenKind::Call:
-    case TweenKind::Sequence: break;
+    case TweenKind::Sequence:
+      break;
   }
 }
 

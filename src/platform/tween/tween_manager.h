@@ -16,17 +16,17 @@ namespace vt {
 class World;
 
 enum class TweenKind : uint8_t {
-  Float,          // float* target
-  Accessor,       // getter and setter
-  Move,           // world position
+  Float,     // float* target
+  Accessor,  // getter and setter
+  Move,      // world position
   LocalMove,
-  MoveAxis,       // one axis of the world position
+  MoveAxis,  // one axis of the world position
   LocalMoveAxis,
-  Rotate,         // world rotation, slerp
+  Rotate,  // world rotation, slerp
   LocalRotate,
-  Scale,          // local scale
-  Fade,           // SpriteRenderer colour alpha
-  Call,           // nothing but time (delayed calls)
+  Scale,  // local scale
+  Fade,   // SpriteRenderer colour alpha
+  Call,   // nothing but time (delayed calls)
   Sequence,
 };
 
@@ -63,7 +63,7 @@ class TweenManager {
   vt::Sequence CreateSequence();
   int KillTarget(const Handled* target, bool complete);
   int KillAll(bool complete);
-  int ActiveCount() const;     // top-level tweens running or paused
+  int ActiveCount() const;  // top-level tweens running or paused
   size_t PoolSize() const { return hot_.size(); }
 
  private:
@@ -102,15 +102,15 @@ class TweenManager {
   };
 
   struct SeqItem {
-    float at = 0;             // start on the timeline
-    float lead = 0;           // the child's own delay
-    uint32_t child = kNone;   // kNone: a callback
-    bool done = false;        // finished in the current loop
+    float at = 0;            // start on the timeline
+    float lead = 0;          // the child's own delay
+    uint32_t child = kNone;  // kNone: a callback
+    bool done = false;       // finished in the current loop
     std::function<void()> fn;
   };
   struct SeqData {
     std::vector<SeqItem> items;
-    float lastAt = 0;   // where the last appended item starts (Join)
+    float lastAt = 0;  // where the last appended item starts (Join)
     int curLoop = 0;
     float curPos = -1;  // timeline position reached in the current loop; -1: none yet
   };

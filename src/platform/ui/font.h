@@ -53,8 +53,7 @@ class FontSet {
 
   // Reads every face of the chain from contentDir/Fonts. A missing folder or
   // font logs one error; the set is then empty or lacks that face. Never null.
-  static std::shared_ptr<FontSet> Open(const std::string& contentDir,
-                                       std::vector<FontFace> chain = DefaultFontChain());
+  static std::shared_ptr<FontSet> Open(const std::string& contentDir, std::vector<FontFace> chain = DefaultFontChain());
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;

@@ -10,7 +10,7 @@ class RectTransform;
 
 class Graphic : public Component {
  public:
-  Color color{1, 1, 1, 1};  // tint, RGBA from 0 to 1, multiplied into the drawing
+  Color color{1, 1, 1, 1};    // tint, RGBA from 0 to 1, multiplied into the drawing
   bool raycastTarget = true;  // takes part in interface hit tests
 
   RectTransform* rectTransform() const;

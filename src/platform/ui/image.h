@@ -10,8 +10,8 @@ namespace vt {
 
 class Image : public Graphic {
  public:
-  std::string sprite;  // resource path ("Image/UI/Play"); "" draws the colour alone
-  bool preserveAspect = false;  // fit the picture inside the rectangle instead of stretching it
+  std::string sprite;               // resource path ("Image/UI/Play"); "" draws the colour alone
+  bool preserveAspect = false;      // fit the picture inside the rectangle instead of stretching it
   Color materialColor{1, 1, 1, 1};  // the material's "_BaseColor", multiplies the colour
 
   void SetSprite(const std::string& path) { sprite = path; }

@@ -10,9 +10,9 @@ namespace vt {
 // An element's placement on screen: its pivot in design pixels, the scale
 // from its local units to pixels, and its size in local units.
 struct UiGeometry {
-  Vec2 origin;          // screen position of the pivot
-  Vec2 scale{1, 1};     // local units -> design pixels (the local scales multiplied down the chain)
-  Vec2 size;            // local units
+  Vec2 origin;       // screen position of the pivot
+  Vec2 scale{1, 1};  // local units -> design pixels (the local scales multiplied down the chain)
+  Vec2 size;         // local units
   Vec2 pivot{0.5f, 0.5f};
 
   // The rectangle in local units, relative to the pivot.
@@ -27,9 +27,9 @@ struct UiGeometry {
 
 class RectTransform : public Component {
  public:
-  Vec2 anchorMin{0.5f, 0.5f};  // lower-left anchor as a fraction (0 to 1) of the parent rectangle
-  Vec2 anchorMax{0.5f, 0.5f};  // upper-right anchor as a fraction (0 to 1) of the parent rectangle
-  Vec2 pivot{0.5f, 0.5f};  // the point placed and scaled about, as a fraction (0 to 1) of this rectangle
+  Vec2 anchorMin{0.5f, 0.5f};   // lower-left anchor as a fraction (0 to 1) of the parent rectangle
+  Vec2 anchorMax{0.5f, 0.5f};   // upper-right anchor as a fraction (0 to 1) of the parent rectangle
+  Vec2 pivot{0.5f, 0.5f};       // the point placed and scaled about, as a fraction (0 to 1) of this rectangle
   Vec2 anchoredPosition{0, 0};  // pivot from the anchors' reference point; parent's local units
   Vec2 sizeDelta{100, 100};     // size beyond the anchors' span; local units before this object's scale
 

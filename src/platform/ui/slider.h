@@ -13,14 +13,14 @@ class Slider : public Selectable {
  public:
   enum class Direction : int32_t { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
-  float value = 0;  // the current value, kept inside [minValue, maxValue]
-  float minValue = 0;  // value at the track's start; the slider's own scale, no unit
-  float maxValue = 1;  // value at the end of the track
-  bool wholeNumbers = false;  // round the value to whole numbers
+  float value = 0;                               // the current value, kept inside [minValue, maxValue]
+  float minValue = 0;                            // value at the track's start; the slider's own scale, no unit
+  float maxValue = 1;                            // value at the end of the track
+  bool wholeNumbers = false;                     // round the value to whole numbers
   Direction direction = Direction::LeftToRight;  // which way the value grows along the track
-  Ref<GameObject> fillRect;    // stretched from the start of its parent to the value
-  Ref<GameObject> handleRect;  // moved along its parent to the value
-  EventList onValueChanged;  // called with the new value on each change
+  Ref<GameObject> fillRect;                      // stretched from the start of its parent to the value
+  Ref<GameObject> handleRect;                    // moved along its parent to the value
+  EventList onValueChanged;                      // called with the new value on each change
 
   // Clamped to the range and rounded (half to even) with wholeNumbers. No
   // notification when the value does not change.

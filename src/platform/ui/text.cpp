@@ -5,9 +5,12 @@ namespace vt {
 
 ui::Align HorizontalAlign(TextAnchor a) {
   switch (static_cast<int>(a) % 3) {
-    case 1: return ui::Align::Centre;
-    case 2: return ui::Align::Right;
-    default: return ui::Align::Left;
+    case 1:
+      return ui::Align::Centre;
+    case 2:
+      return ui::Align::Right;
+    default:
+      return ui::Align::Left;
   }
 }
 

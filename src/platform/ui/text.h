@@ -11,9 +11,15 @@ namespace vt {
 
 // Where the text block sits in its rectangle.
 enum class TextAnchor : int32_t {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 
 // The column of an anchor as the text raster aligns lines: left, centre, right.
@@ -23,11 +29,11 @@ int VerticalRow(TextAnchor a);
 
 class Text : public Graphic {
  public:
-  std::string text;  // the shown text, UTF-8 (tags are read only by StyledText)
-  float fontSize = 32;  // design pixels
+  std::string text;                              // the shown text, UTF-8 (tags are read only by StyledText)
+  float fontSize = 32;                           // design pixels
   TextAnchor alignment = TextAnchor::UpperLeft;  // where the text block sits in the rectangle
-  bool wrap = true;  // break lines at the rectangle's width
-  bool bold = false;  // draw with the bold face
+  bool wrap = true;                              // break lines at the rectangle's width
+  bool bold = false;                             // draw with the bold face
 
   void SetText(const std::string& s) { text = s; }
   // Rich tags (<b>, <color=#..>, <size=N>) are read only by StyledText.

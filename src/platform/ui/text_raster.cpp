@@ -37,7 +37,8 @@ constexpr std::u32string_view kNoBreakBefore =
 constexpr std::u32string_view kNoBreakAfter = U"（［｛〈《「『【〔〖〘〚‘“([{";
 
 bool IsWordChar(char32_t cp) {
-  return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp < 0x2000);
+  return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
+         (cp >= 0xC0 && cp < 0x2000);
 }
 
 bool CanBreakBefore(std::u32string_view t, size_t i, size_t paraBegin) {
@@ -175,7 +176,10 @@ bool ParseHexColor(std::string_view s, Color& out) {
     int v = 0;
     for (size_t j = i; j < i + 2; ++j) {
       const char c = s[j];
-      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      const int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
       if (d < 0) return false;
       v = v * 16 + d;
     }
@@ -320,7 +324,8 @@ TextRaster::Layout TextRaster::Build(const std::vector<TextSpan>& spans, const T
     while (!line.pieces.empty() && line.pieces.back().space) line.pieces.pop_back();
     std::vector<Piece> merged;
     for (const Piece& p : line.pieces) {
-      if (!merged.empty() && merged.back().style == p.style && merged.back().face == p.face && merged.back().end == p.begin) {
+      if (!merged.empty() && merged.back().style == p.style && merged.back().face == p.face &&
+          merged.back().end == p.begin) {
         merged.back().end = p.end;
         merged.back().space = false;
         merged.back().adv = -1;  // measured whole below, so kerning across the seam counts
@@ -350,7 +355,8 @@ TextRaster::Layout TextRaster::Build(const std::vector<TextSpan>& spans, const T
       const bool brk = CanBreakBefore(L.text, i, paraBegin);
       if (pieces.empty() || brk || space != pieces.back().space || L.styleOf[i] != pieces.back().style ||
           L.faceOf[i] != pieces.back().face) {
-        pieces.push_back({.begin = i, .end = i, .style = L.styleOf[i], .face = L.faceOf[i], .space = space, .breakBefore = brk});
+        pieces.push_back(
+            {.begin = i, .end = i, .style = L.styleOf[i], .face = L.faceOf[i], .space = space, .breakBefore = brk});
       }
       pieces.back().end = i + 1;
     }
@@ -389,7 +395,10 @@ TextRaster::Layout TextRaster::Build(const std::vector<TextSpan>& spans, const T
           size_t lo = 0, hi = t.size();  // longest prefix that fits: lo
           while (lo < hi) {
             const size_t mid = (lo + hi + 1) / 2;
-            if (lineW + Advance(f, t.substr(0, mid)) <= wrapWidth) lo = mid; else hi = mid - 1;
+            if (lineW + Advance(f, t.substr(0, mid)) <= wrapWidth)
+              lo = mid;
+            else
+              hi = mid - 1;
           }
           while (lo > 0 && lo < t.size() && IsJoining(t[lo])) --lo;
           if (lo == 0 && !line.pieces.empty()) {
@@ -491,7 +500,10 @@ RasterText TextRaster::Draw(const Layout& L, const TextStyle& style) {
     const int outline = pass == 0 ? L.outline : 0;
     for (const Line& line : L.lines) {
       const int slack = L.lineBox - line.width;
-      int penX = L.outline + L.padLeft + (style.align == Align::Centre ? slack / 2 : style.align == Align::Right ? slack : 0);
+      int penX = L.outline + L.padLeft +
+                 (style.align == Align::Centre  ? slack / 2
+                  : style.align == Align::Right ? slack
+                                                : 0);
       const int baseline = L.outline + line.baseline;
       for (const Piece& p : line.pieces) {
         const RunStyle& s = L.styles[p.style];

@@ -8,8 +8,8 @@ namespace vt {
 
 class Toggle : public Selectable {
  public:
-  bool isOn = false;  // the switch's state
-  Ref<GameObject> graphic;  // the checkmark, shown while on
+  bool isOn = false;         // the switch's state
+  Ref<GameObject> graphic;   // the checkmark, shown while on
   EventList onValueChanged;  // called with the new state on each change
 
   // Both do nothing when the state is unchanged; only SetIsOn notifies.

@@ -77,8 +77,8 @@ render::TextureId UiCollector::Picture(const std::string& path, UiTextures& t) {
 }
 
 bool UiCollector::Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UiTextures& t) {
-  Signature sig{style.sizePx, style.bold, style.wrap, rich, int(style.align), style.maxWidthPx,
-                style.color.r, style.color.g, style.color.b};
+  Signature sig{style.sizePx,     style.bold,    style.wrap,    rich,         int(style.align),
+                style.maxWidthPx, style.color.r, style.color.g, style.color.b};
   if (l.valid && l.sig == sig && l.text == text) return false;
   l.valid = true;
   l.sig = sig;

@@ -91,10 +91,10 @@ class UiCollector {
   void Sweep(UiTextures& t);
 
   UiTextRasterFn raster_;
-  std::unique_ptr<ui::TextRaster> fonts_;  // the default raster, opened lazily
+  std::unique_ptr<ui::TextRaster> fonts_;                        // the default raster, opened lazily
   std::unordered_map<std::string, render::TextureId> pictures_;  // resource path -> texture (0: unreadable)
-  std::unordered_map<uint64_t, Label> labels_;        // by the Text's handle
-  std::unordered_map<std::string, Label> immediate_;  // by text and style
+  std::unordered_map<uint64_t, Label> labels_;                   // by the Text's handle
+  std::unordered_map<std::string, Label> immediate_;             // by text and style
   uint64_t collections_ = 0;
   int rasterCalls_ = 0;
 };

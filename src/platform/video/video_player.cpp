@@ -59,9 +59,7 @@ void VideoPlayer::OnDestroy() {
 // A hidden player shows nothing and keeps nothing running.
 void VideoPlayer::OnDisable() { Stop(); }
 
-const video::ClipInfo* VideoPlayer::info() const {
-  return stream_ && prepared_ ? &stream_->info() : nullptr;
-}
+const video::ClipInfo* VideoPlayer::info() const { return stream_ && prepared_ ? &stream_->info() : nullptr; }
 
 void VideoPlayer::SetClip(VideoClipPtr c) {
   if (c == clip_) return;

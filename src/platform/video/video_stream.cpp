@@ -98,16 +98,16 @@ std::string OpenStream(const std::string& file, AVMediaType type, FormatPtr& fmt
 }
 
 // The whole sound track as 48 kHz float stereo; null when there is none or it cannot be read.
-std::shared_ptr<const audio::AudioClip> DecodeSound(const std::string& file, const std::string& name,
-                                                     double maxSeconds, int64_t maxPixels) {
+std::shared_ptr<const audio::AudioClip> DecodeSound(const std::string& file, const std::string& name, double maxSeconds,
+                                                    int64_t maxPixels) {
   FormatPtr fmt;
   CodecPtr codec;
   int index = -1;
   if (!OpenStream(file, AVMEDIA_TYPE_AUDIO, fmt, codec, index, maxPixels).empty()) return nullptr;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* rawSwr = nullptr;
-  if (swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_FLT, audio::kMixRate, &codec->ch_layout,
-                          codec->sample_fmt, codec->sample_rate, 0, nullptr) < 0)
+  if (swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_FLT, audio::kMixRate, &codec->ch_layout, codec->sample_fmt,
+                          codec->sample_rate, 0, nullptr) < 0)
     return nullptr;
   std::unique_ptr<SwrContext, SwrCloser> swr(rawSwr);
   if (swr_init(swr.get()) < 0) return nullptr;
@@ -235,9 +235,8 @@ bool VideoStream::Impl::Convert(const AVFrame* f, VideoFrame& out, const ClipInf
     return true;
   }
   // Another layout or a picture too large: scaled into the planes we hand out.
-  sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, fmtv, out.w, out.h,
-                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                 nullptr, nullptr));
+  sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, fmtv, out.w, out.h, AV_PIX_FMT_YUV420P,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!sws) {
     why = "has pictures that cannot be converted";
     return false;
@@ -334,7 +333,8 @@ void VideoStream::Run() {
   info.sourceWidth = impl->codec->width;
   info.sourceHeight = impl->codec->height;
   // Fit inside the limits, keeping the shape; planes need even sides.
-  double scale = std::min({1.0, double(limits_.maxWidth) / info.sourceWidth, double(limits_.maxHeight) / info.sourceHeight});
+  double scale =
+      std::min({1.0, double(limits_.maxWidth) / info.sourceWidth, double(limits_.maxHeight) / info.sourceHeight});
   info.width = std::max(2, int(std::floor(info.sourceWidth * scale)) & ~1);
   info.height = std::max(2, int(std::floor(info.sourceHeight * scale)) & ~1);
   AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
@@ -375,8 +375,8 @@ void VideoStream::Run() {
     if (!buf) buf = std::make_unique<VideoFrame>();
     got = impl->Next(*buf, info, why);
     if (got == 0 && impl->expectedFrames > 0 && decoded_ < impl->expectedFrames)
-      got = -1, why = "is cut short after " + std::to_string(decoded_) + " of " +
-                      std::to_string(impl->expectedFrames) + " pictures";
+      got = -1, why = "is cut short after " + std::to_string(decoded_) + " of " + std::to_string(impl->expectedFrames) +
+                      " pictures";
     std::lock_guard lock(mutex_);
     if (got > 0) {
       queue_.push_back(std::move(buf));

@@ -30,20 +30,20 @@ struct VideoFrame {
 };
 
 struct StreamLimits {
-  int maxWidth = 1080;   // larger pictures are scaled down to fit, keeping their shape
+  int maxWidth = 1080;  // larger pictures are scaled down to fit, keeping their shape
   int maxHeight = 1920;
-  int absurd = 8192;     // a header claiming more than this on a side is refused
+  int absurd = 8192;            // a header claiming more than this on a side is refused
   double maxSoundSeconds = 60;  // a longer sound track is cut here
-  int queue = 4;         // pictures decoded ahead
+  int queue = 4;                // pictures decoded ahead
 };
 
 struct ClipInfo {
-  int width = 0, height = 0;        // of the pictures handed out (even, within the limits)
+  int width = 0, height = 0;  // of the pictures handed out (even, within the limits)
   int sourceWidth = 0, sourceHeight = 0;
-  double frameDuration = 1.0 / 30;  // nominal
-  double duration = 0;              // from the header; 0 when unknown
-  bool fullRange = false;           // JPEG-range luma and chroma
-  bool bt709 = true;                // else BT.601
+  double frameDuration = 1.0 / 30;                // nominal
+  double duration = 0;                            // from the header; 0 when unknown
+  bool fullRange = false;                         // JPEG-range luma and chroma
+  bool bt709 = true;                              // else BT.601
   std::shared_ptr<const audio::AudioClip> sound;  // null without a sound track
 };
 

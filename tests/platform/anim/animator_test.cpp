@@ -90,8 +90,7 @@ struct AnimatorTest : ::testing::Test {
   void SetUp() override {
     gCalls.clear();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("vantor_anim_" + std::to_string(getpid()) + "_" + info->name());
+    dir = fs::temp_directory_path() / ("vantor_anim_" + std::to_string(getpid()) + "_" + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     Resources::SetRoot(dir.string());  // this world's own: nothing to put back
@@ -117,7 +116,8 @@ struct AnimatorTest : ::testing::Test {
     json list = json::array();
     for (auto it = triggers.begin(); it != triggers.end(); ++it) list.push_back({{"trigger", it.key()}, {"clip", *it}});
     return Make(R"({"name": ")" + name + R"(", "components": [{"type": "AnimEventRecorder"},
-                   {"type": "Animator", "triggers": )" + list.dump() + extra + "}]}");
+                   {"type": "Animator", "triggers": )" +
+                list.dump() + extra + "}]}");
   }
 };
 

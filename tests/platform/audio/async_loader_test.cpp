@@ -105,9 +105,8 @@ TEST(AsyncLoaderTest, CallbackMayRequestTheNextLoad) {
 
 TEST(AsyncLoaderTest, ThrowingLoaderIsLoggedNotFatal) {
   LogRecorder log;
-  AsyncLoader loader([](const std::string&) -> std::shared_ptr<const AudioClip> {
-    throw std::runtime_error("disk on fire");
-  });
+  AsyncLoader loader(
+      [](const std::string&) -> std::shared_ptr<const AudioClip> { throw std::runtime_error("disk on fire"); });
   std::vector<Delivery> got;
   loader.Load("x", Record(got));
   loader.WaitUntilDecoded();

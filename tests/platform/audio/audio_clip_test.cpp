@@ -96,7 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- resampling
 
-
 class LoadClipResampling : public ::testing::TestWithParam<int> {};
 
 // A 441 Hz sine must come out as the same sine on the 48 kHz grid: same length, same
@@ -205,9 +204,8 @@ TEST_P(SoundShapeCheck, AcceptsOnlyPlayableRatesChannelsAndLengths) {
 INSTANTIATE_TEST_SUITE_P(
     AudioClip, SoundShapeCheck,
     ::testing::Values(ShapeCase{"Cd", 44100, 2, 44100, nullptr}, ShapeCase{"LowestRate", 8000, 1, 10, nullptr},
-                      ShapeCase{"HighestRate", 192000, 8, 10, nullptr},
-                      ShapeCase{"OneHertz", 1, 1, 10, "1 Hz"}, ShapeCase{"ThreeHertz", 3, 2, 10, "3 Hz"},
-                      ShapeCase{"JustBelow", 7999, 1, 10, "7999 Hz"},
+                      ShapeCase{"HighestRate", 192000, 8, 10, nullptr}, ShapeCase{"OneHertz", 1, 1, 10, "1 Hz"},
+                      ShapeCase{"ThreeHertz", 3, 2, 10, "3 Hz"}, ShapeCase{"JustBelow", 7999, 1, 10, "7999 Hz"},
                       ShapeCase{"JustAbove", 192001, 1, 10, "192001 Hz"},
                       ShapeCase{"NegativeRate", -48000, 1, 10, "-48000 Hz"},
                       ShapeCase{"NoChannels", 48000, 0, 10, "0 channels"},
@@ -352,9 +350,9 @@ TEST(LoadClipFromMemoryTest, DecodesLikeTheFile) {
     const char* name;
     int format, rate;
   };
-  for (const Case& c : {Case{"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000},
-                        Case{"b.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000},
-                        Case{"c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050}}) {
+  for (const Case& c :
+       {Case{"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000}, Case{"b.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000},
+        Case{"c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050}}) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(c.name);
     ASSERT_TRUE(WriteSound(path, c.format, c.rate, 2, Sine(2, c.rate / 10, 440.0, c.rate, 0.4)));

@@ -400,13 +400,31 @@ TEST(MixerTest, RenderOnAnotherThreadWhileCommandsArrive) {
     if (live.size() < 8) live.push_back(m.CreateChannel());
     ChannelId ch = live[i % live.size()];
     switch (i % 7) {
-      case 0: m.SetClip(ch, clip); m.Play(ch); break;
-      case 1: m.PlayOneShot(ch, clip, 0.5f); break;
-      case 2: m.Pause(ch); break;
-      case 3: m.UnPause(ch); m.SetTime(ch, 0.01); break;
-      case 4: m.Stop(ch); break;
-      case 5: m.SetVolume(ch, 0.5f); m.Collect(); break;
-      case 6: m.DestroyChannel(ch); live.erase(live.begin() + static_cast<long>(i % live.size())); break;
+      case 0:
+        m.SetClip(ch, clip);
+        m.Play(ch);
+        break;
+      case 1:
+        m.PlayOneShot(ch, clip, 0.5f);
+        break;
+      case 2:
+        m.Pause(ch);
+        break;
+      case 3:
+        m.UnPause(ch);
+        m.SetTime(ch, 0.01);
+        break;
+      case 4:
+        m.Stop(ch);
+        break;
+      case 5:
+        m.SetVolume(ch, 0.5f);
+        m.Collect();
+        break;
+      case 6:
+        m.DestroyChannel(ch);
+        live.erase(live.begin() + static_cast<long>(i % live.size()));
+        break;
     }
   }
   done = true;

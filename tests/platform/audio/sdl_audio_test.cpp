@@ -23,8 +23,10 @@ class AudioDriverEnv {
     setenv("SDL_AUDIODRIVER", value, 1);
   }
   ~AudioDriverEnv() {
-    if (old_) setenv("SDL_AUDIODRIVER", old_->c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
+    if (old_)
+      setenv("SDL_AUDIODRIVER", old_->c_str(), 1);
+    else
+      unsetenv("SDL_AUDIODRIVER");
   }
 
  private:

@@ -72,8 +72,9 @@ TEST(ReentryTest, ChainsThatComeBackAreCutWhereTheyWouldRepeat) {
     const char* message;
   };
   const Case cases[] = {
-      {"a method that calls itself by name", R"({"objects": [{"name": "A", "components": [{"type": "ReentryProbe"}]}]})",
-       "Again", 1, "ReentryProbe 'A': Again leads back into itself"},
+      {"a method that calls itself by name",
+       R"({"objects": [{"name": "A", "components": [{"type": "ReentryProbe"}]}]})", "Again", 1,
+       "ReentryProbe 'A': Again leads back into itself"},
       {"two objects whose lists call each other",
        R"({"objects": [
            {"name": "A", "components": [{"type": "ReentryProbe", "onFire": [{"target": "B", "method": "ReentryProbe.Fire"}]}]},

@@ -146,7 +146,8 @@ TEST(SceneIOTest, BrokenSceneRefusedWithPreciseMessage) {
 
 struct ContentDir : ::testing::Test {
   World w;  // the content folder and the file cache below are this world's
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantor_scene_io_test_" + std::to_string(getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vantor_scene_io_test_" + std::to_string(getpid()));
   void SetUp() override {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Prefabs/Card");
@@ -156,9 +157,7 @@ struct ContentDir : ::testing::Test {
     std::ofstream(dir / "secret.json") << "{}";
     Resources::SetRoot(dir.string());
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(ContentDir, InstantiateTemplateUnderParentWithItsOwnName) {
@@ -176,8 +175,8 @@ TEST_F(ContentDir, InstantiateTemplateUnderParentWithItsOwnName) {
 }
 
 TEST_F(ContentDir, PathsLeavingTheRootAreRefused) {
-  for (const char* bad : {"../secret", "/etc/passwd", "Prefabs\\Card\\Demo", "Prefabs//Demo", "Prefabs/./Card/Demo",
-                          "C:/x", ""}) {
+  for (const char* bad :
+       {"../secret", "/etc/passwd", "Prefabs\\Card\\Demo", "Prefabs//Demo", "Prefabs/./Card/Demo", "C:/x", ""}) {
     LogCapture log;
     EXPECT_FALSE(Resources::IsSafePath(bad)) << bad;
     EXPECT_FALSE(Resources::Resolve(bad, ResourceKind::Data).has_value()) << bad;

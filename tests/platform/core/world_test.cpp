@@ -74,9 +74,7 @@ class Probe : public Component {
     ++selfDestroySteps;  // never reached
   }
 
-  static void Register(TypeBuilder<Probe>& t) {
-    t.Field("hits", &Probe::hits).Method("Hit", &Probe::Hit);
-  }
+  static void Register(TypeBuilder<Probe>& t) { t.Field("hits", &Probe::hits).Method("Hit", &Probe::Hit); }
 };
 VT_REGISTER_COMPONENT(Probe);
 
@@ -324,7 +322,7 @@ TEST(WorldFixedStep, TimeAccumulatesIntoWholeFixedSteps) {
   };
   const Case cases[] = {
       {0.02f, 1.0f / 60, {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},  // 5 steps in 6 frames, every 0.1 s
-      {0.02f, 0.05f, {2, 3, 2, 3}},                               // the half step left over carries
+      {0.02f, 0.05f, {2, 3, 2, 3}},                              // the half step left over carries
       {0.1f, 1.0f / 60, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}},
       {1.0f / 60, 1.0f / 60, {1, 1, 1, 1}},  // equal steps tick every frame despite rounding
       {0.02f, 0.1f, {5, 5}},                 // a long frame pays out several steps

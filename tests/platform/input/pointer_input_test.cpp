@@ -108,7 +108,7 @@ TEST_F(PointerTest, PressDragReleaseOverTheSameObjectClicks) {
   EXPECT_NEAR(up.worldPosition.y, 0, 1e-4);
   EXPECT_FLOAT_EQ(up.worldPosition.z, 0);
   const PointerEventData& secondDrag = data[3];  // enter, down, drag, drag, ...
-  EXPECT_FLOAT_EQ(secondDrag.delta.x, 350);  // from 0.5 to 4 world units
+  EXPECT_FLOAT_EQ(secondDrag.delta.x, 350);      // from 0.5 to 4 world units
 }
 
 TEST_F(PointerTest, ReleaseElsewhereGivesUpButNoClick) {

@@ -13,9 +13,9 @@ struct FitCase {
 
 TEST(Letterbox, FitsCenteredAtDesignAspect) {
   const FitCase cases[] = {
-      {540, 960, 0, 0, 540, 960},        // exact 9:16
+      {540, 960, 0, 0, 540, 960},  // exact 9:16
       {1080, 1920, 0, 0, 1080, 1920},
-      {1920, 1080, 656, 0, 608, 1080},   // landscape desktop: bars left and right
+      {1920, 1080, 656, 0, 608, 1080},  // landscape desktop: bars left and right
       {600, 600, 131, 0, 338, 600},
       {1080, 2400, 0, 240, 1080, 1920},  // tall phone: bars top and bottom
       {1, 1, 0, 0, 1, 1},                // degenerate but drawable

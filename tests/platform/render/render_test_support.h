@@ -17,7 +17,7 @@
 namespace vt::render::test {
 
 constexpr int kDesignW = 1080, kDesignH = 1920;
-constexpr float kOrtho = 10;                      // 96 design pixels per world unit
+constexpr float kOrtho = 10;  // 96 design pixels per world unit
 constexpr float kPxPerUnit = kDesignH / (2 * kOrtho);
 
 struct Image {

@@ -1,10 +1,10 @@
 // GPU tests of the renderer on the offscreen driver: material effects, masks,
 // sorting and post-processing against goldens plus direct pixel properties,
 // then batching, interface quads, lights, textures and presentation.
-#include <unistd.h>
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <SDL_image.h>
-#include <GLES3/gl3.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -144,7 +144,8 @@ FrameDraws DissolveScene(RenderFixture& g, float fade) {
 
 int DistinctColours(const Image& img, Vec2 c, float half) {
   std::set<uint32_t> seen;
-  ForBox(img, c, half, 2, [&](std::array<int, 4> p, int, int) { seen.insert(uint32_t(p[0] << 16 | p[1] << 8 | p[2])); });
+  ForBox(img, c, half, 2,
+         [&](std::array<int, 4> p, int, int) { seen.insert(uint32_t(p[0] << 16 | p[1] << 8 | p[2])); });
   return int(seen.size());
 }
 
@@ -255,15 +256,15 @@ const GoldenCase kGoldenCases[] = {
     {"sorting",
      [](RenderFixture& g) {
        FrameDraws f = g.Frame();
-       SpriteDraw a = Sprite(g.white, {-1, 1}, 2, {1, 0, 0, 1});    // layer 1: on top of all
+       SpriteDraw a = Sprite(g.white, {-1, 1}, 2, {1, 0, 0, 1});  // layer 1: on top of all
        a.sortingLayer = 1;
        a.sortingOrder = -10;
-       SpriteDraw b = Sprite(g.white, {0, 0}, 2, {0, 1, 0, 1});     // order 5
+       SpriteDraw b = Sprite(g.white, {0, 0}, 2, {0, 1, 0, 1});  // order 5
        b.sortingOrder = 5;
-       SpriteDraw c = Sprite(g.gradient, {1, -1}, 2);               // order 5, nearer (drawn after b)
+       SpriteDraw c = Sprite(g.gradient, {1, -1}, 2);  // order 5, nearer (drawn after b)
        c.sortingOrder = 5;
        c.depth = -1;
-       SpriteDraw d = Sprite(g.white, {0, -2}, 2, {0, 0, 1, 1});    // order 0: under everything
+       SpriteDraw d = Sprite(g.white, {0, -2}, 2, {0, 0, 1, 1});  // order 0: under everything
        f.sprites = {a, b, c, d};
        return f;
      },
@@ -505,9 +506,8 @@ TEST_F(PostTest, ContrastFactorAroundMidGrey) {
   struct Case {
     bool enabled;
     float contrast, in, out;
-  } cases[] = {{true, 60, 0.25f, 0.10f}, {true, -50, 0.25f, 0.375f}, {true, -100, 0.9f, 0.5f},
-               {true, 100, 0.75f, 1.0f}, {true, 0, 0.25f, 0.25f},    {false, 60, 0.25f, 0.25f},
-               {true, 400, 0.6f, 0.7f} /* clamped to 100 */};
+  } cases[] = {{true, 60, 0.25f, 0.10f}, {true, -50, 0.25f, 0.375f}, {true, -100, 0.9f, 0.5f}, {true, 100, 0.75f, 1.0f},
+               {true, 0, 0.25f, 0.25f},  {false, 60, 0.25f, 0.25f},  {true, 400, 0.6f, 0.7f} /* clamped to 100 */};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "contrast " << c.contrast << " enabled " << c.enabled);
     FrameDraws f = gpu().Frame({0, 0, 0, 1});
@@ -637,7 +637,8 @@ TEST_F(TextureTest, PicturesAreRefusedByTheirHeaderWithOneWarningEach) {
 
   auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   };
   const std::string text = "not a picture at all";
@@ -651,8 +652,7 @@ TEST_F(TextureTest, PicturesAreRefusedByTheirHeaderWithOneWarningEach) {
   const auto size = std::to_string(side + 1) + "x1";
   for (const Case& c : {Case{write("huge.png", PngHeader(100000, 100000, 4000)), "100000x100000"},
                         Case{write("tall.png", PngHeader(1, uint32_t(side) + 1)), "1x" + std::to_string(side + 1)},
-                        Case{tooWide, size},
-                        Case{write("zero.png", {}), "empty"},
+                        Case{tooWide, size}, Case{write("zero.png", {}), "empty"},
                         Case{write("words.png", std::vector<uint8_t>(text.begin(), text.end())), "not a PNG"},
                         Case{write("photo.png", {0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 'J', 'F', 'I', 'F', 0}), "not a PNG"},
                         Case{write("stub.png", PngHeader(16, 16)), "stub.png"}}) {
@@ -773,7 +773,8 @@ TEST_F(PresentTest, WindowShowsLetterboxedPicture) {
 TEST_F(PresentTest, SavePngWritesTheFrame) {
   FrameDraws f = gpu().Frame({1, 0, 0, 1});
   gpu().renderer.Render(f, 0, 0);
-  std::string path = std::filesystem::temp_directory_path().string() + "/vantor_render_test_" + std::to_string(getpid()) + "/shot/frame.png";
+  std::string path = std::filesystem::temp_directory_path().string() + "/vantor_render_test_" +
+                     std::to_string(getpid()) + "/shot/frame.png";
   ASSERT_TRUE(gpu().renderer.SavePng(path));
   Image img;
   ASSERT_TRUE(LoadPng(path, img));
@@ -795,8 +796,10 @@ TEST_F(PresentTest, DefinitionSetsDesignAndDrawnSizes) {
       {"half-size target", {.targetWidth = 540, .targetHeight = 960}, 540, 960},
       {"target above the design size", {.targetWidth = 2160, .targetHeight = 3840}, kDesignWidth, kDesignHeight},
       {"own design size", {.designWidth = 200, .designHeight = 100}, 200, 100},
-      {"own design size, smaller target", {.designWidth = 200, .designHeight = 100, .targetWidth = 50, .targetHeight = 25},
-       50, 25},
+      {"own design size, smaller target",
+       {.designWidth = 200, .designHeight = 100, .targetWidth = 50, .targetHeight = 25},
+       50,
+       25},
   };
   for (const Case& c : cases) {
     Renderer r;

@@ -87,7 +87,7 @@ TEST_F(VideoDrawTest, TheTextureIsRefilledOnlyWhenThePictureChanges) {
 TEST_F(VideoDrawTest, InterfaceBelowTheSplitIsHiddenAndAboveItDrawsOnTop) {
   Planes p(32, 32, 16, 128, 128);  // black
   FrameDraws f = gpu().Frame();
-  f.ui.push_back({.tex = 0, .rect = {0, 0, 200, 200}, .color = {1, 0, 0, 1}});      // under the clip
+  f.ui.push_back({.tex = 0, .rect = {0, 0, 200, 200}, .color = {1, 0, 0, 1}});       // under the clip
   f.ui.push_back({.tex = 0, .rect = {880, 1720, 200, 200}, .color = {0, 0, 1, 1}});  // over it
   f.uiUnderVideo = 1;
   f.videos.push_back(p.Draw(9));

@@ -66,10 +66,12 @@ TEST(SceneBadDataTest, ValuesOfTheWrongTypeAreRefusedWithFileObjectAndField) {
       {R"({"objects": [{"name": "A"}, {"name": "B", "children": [{"name": "K"}, {"name": true}]}]})",
        "object 'B/children[1]', field 'name': expected a string, got true"},
       {R"({"objects": [3]})", "Scenes/Bad.json: object 'objects[0]' is not a JSON object"},
-      {R"({"objects": [{"name": "A", "template": 7}]})", "object 'A', field 'template': expected a template path, got 7"},
+      {R"({"objects": [{"name": "A", "template": 7}]})",
+       "object 'A', field 'template': expected a template path, got 7"},
       {R"({"objects": [{"name": "A", "components": 5}]})", "object 'A', field 'components': expected a list, got 5"},
       {R"({"objects": [{"name": "A", "children": {"name": "K"}}]})", "object 'A', field 'children': expected a list"},
-      {R"({"objects": [{"name": "A", "active": "yes"}]})", "object 'A', field 'active': expected a boolean, got \"yes\""},
+      {R"({"objects": [{"name": "A", "active": "yes"}]})",
+       "object 'A', field 'active': expected a boolean, got \"yes\""},
       {R"({"objects": [{"name": "A", "position": [1, "2"]}]})", "object 'A', field 'position': expected a number"},
       {R"({"objects": [{"name": "A", "components": [{"type": 3}]}]})", "object 'A': a component needs a \"type\""},
       {R"({"objects": [{"name": "A", "components": [{"type": "BadDataProbe", "peer": {"object": "A", "component": 5}}]}]})",
@@ -162,15 +164,17 @@ TEST(SceneBadDataTest, NestingIsLimitedFarAboveRealScenesWithoutOverflowingTheSt
     ExpectRefused({text.c_str(), cases[i].message}, true, "Scenes/Deep.json");
   }
   // Deep values inside a field are refused the same way.
-  std::string deepArg = R"({"objects": [{"name": "A", "components": [{"type": "BadDataProbe", "onPing": [{"target": "A", "method": "BadDataProbe.Ping", "arg": )" +
-                        std::string(50000, '[') + std::string(50000, ']') + "}]}]}]}";
+  std::string deepArg =
+      R"({"objects": [{"name": "A", "components": [{"type": "BadDataProbe", "onPing": [{"target": "A", "method": "BadDataProbe.Ping", "arg": )" +
+      std::string(50000, '[') + std::string(50000, ']') + "}]}]}]}";
   ExpectRefused({deepArg.c_str(), "Scenes/Deep.json: nested deeper than 1000 levels"}, true, "Scenes/Deep.json");
 }
 
 // ---------------------------------------------------------------- files
 
 struct BadContentDir : ::testing::Test {
-  std::filesystem::path base = std::filesystem::temp_directory_path() / ("vantor_bad_content_" + std::to_string(getpid()));
+  std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("vantor_bad_content_" + std::to_string(getpid()));
   std::filesystem::path dir = base / "content";
   void SetUp() override {
     std::filesystem::remove_all(base);
@@ -196,7 +200,8 @@ TEST_F(BadContentDir, TemplateCyclesAreRefusedWithOneLineNamingTheChain) {
   Write("Prefabs/A.json", R"({"name": "A", "children": [{"name": "Kid"}, {"template": "Prefabs/B"}]})");
   Write("Prefabs/B.json", R"({"name": "B", "children": [{"template": "Prefabs/C"}]})");
   Write("Prefabs/C.json", R"({"name": "C", "children": [{"template": "Prefabs/A"}]})");
-  Write("Prefabs/Twice.json", R"({"name": "Twice", "children": [{"template": "Prefabs/Leaf"}, {"template": "Prefabs/Leaf"}]})");
+  Write("Prefabs/Twice.json",
+        R"({"name": "Twice", "children": [{"template": "Prefabs/Leaf"}, {"template": "Prefabs/Leaf"}]})");
   Write("Prefabs/Leaf.json", R"({"name": "Leaf"})");
   struct T {
     const char* path;
@@ -222,19 +227,23 @@ TEST_F(BadContentDir, TemplateCyclesAreRefusedWithOneLineNamingTheChain) {
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 
   // A scene that includes a cycle names the chain from the scene's first template.
-  ExpectRefused({R"({"objects": [{"template": "Prefabs/B"}]})", "templates include each other: Prefabs/B -> Prefabs/C -> Prefabs/A -> Prefabs/B"},
+  ExpectRefused({R"({"objects": [{"template": "Prefabs/B"}]})",
+                 "templates include each other: Prefabs/B -> Prefabs/C -> Prefabs/A -> Prefabs/B"},
                 true, "Scenes/Cycle.json");
 }
 
 TEST_F(BadContentDir, BadTemplateFilesAreRefusedAndTheNextLoadStillWorks) {
   Write("Prefabs/Num.json", R"({"name": 12})");
-  Write("Prefabs/Arr.json", R"({"name": "Arr", "components": [{"type": "BadDataProbe", "peer": {"object": "", "component": {"t": 1}}}]})");
+  Write("Prefabs/Arr.json",
+        R"({"name": "Arr", "components": [{"type": "BadDataProbe", "peer": {"object": "", "component": {"t": 1}}}]})");
   Write("Prefabs/Inner.json", R"({"name": null})");
   Write("Prefabs/Outer.json", R"({"name": "Outer", "children": [{"template": "Prefabs/Inner"}]})");
   Write("Prefabs/Good.json", R"({"name": "Good"})");
   ExpectTemplateRefused("Prefabs/Num", "Prefabs/Num.json: object 'root', field 'name': expected a string, got 12");
-  ExpectTemplateRefused("Prefabs/Arr", "Prefabs/Arr.json: object 'Arr', field 'BadDataProbe.peer': \"component\" must be");
-  ExpectTemplateRefused("Prefabs/Outer", "Prefabs/Inner.json: object 'root', field 'name': expected a string, got null");
+  ExpectTemplateRefused("Prefabs/Arr",
+                        "Prefabs/Arr.json: object 'Arr', field 'BadDataProbe.peer': \"component\" must be");
+  ExpectTemplateRefused("Prefabs/Outer",
+                        "Prefabs/Inner.json: object 'root', field 'name': expected a string, got null");
   World w;
   Resources::SetRoot(dir.string());  // each world reads its own content folder
   EXPECT_NE(Instantiate("Prefabs/Good"), nullptr);
@@ -248,7 +257,7 @@ TEST_F(BadContentDir, TemplateChainsCountTowardsTheNestingLimit) {
                       : std::string(R"({"name": "L"})"));
   ExpectTemplateRefused("Prefabs/L0", "objects nest deeper than 256 levels");
   World w;
-  Resources::SetRoot(dir.string());  // each world reads its own content folder
+  Resources::SetRoot(dir.string());                 // each world reads its own content folder
   EXPECT_NE(Instantiate("Prefabs/L100"), nullptr);  // 200 levels are fine
 }
 

@@ -99,7 +99,8 @@ TEST_F(AppDataTest, QuittingFinishesEveryWriteHandedOver) {
   {
     vt::World inner;
     vt::AppData::Get().SetFolder(other.str());
-    for (int i = 0; i < 5; ++i) vt::AppData::Get().WriteSoon("f" + std::to_string(i), std::string(100000, char('a' + i)));
+    for (int i = 0; i < 5; ++i)
+      vt::AppData::Get().WriteSoon("f" + std::to_string(i), std::string(100000, char('a' + i)));
   }
   for (int i = 0; i < 5; ++i) EXPECT_EQ(other.Get("f" + std::to_string(i)), std::string(100000, char('a' + i)));
 }

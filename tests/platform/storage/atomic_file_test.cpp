@@ -46,7 +46,7 @@ TEST(AtomicFile, ReadStatuses) {
       {(dir / "ten").string(), 9, ReadStatus::TooLarge, ""},
       {(dir / "empty").string(), 9, ReadStatus::Ok, ""},
       {(dir / "missing").string(), 9, ReadStatus::Missing, ""},
-      {dir.str(), 9, ReadStatus::Failed, ""},  // a folder is not a file
+      {dir.str(), 9, ReadStatus::Failed, ""},                          // a folder is not a file
       {(dir / "ten" / "below").string(), 9, ReadStatus::Missing, ""},  // a file in place of a folder
   };
   for (const auto& c : cases) {

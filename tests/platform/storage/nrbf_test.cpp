@@ -20,8 +20,8 @@ std::string B(std::initializer_list<int> v) {
   return s;
 }
 
-const std::string kHeader = B({0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00,
-                               0x00, 0x00, 0x00});
+const std::string kHeader =
+    B({0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
 const std::string kStringRecordId1 = B({0x06, 0x01, 0x00, 0x00, 0x00});
 const std::string kEnd = B({0x0B});
 
@@ -62,8 +62,8 @@ TEST(NrbfWriter, LengthPrefixAtGroupBoundaries) {
 }
 
 TEST(NrbfReader, ReadsWhatTheWriterWrites) {
-  for (std::string name : {std::string("City"), std::string(200, 'z'), std::string("夜空é"), std::string(),
-                           std::string(20000, 'q')}) {
+  for (std::string name :
+       {std::string("City"), std::string(200, 'z'), std::string("夜空é"), std::string(), std::string(20000, 'q')}) {
     auto r = ReadStringRoot(WriteStringRoot(name));
     ASSERT_EQ(r.kind, RootKind::String) << r.error;
     EXPECT_EQ(r.value, name);
@@ -77,8 +77,8 @@ TEST(NrbfReader, HandMadeStreams) {
     RootKind kind;
     std::string value;
   };
-  const std::string hdrRoot7 = B({0x00, 0x07, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00,
-                                  0x00, 0x00, 0x00, 0x00});
+  const std::string hdrRoot7 =
+      B({0x00, 0x07, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
   const std::vector<Case> cases = {
       {"plain string", kHeader + kStringRecordId1 + B({0x03}) + "Sky" + kEnd, RootKind::String, "Sky"},
       {"another root id", hdrRoot7 + B({0x06, 0x07, 0x00, 0x00, 0x00, 0x05}) + "Night" + kEnd, RootKind::String,
@@ -105,8 +105,7 @@ TEST(NrbfReader, HandMadeStreams) {
        ""},
       {"no end record", kHeader + kStringRecordId1 + B({0x03}) + "Sky", RootKind::Invalid, ""},
       {"wrong end record", kHeader + kStringRecordId1 + B({0x03}) + "Sky" + B({0x0A}), RootKind::Invalid, ""},
-      {"bytes after the end", kHeader + kStringRecordId1 + B({0x03}) + "Sky" + kEnd + B({0x00}), RootKind::Invalid,
-       ""},
+      {"bytes after the end", kHeader + kStringRecordId1 + B({0x03}) + "Sky" + kEnd + B({0x00}), RootKind::Invalid, ""},
       {"invalid UTF-8", kHeader + kStringRecordId1 + B({0x02, 0xC3, 0x28}) + kEnd, RootKind::Invalid, ""},
       {"overlong UTF-8 slash", kHeader + kStringRecordId1 + B({0x02, 0xC0, 0xAF}) + kEnd, RootKind::Invalid, ""},
       {"UTF-8 cut inside a character", kHeader + kStringRecordId1 + B({0x02, 0xE5, 0xA4}) + kEnd, RootKind::Invalid,

@@ -204,8 +204,8 @@ TEST_F(SequenceTest, SequenceInsideASequence) {
   Sequence outer = DOTween::Sequence();
   outer.AppendCallback(Note("start")).Append(inner).AppendCallback(Note("after")).SetLoops(2);
   Frames(120);
-  EXPECT_EQ(events, (std::vector<std::string>{"start@1", "inner@15", "inner@30", "after@30", "start@30",
-                                              "inner@45", "inner@60", "after@60"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"start@1", "inner@15", "inner@30", "after@30", "start@30", "inner@45",
+                                              "inner@60", "after@60"}));
 }
 
 // What a sequence refuses: started tweens, tweens already in a sequence,

@@ -19,28 +19,45 @@ struct Channel {
 
 std::vector<Channel> Channels() {
   return {
-      {"float field", [](Scene& f, float v) { f.gauge->value = v; },
-       [](Scene& f) { return f.gauge->value; },
+      {"float field", [](Scene& f, float v) { f.gauge->value = v; }, [](Scene& f) { return f.gauge->value; },
        [](Scene& f, float e, float d) { return DOTween::To(f.gauge, &f.gauge->value, e, d); }},
-      {"getter/setter", [](Scene& f, float v) { f.gauge->value = v; },
-       [](Scene& f) { return f.gauge->value; },
+      {"getter/setter", [](Scene& f, float v) { f.gauge->value = v; }, [](Scene& f) { return f.gauge->value; },
        [](Scene& f, float e, float d) {
          Gauge* g = f.gauge;
          return DOTween::To([g] { return g->value; }, [g](float v) { g->value = v; }, e, d).SetTarget(g);
        }},
-      {"DOMove", [](Scene& f, float v) { f.obj->transform().SetPosition({v, v, 0}); },
+      {"DOMove",
+       [](Scene& f, float v) {
+         f.obj->transform().SetPosition({v, v, 0});
+       },
        [](Scene& f) { return f.obj->transform().position().y; },
-       [](Scene& f, float e, float d) { return DOMove(f.obj, {e, e, 0}, d); }},
-      {"DOLocalMove", [](Scene& f, float v) { f.obj->transform().SetLocalPosition({0, v, 0}); },
+       [](Scene& f, float e, float d) {
+         return DOMove(f.obj, {e, e, 0}, d);
+       }},
+      {"DOLocalMove",
+       [](Scene& f, float v) {
+         f.obj->transform().SetLocalPosition({0, v, 0});
+       },
        [](Scene& f) { return f.obj->transform().localPosition().y; },
-       [](Scene& f, float e, float d) { return DOLocalMove(f.obj, {0, e, 0}, d); }},
-      {"DOMoveX", [](Scene& f, float v) { f.obj->transform().SetPosition({v, 0, 0}); },
+       [](Scene& f, float e, float d) {
+         return DOLocalMove(f.obj, {0, e, 0}, d);
+       }},
+      {"DOMoveX",
+       [](Scene& f, float v) {
+         f.obj->transform().SetPosition({v, 0, 0});
+       },
        [](Scene& f) { return f.obj->transform().position().x; },
        [](Scene& f, float e, float d) { return DOMoveX(f.obj, e, d); }},
-      {"DOLocalMoveZ", [](Scene& f, float v) { f.obj->transform().SetLocalPosition({0, 0, v}); },
+      {"DOLocalMoveZ",
+       [](Scene& f, float v) {
+         f.obj->transform().SetLocalPosition({0, 0, v});
+       },
        [](Scene& f) { return f.obj->transform().localPosition().z; },
        [](Scene& f, float e, float d) { return DOLocalMoveZ(f.obj, e, d); }},
-      {"DOScale", [](Scene& f, float v) { f.obj->transform().SetLocalScale({v, v, v}); },
+      {"DOScale",
+       [](Scene& f, float v) {
+         f.obj->transform().SetLocalScale({v, v, v});
+       },
        [](Scene& f) { return f.obj->transform().localScale().z; },
        [](Scene& f, float e, float d) { return DOScale(f.obj, e, d); }},
       {"DOFade", [](Scene& f, float v) { f.sr->SetAlpha(v); }, [](Scene& f) { return f.sr->alpha(); },
@@ -250,13 +267,19 @@ TEST_F(TweenTest, DestroyedTargetKillsTheTweenSilently) {
   };
   auto destroyObj = [](Scene& f) { f.w.Destroy(f.obj); };
   const Case cases[] = {
-      {"move, object destroyed", [](Scene& f) { return DOMove(f.obj, {5, 5, 5}, 1); }, destroyObj},
-      {"rotate, object destroyed", [](Scene& f) { return DORotate(f.obj, {0, 0, 90}, 1); }, destroyObj},
+      {"move, object destroyed",
+       [](Scene& f) {
+         return DOMove(f.obj, {5, 5, 5}, 1);
+       },
+       destroyObj},
+      {"rotate, object destroyed",
+       [](Scene& f) {
+         return DORotate(f.obj, {0, 0, 90}, 1);
+       },
+       destroyObj},
       {"fade, object destroyed", [](Scene& f) { return DOFade(f.sr, 0, 1); }, destroyObj},
-      {"fade, sprite view destroyed", [](Scene& f) { return DOFade(f.sr, 0, 1); },
-       [](Scene& f) { f.w.Destroy(f.sr); }},
-      {"float field, owner destroyed",
-       [](Scene& f) { return DOTween::To(f.gauge, &f.gauge->value, 1, 1); },
+      {"fade, sprite view destroyed", [](Scene& f) { return DOFade(f.sr, 0, 1); }, [](Scene& f) { f.w.Destroy(f.sr); }},
+      {"float field, owner destroyed", [](Scene& f) { return DOTween::To(f.gauge, &f.gauge->value, 1, 1); },
        [](Scene& f) { f.w.Destroy(f.gauge); }},
       {"getter/setter with a target",
        [](Scene& f) {
@@ -264,8 +287,8 @@ TEST_F(TweenTest, DestroyedTargetKillsTheTweenSilently) {
          return DOTween::To([g] { return g->value; }, [g](float v) { g->value = v; }, 1, 1).SetTarget(g);
        },
        destroyObj},
-      {"delayed call with a target",
-       [](Scene& f) { return DOTween::DelayedCall(1, [] {}).SetTarget(f.obj); }, destroyObj},
+      {"delayed call with a target", [](Scene& f) { return DOTween::DelayedCall(1, [] {}).SetTarget(f.obj); },
+       destroyObj},
   };
   for (const Case& c : cases) {
     for (bool beforeStart : {true, false}) {
@@ -295,7 +318,9 @@ TEST_F(TweenTest, MissingTargetsAreRefusedWithOneLine) {
   EXPECT_FALSE(DOMove(nullptr, {1, 1, 1}, 1).IsActive());
   EXPECT_FALSE(DOFade(nullptr, 1, 1).IsActive());
   EXPECT_FALSE(DOTween::To(nullptr, static_cast<float*>(nullptr), 1, 1).IsActive());
-  EXPECT_FALSE(DOTween::To(nullptr, [](float) {}, 1, 1).IsActive());
+  EXPECT_FALSE(DOTween::To(
+                   nullptr, [](float) {}, 1, 1)
+                   .IsActive());
   EXPECT_EQ(log.Count(LogLevel::Error), 4);
   EXPECT_TRUE(log.Contains("DOMove"));
 }

@@ -71,8 +71,8 @@ TEST_F(ControlsTest, SliderClampsAndRoundsWholeNumbersHalfToEven) {
     float in, want;
   };
   const Case cases[] = {
-      {false, 4.4f, 4.4f}, {false, 12, 10},  {false, -3, 0},   {true, 4.4f, 4},  {true, 4.6f, 5},
-      {true, 2.5f, 2},     {true, 3.5f, 4},  {true, 12.7f, 10}, {true, -0.4f, 0},
+      {false, 4.4f, 4.4f}, {false, 12, 10}, {false, -3, 0},    {true, 4.4f, 4},  {true, 4.6f, 5},
+      {true, 2.5f, 2},     {true, 3.5f, 4}, {true, 12.7f, 10}, {true, -0.4f, 0},
   };
   Slider* s = MakeSlider(0, 10);
   for (const Case& c : cases) {
@@ -90,9 +90,9 @@ TEST_F(ControlsTest, SliderNotifiesOnlyRealChangesAndNotWithoutNotify) {
   s->onValueChanged.AddListener([&](const json& v) { code.push_back(v.get<double>()); });
 
   s->SetValue(0.25f);
-  s->SetValue(0.25f);   // unchanged: silent
-  s->SetValue(3);       // clamps to 1
-  s->SetValue(1.5f);    // clamps to 1 again: unchanged, silent
+  s->SetValue(0.25f);  // unchanged: silent
+  s->SetValue(3);      // clamps to 1
+  s->SetValue(1.5f);   // clamps to 1 again: unchanged, silent
   s->SetValueWithoutNotify(0.5f);
   EXPECT_FLOAT_EQ(s->value, 0.5f);
   EXPECT_EQ(probe->floats, (std::vector<float>{0.25f, 1}));
@@ -181,7 +181,7 @@ TEST_F(ControlsTest, ToggleClickFlipsAndNotifiesWithoutNotifyStaysQuiet) {
   EXPECT_FALSE(t->isOn);
   EXPECT_FLOAT_EQ(check->GetComponent<Image>()->canvasAlpha(), 0);
   EXPECT_TRUE(check->activeSelf());  // hidden by fading, not by deactivating
-  Tap({540 + 20, 960 + 20});  // on the checkmark: still the toggle's click
+  Tap({540 + 20, 960 + 20});         // on the checkmark: still the toggle's click
   EXPECT_TRUE(t->isOn);
   EXPECT_EQ(probe->bools, (std::vector<bool>{false, true}));
 

@@ -43,8 +43,8 @@ TEST_F(RectTransformTest, AnchorsAndPivotsPlaceRectsOnTheScreen) {
 
 TEST_F(RectTransformTest, NestedRectsFollowTheirParents) {
   GameObject* parent = Element("Parent", canvas, {.pos = {100, 0}, .size = {400, 400}});
-  GameObject* corner =
-      Element("Corner", parent, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pos = {10, 10}, .size = {50, 50}, .pivot = {0, 0}});
+  GameObject* corner = Element(
+      "Corner", parent, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pos = {10, 10}, .size = {50, 50}, .pivot = {0, 0}});
   GameObject* lowerHalf = Element("Lower", parent, {.anchorMin = {0, 0}, .anchorMax = {1, 0.5f}, .size = {0, 0}});
   GameObject* grandchild = Element("Deep", lowerHalf, {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .size = {20, 20}});
 
@@ -79,7 +79,8 @@ TEST_F(RectTransformTest, LocalScaleScalesTheRectAndEverythingInside) {
 TEST_F(RectTransformTest, ObjectsWithoutARectPassTheirParentThrough) {
   GameObject* group = w.CreateObject("Group", canvas);  // a plain transform
   group->transform().SetLocalPosition({300, 300, 0});
-  GameObject* child = Element("Child", group, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .size = {10, 10}, .pivot = {0, 0}});
+  GameObject* child =
+      Element("Child", group, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .size = {10, 10}, .pivot = {0, 0}});
   ExpectRect(RectOf(child), {0, 0, 10, 10});
 
   // The canvas covers the design screen whatever its own rect says.
@@ -119,8 +120,8 @@ TEST_F(RectTransformTest, ScreenPointToLocalPointIsRelativeToThePivotInOwnUnits)
 // overlay to this local point") and code written against anchoredPosition
 // must agree on where the element is.
 TEST_F(RectTransformTest, LocalPositionAndAnchoredPositionStayInStep) {
-  GameObject* o = Element("E", canvas,
-                          {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pos = {100, 50}, .size = {20, 20}, .pivot = {0, 0}});
+  GameObject* o = Element(
+      "E", canvas, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .pos = {100, 50}, .size = {20, 20}, .pivot = {0, 0}});
   auto* rt = o->GetComponent<RectTransform>();
   ExpectRect(rt->GetWorldRect(), {100, 50, 20, 20});
   // Local position is the pivot relative to the parent's pivot (the screen centre).

@@ -212,9 +212,9 @@ TEST_F(TextRasterTest, DecodeUtf8ReplacesEachBadByte) {
   const std::vector<std::pair<std::string, std::u32string>> cases = {
       {"a\xe5\x8f\x98z", U"a变z"},
       {"\xff", U"\uFFFD"},
-      {"\xc0\xaf", U"\uFFFD\uFFFD"},          // overlong '/'
+      {"\xc0\xaf", U"\uFFFD\uFFFD"},            // overlong '/'
       {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
-      {"\xe5\x8f", U"\uFFFD\uFFFD"},           // cut short
+      {"\xe5\x8f", U"\uFFFD\uFFFD"},            // cut short
       {"\xf0\x9f\x98\x80", U"\U0001F600"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(DecodeUtf8(in), want) << in;
@@ -370,7 +370,8 @@ TEST_F(TextRasterTest, BoldAndSizeTags) {
 
 TEST_F(TextRasterTest, NestedTagsRestoreTheOuterStyle) {
   const TextStyle base{.sizePx = 20, .color = {1, 1, 1, 1}};
-  const auto spans = ParseRichText("<color=#FF0000>a<color=#00FF0080>b</color>c<b><size=30>d</size></b></color>e", base);
+  const auto spans =
+      ParseRichText("<color=#FF0000>a<color=#00FF0080>b</color>c<b><size=30>d</size></b></color>e", base);
   ASSERT_EQ(spans.size(), 5u);
   EXPECT_EQ(spans[0].text, "a");
   EXPECT_EQ(spans[0].color, Color(1, 0, 0, 1));
@@ -388,8 +389,8 @@ TEST_F(TextRasterTest, NestedTagsRestoreTheOuterStyle) {
 }
 
 TEST_F(TextRasterTest, UnknownOrBrokenTagsShowAsText) {
-  for (const std::string markup : {"<i>x</i>", "</b>x", "x</color>", "<color=#GG0000>x", "<color=red>x",
-                                   "<size=0>x", "<size=abc>x", "<size=9999>x", "a < b > c", "<b", "<<>>"}) {
+  for (const std::string markup : {"<i>x</i>", "</b>x", "x</color>", "<color=#GG0000>x", "<color=red>x", "<size=0>x",
+                                   "<size=abc>x", "<size=9999>x", "a < b > c", "<b", "<<>>"}) {
     const auto spans = ParseRichText(markup, {});
     ASSERT_EQ(spans.size(), 1u) << markup;
     EXPECT_EQ(spans[0].text, markup);
@@ -461,9 +462,7 @@ class FontFolderTest : public TextRasterTest {
     std::filesystem::remove_all(dir_);
     TextRasterTest::TearDown();
   }
-  void Copy(const std::string& name) {
-    std::filesystem::copy_file(kContent + "/Fonts/" + name, dir_ / "Fonts" / name);
-  }
+  void Copy(const std::string& name) { std::filesystem::copy_file(kContent + "/Fonts/" + name, dir_ / "Fonts" / name); }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / "Fonts" / name, std::ios::binary) << bytes;
   }

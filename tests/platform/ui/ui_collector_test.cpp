@@ -47,9 +47,7 @@ class RecordingTextures : public UiTextures {
     live[id] = {w, h};
     return true;
   }
-  void Destroy(render::TextureId id) override {
-    destroys += int(live.erase(id));
-  }
+  void Destroy(render::TextureId id) override { destroys += int(live.erase(id)); }
   render::TexSize Size(render::TextureId id) const override {
     auto it = live.find(id);
     return it == live.end() ? render::TexSize{} : it->second;
@@ -121,7 +119,7 @@ TEST_F(UiCollectorTest, DrawsCanvasesBackToFrontAndTreesInHierarchyOrder) {
   EXPECT_EQ(d[0].tex, 0u);  // no sprite: a solid rectangle
   ExpectRect(d[0].rect, {340, 760, 400, 400});
   EXPECT_EQ(d[0].color, (Color{0.5f, 0, 0, 0.5f}));  // colour times the material colour
-  EXPECT_NE(d[1].tex, 0u);  // the caption's texture, over its panel
+  EXPECT_NE(d[1].tex, 0u);                           // the caption's texture, over its panel
   ExpectRect(d[2].rect, {810, 930, 60, 60}, "toggle background");
   EXPECT_EQ(d[3].color, (Color{0, 0, 1, 1}));  // the higher canvas last
 }
@@ -150,8 +148,8 @@ TEST_F(UiCollectorTest, TextSitsInItsRectangleByAlignment) {
     Vec2 corner;  // lower-left of a 20×32 block in the rect (440, 910, 200, 100)
   };
   const Case cases[] = {
-      {TextAnchor::UpperLeft, {440, 978}},    {TextAnchor::MiddleCenter, {530, 944}},
-      {TextAnchor::LowerRight, {620, 910}},   {TextAnchor::MiddleRight, {620, 944}},
+      {TextAnchor::UpperLeft, {440, 978}},   {TextAnchor::MiddleCenter, {530, 944}},
+      {TextAnchor::LowerRight, {620, 910}},  {TextAnchor::MiddleRight, {620, 944}},
       {TextAnchor::UpperCenter, {530, 978}},
   };
   Text* t = Label("T", canvas, {.size = {200, 100}}, "ab");
@@ -194,7 +192,11 @@ TEST_F(UiCollectorTest, LabelTexturesAreRasterisedOnlyWhenTextOrStyleChanges) {
     int newRasters;
   };
   const Step steps[] = {
-      {"plain colour is a tint", [&] { t->color = {1, 0, 0, 0.5f}; }, 0},
+      {"plain colour is a tint",
+       [&] {
+         t->color = {1, 0, 0, 0.5f};
+       },
+       0},
       {"fade", [&] { t->SetCanvasAlpha(0.5f); }, 0},
       {"new text", [&] { t->text = "Score 2"; }, 1},
       {"font size", [&] { t->fontSize = 40; }, 1},
@@ -205,8 +207,16 @@ TEST_F(UiCollectorTest, LabelTexturesAreRasterisedOnlyWhenTextOrStyleChanges) {
       {"height", [&] { t->GetComponent<RectTransform>()->sizeDelta.y = 50; }, 0},
       {"no wrap", [&] { t->wrap = false; }, 1},
       {"width without wrap", [&] { t->GetComponent<RectTransform>()->sizeDelta.x = 100; }, 0},
-      {"styled base colour goes into the raster", [&] { styled->color = {0, 1, 0, 1}; }, 1},
-      {"styled fade does not", [&] { styled->color = {0, 1, 0, 0.25f}; }, 0},
+      {"styled base colour goes into the raster",
+       [&] {
+         styled->color = {0, 1, 0, 1};
+       },
+       1},
+      {"styled fade does not",
+       [&] {
+         styled->color = {0, 1, 0, 0.25f};
+       },
+       0},
   };
   for (const Step& s : steps) {
     int before = collector.rasterCalls();
@@ -233,7 +243,7 @@ TEST_F(UiCollectorTest, PicturesLoadOnceAndMissingOnesReportOnce) {
   fs::path dir = fs::temp_directory_path() / ("vantor-ui-" + std::to_string(::getpid()));
   fs::create_directories(dir / "Image/UI");
   std::ofstream(dir / "Image/UI/Wide.png") << "png";  // the recording textures never read it
-  Resources::SetRoot(dir.string());  // this world's root only
+  Resources::SetRoot(dir.string());                   // this world's root only
   tex.pictureSizes["Image/UI/Wide.png"] = {200, 100};
 
   auto* wide = Panel("Wide", canvas, {.size = {100, 100}})->GetComponent<Image>();
@@ -275,9 +285,9 @@ TEST_F(UiCollectorTest, ImmediateLabelsLastOneFrameAndShareTextures) {
   OnScreenLabel::Draw(r, "FPS: 60", style);
   Collect();
   ASSERT_EQ(draws.size(), 2u);
-  EXPECT_EQ(draws[1].color, style.color);  // over every canvas
+  EXPECT_EQ(draws[1].color, style.color);         // over every canvas
   ExpectRect(draws[1].rect, {10, 1886, 70, 24});  // at the top of its rectangle
-  Collect();  // a second picture of the same frame shows it again
+  Collect();                                      // a second picture of the same frame shows it again
   EXPECT_EQ(draws.size(), 2u);
 
   w.Frame();  // nobody draws it this frame

@@ -34,7 +34,7 @@ TEST_F(UiHitTestTest, TopMostFollowsHierarchyOrderAndSkipsWhatCannotHit) {
   GameObject* b = Panel("B", canvas, {.pos = {50, 0}, .size = {200, 200}});
   const Vec2 p{560, 960};  // inside all three
 
-  EXPECT_EQ(At(p), b);  // later sibling on top of the earlier one and its children
+  EXPECT_EQ(At(p), b);           // later sibling on top of the earlier one and its children
   EXPECT_EQ(At({360, 960}), a);  // only A there
 
   b->SetActive(false);
@@ -73,7 +73,7 @@ TEST_F(UiHitTestTest, CanvasesStackBySortingOrderThenHierarchy) {
   EXPECT_EQ(At(all), onHigh);
   EXPECT_EQ(At({300, 960}), onLater);
   high->GetComponent<Canvas>()->SetEnabled(false);  // a disabled canvas neither draws nor hits
-  EXPECT_EQ(At(all), onLater);  // equal orders: later in the hierarchy on top
+  EXPECT_EQ(At(all), onLater);                      // equal orders: later in the hierarchy on top
   later->GetComponent<Canvas>()->sortingOrder = -1;
   EXPECT_EQ(At(all), low);
   canvas->SetActive(false);

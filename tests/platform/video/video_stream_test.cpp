@@ -38,8 +38,8 @@ TEST_F(VideoDecoderStreamTest, HandsOutTheLatestPictureWhoseTimeHasCome) {
     int picture;
     bool changed;
   };
-  const Step steps[] = {{0.0, 0, true}, {0.05, 0, false}, {0.1, 1, true}, {0.35, 3, true},
-                        {0.36, 3, false}, {0.5, 5, true}, {0.9, 5, false}};
+  const Step steps[] = {{0.0, 0, true},   {0.05, 0, false}, {0.1, 1, true}, {0.35, 3, true},
+                        {0.36, 3, false}, {0.5, 5, true},   {0.9, 5, false}};
   std::unique_ptr<VideoFrame> current;
   for (const Step& st : steps) {
     SCOPED_TRACE(st.t);
@@ -60,10 +60,10 @@ TEST_F(VideoDecoderStreamTest, PicturesLargerThanTheFrameAreScaledToFitAndSidesM
     int outW, outH;
   };
   const Case cases[] = {
-      {2400, 400, 1080, 180},   // too wide
-      {600, 4000, 288, 1920},   // too tall
-      {18, 10, 18, 10},         // small and even: untouched
-      {17, 9, 16, 8},           // odd sides lose a row and a column
+      {2400, 400, 1080, 180},  // too wide
+      {600, 4000, 288, 1920},  // too tall
+      {18, 10, 18, 10},        // small and even: untouched
+      {17, 9, 16, 8},          // odd sides lose a row and a column
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -101,7 +101,8 @@ TEST_F(VideoDecoderStreamTest, BrokenFilesFailWithOneLineNamingTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto file = std::filesystem::path(::testing::TempDir()) / ("vantor_video_broken_" + std::to_string(::getpid()) + ".mp4");
+    auto file =
+        std::filesystem::path(::testing::TempDir()) / ("vantor_video_broken_" + std::to_string(::getpid()) + ".mp4");
     std::filesystem::remove(file);
     if (c.exists) testing::WriteFile(file, c.bytes);
     VideoStream s(file.string());

@@ -11,15 +11,15 @@ namespace vt {
 
 struct AppOptions {
   bool headless = false;
-  std::string script;           // --script FILE
-  std::string content;          // --content DIR; "" keeps the default root
-  std::string scene = "Main";   // --scene NAME, under Scenes/
-  std::string dataDir;          // --data-dir DIR: app data and the settings store
-  std::optional<uint32_t> seed; // --seed N
-  std::string trace;            // --trace FILE; "" is standard output
-  std::string shots = "shots";  // --shots DIR
-  std::string wav;              // --wav FILE: the mixer's output as a WAV file
-  int frames = 0;               // --frames N: the window quits after N frames (0: never)
+  std::string script;            // --script FILE
+  std::string content;           // --content DIR; "" keeps the default root
+  std::string scene = "Main";    // --scene NAME, under Scenes/
+  std::string dataDir;           // --data-dir DIR: app data and the settings store
+  std::optional<uint32_t> seed;  // --seed N
+  std::string trace;             // --trace FILE; "" is standard output
+  std::string shots = "shots";   // --shots DIR
+  std::string wav;               // --wav FILE: the mixer's output as a WAV file
+  int frames = 0;                // --frames N: the window quits after N frames (0: never)
   bool help = false;
 };
 

@@ -12,9 +12,9 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/input/collider_2d.h"
-#include "platform/ui/ui_hooks.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"
+#include "platform/ui/ui_hooks.h"
 
 namespace vt {
 
@@ -33,7 +33,6 @@ bool RunnerHooks::DefaultSetSlider(GameObject* o, float v, std::string& error) {
   error = "'" + o->Path() + "' has no Slider";
   return false;
 }
-
 
 namespace {
 
@@ -180,7 +179,8 @@ const std::vector<ScriptRunner::Command>& ScriptRunner::Commands() {
       {"press", {{"REF", K::RestRef}}, &ScriptRunner::Press},
       {"release", {}, &ScriptRunner::Release},
       {"move", {{"REF", K::RestRef}}, &ScriptRunner::Move},
-      {"drag", {{"REF", K::Ref}, {"DX", K::Coordinate}, {"DY", K::Coordinate}, {"SECONDS", K::Seconds}},
+      {"drag",
+       {{"REF", K::Ref}, {"DX", K::Coordinate}, {"DY", K::Coordinate}, {"SECONDS", K::Seconds}},
        &ScriptRunner::Drag},
       {"tap-screen", {{"X", K::Coordinate}, {"Y", K::Coordinate}}, &ScriptRunner::TapScreen},
       {"hold-screen", {{"X", K::Coordinate}, {"Y", K::Coordinate}}, &ScriptRunner::HoldScreen},
@@ -303,8 +303,7 @@ bool ScriptRunner::ParseLine(std::string_view line, Line& out, std::string& reas
 
 // ---------------------------------------------------------------- running
 
-bool ScriptRunner::ForEachLine(std::string_view script,
-                               const std::function<bool(std::string_view, std::string&)>& each,
+bool ScriptRunner::ForEachLine(std::string_view script, const std::function<bool(std::string_view, std::string&)>& each,
                                std::string& error) {
   if (script.size() > kMaxScriptBytes) {
     error = "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";

@@ -47,7 +47,7 @@ class ScriptRunner {
   static constexpr double kMaxDistance = 1e6;             // a drag's DX, DY (world units), a screen X, Y (pixels)
   static constexpr size_t kMaxScriptBytes = size_t(32) << 20;
   static constexpr size_t kMaxLineBytes = size_t(64) << 10;
-  static constexpr size_t kMaxEcho = 80;                  // bytes of script text quoted in an error
+  static constexpr size_t kMaxEcho = 80;  // bytes of script text quoted in an error
 
   struct Options {
     std::string shotsDir = "shots";

@@ -39,9 +39,8 @@ std::string ScreenshotName() {
 int SdlApp::Run() {
   const AppOptions& opt = opt_;
   const auto started = std::chrono::steady_clock::now();
-  int stderrSink = Log::AddSink([](LogLevel l, const std::string& t) {
-    std::fprintf(stderr, "[%s] %s\n", LogLevelName(l), t.c_str());
-  });
+  int stderrSink = Log::AddSink(
+      [](LogLevel l, const std::string& t) { std::fprintf(stderr, "[%s] %s\n", LogLevelName(l), t.c_str()); });
   if (onStart) onStart();
 
   SdlWindow window;
@@ -146,11 +145,13 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
         int fps = world.targetFrameRate > 0 ? world.targetFrameRate : 60;
         auto frameEnd = now + std::chrono::microseconds(1000000 / fps);
         auto after = std::chrono::steady_clock::now();
-        if (after < frameEnd) SDL_Delay(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(frameEnd - after).count()));
+        if (after < frameEnd)
+          SDL_Delay(
+              static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(frameEnd - after).count()));
         if (++frames == 1) {
           Log::Info("first frame presented after " +
-                    std::to_string(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                                       .count()) +
+                    std::to_string(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()) +
                     " ms");
           device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
         }

@@ -122,9 +122,8 @@ void SdlWindow::MakeCurrent() {
 void SdlWindow::PollEvents(const std::function<void(const SDL_Event&)>& onEvent) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT ||
-        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && window_ &&
-         e.window.windowID == SDL_GetWindowID(window_))) {
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && window_ &&
+                               e.window.windowID == SDL_GetWindowID(window_))) {
       quit_ = true;
       continue;
     }
@@ -146,9 +145,7 @@ void SdlWindow::Present() {
   if (window_) SDL_GL_SwapWindow(window_);
 }
 
-bool SdlWindow::IsFullscreen() const {
-  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-}
+bool SdlWindow::IsFullscreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void SdlWindow::ToggleFullscreen() {
   if (!window_ || offscreen_) return;

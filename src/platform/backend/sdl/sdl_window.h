@@ -19,7 +19,7 @@ class SdlWindow {
     std::string title = "Vantor";
     int width = 0, height = 0;  // window points; 0 picks a 9:16 size that fits the display
     bool vsync = true;
-    bool fullscreen = false;    // fullscreen-desktop from the start (always on phones)
+    bool fullscreen = false;  // fullscreen-desktop from the start (always on phones)
   };
 
   SdlWindow() = default;
