@@ -9,6 +9,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/component_log.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"

@@ -8,6 +8,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/component_log.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/render/camera.h"
 #include "platform/resources/scene_io.h"
 #include "platform/ui/canvas.h"

@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/registry.h"
+#include "platform/core/enum_names.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/world.h"
 
 // Engine classes the toy's headers refer to by handle or pointer.
 namespace vt {
+class EventList;
+template <class T>
+class RecordFields;
+template <class T>
+class TypeBuilder;
 class Animator;
 class AudioSource;
 class BoxCollider2D;
@@ -98,19 +104,7 @@ struct Condition {
   std::string _finalFormname;               // shown on the overlay's final-form name line when not empty
   SoundType _soundType = SoundType::Type1;  // copied into the card's soundType
 
-  static void Fields(RecordFields<Condition>& f) {
-    f.Field("target", &Condition::target)
-        .Field("content", &Condition::content)
-        .Field("_audioName", &Condition::_audioName)
-        .Field("_videoName", &Condition::_videoName)
-        .Field("_charName", &Condition::_charName)
-        .Field("isHaveVideo", &Condition::isHaveVideo)
-        .Field("isPlayNameBeforeVideo", &Condition::isPlayNameBeforeVideo)
-        .Field("iswillPlaySkillSound", &Condition::iswillPlaySkillSound)
-        .Field("iswillChangeForm", &Condition::iswillChangeForm)
-        .Field("_finalFormname", &Condition::_finalFormname)
-        .Field("_soundType", &Condition::_soundType);
-  }
+  static void Fields(RecordFields<Condition>& f);
 };
 
 // Final cards read on the yellow overlay, every other type on the red one.

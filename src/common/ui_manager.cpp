@@ -1,5 +1,6 @@
 // The interface registry.
 #include "common/ui_manager.h"
+#include "platform/core/registry.h"
 
 namespace vantor {
 

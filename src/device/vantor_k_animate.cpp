@@ -7,6 +7,7 @@
 #include "device/zentab.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/render/sprite_renderer.h"
 #include "services/sound_manager.h"
 

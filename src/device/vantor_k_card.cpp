@@ -2,6 +2,7 @@
 #include "device/vantor_k_card.h"
 
 #include "platform/anim/animator.h"
+#include "platform/core/registry.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace vantor {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/types.h"
+#include "platform/core/codec.h"
 
 namespace vt {
 class Animator;

@@ -12,6 +12,7 @@
 #include "input/axis_constrained_dragger.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/input/box_collider_2d.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/scene_io.h"

@@ -4,6 +4,7 @@
 #include "belt/vantor_driver.h"
 #include "device/zentab.h"
 #include "platform/anim/animator.h"
+#include "platform/core/registry.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/sprite_renderer.h"
 #include "services/sound_manager.h"

@@ -2,6 +2,7 @@
 #include "device/zentab_card.h"
 
 #include "device/zentab.h"
+#include "platform/core/registry.h"
 
 namespace vantor {
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/component_log.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/render/camera.h"
 
 namespace vantor {

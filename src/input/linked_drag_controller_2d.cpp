@@ -2,6 +2,7 @@
 #include "input/linked_drag_controller_2d.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"
 

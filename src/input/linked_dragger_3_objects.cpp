@@ -5,6 +5,7 @@
 #include "belt/vantor_driver.h"
 #include "platform/core/component_log.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/input/collider_2d.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/types.h"
+#include "platform/core/event_list.h"
 
 namespace vt {
 class Camera;

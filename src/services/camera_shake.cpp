@@ -2,6 +2,7 @@
 // and rest position anew on each step, so overlapping shakes share them.
 #include "services/camera_shake.h"
 
+#include "platform/core/registry.h"
 #include "platform/render/camera.h"
 #include "platform/time/random.h"
 

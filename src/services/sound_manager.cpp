@@ -2,6 +2,7 @@
 #include "services/sound_manager.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "services/tip.h"
 
 namespace vantor {

@@ -3,6 +3,7 @@
 #include "services/tip.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/ui/text.h"
 
 namespace vantor {

@@ -7,6 +7,7 @@
 
 #include "common/types.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/codec.h"
 
 namespace vt {
 class Text;

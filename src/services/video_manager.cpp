@@ -4,6 +4,7 @@
 
 #include "belt/vantor_driver.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/input/physics_2d_raycaster.h"
 #include "platform/render/camera.h"
 #include "platform/time/random.h"

@@ -2,6 +2,7 @@
 #include "settings/bgm_panel.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 namespace vantor {
 

@@ -1,5 +1,6 @@
 // The time bar follows the channel without notifying, so only a user's drag seeks.
 #include "settings/bgm_time_bar.h"
+#include "platform/core/registry.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 // Background picture buttons.
 #include "settings/change_bg_button.h"
+#include "platform/core/registry.h"
 
 namespace vantor {
 

@@ -2,6 +2,7 @@
 #include "settings/image_saver.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/resources/resources.h"
 #include "platform/storage/app_data.h"
 #include "platform/storage/nrbf.h"

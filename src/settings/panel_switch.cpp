@@ -1,5 +1,6 @@
 // Opens a closed panel and closes an open one.
 #include "settings/panel_switch.h"
+#include "platform/core/registry.h"
 
 namespace vantor {
 

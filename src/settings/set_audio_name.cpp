@@ -1,6 +1,7 @@
 // Track entries of the music panel.
 #include "settings/set_audio_name.h"
 
+#include "platform/core/registry.h"
 #include "settings/bgm_panel.h"
 
 namespace vantor {

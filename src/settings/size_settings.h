@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/types.h"
+#include "platform/core/codec.h"
 
 namespace vantor {
 

@@ -2,6 +2,7 @@
 #include "settings/size_slider_manager.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/storage/app_data.h"
 #include "settings/size_settings.h"
 

@@ -1,6 +1,7 @@
 // The loop switch of the music channel.
 #include "settings/toggle_audio_loop.h"
 
+#include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
 
 namespace vantor {

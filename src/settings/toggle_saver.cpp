@@ -2,6 +2,7 @@
 #include "settings/toggle_saver.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
 
 namespace vantor {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
 
 namespace vantor {

@@ -8,6 +8,7 @@
 #include "belt/vantor_driver.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/tween/tween.h"

@@ -3,6 +3,7 @@
 // name, and a stale one would otherwise act early, before this enable's delay.
 #include "visuals/destory_effect.h"
 
+#include "platform/core/registry.h"
 #include "services/camera_shake.h"
 
 namespace vantor {

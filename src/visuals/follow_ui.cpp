@@ -2,6 +2,7 @@
 // target ended up this frame. A destroyed target tests empty and is left alone.
 #include "visuals/follow_ui.h"
 
+#include "platform/core/registry.h"
 #include "platform/render/camera.h"
 #include "platform/ui/rect_transform.h"
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/core/registry.h"
 #include "platform/input/key_input.h"
 #include "platform/ui/on_screen_label.h"
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/core/registry.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/time/random.h"
 

@@ -2,6 +2,7 @@
 // frame still gives one step only.
 #include "visuals/material_offset_controller.h"
 
+#include "platform/core/registry.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace vantor {

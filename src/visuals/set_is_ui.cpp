@@ -1,5 +1,6 @@
 // Registered so scene data can carry the marker.
 #include "visuals/set_is_ui.h"
+#include "platform/core/registry.h"
 
 namespace vantor {
 

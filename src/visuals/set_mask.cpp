@@ -1,6 +1,7 @@
 // Copies the picture only when it changed, so the mask keeps its loaded texture.
 #include "visuals/set_mask.h"
 
+#include "platform/core/registry.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace vantor {

@@ -1,6 +1,7 @@
 // Called from the door effect's clip once both pictures are up.
 #include "visuals/ulvane_door.h"
 
+#include "platform/core/registry.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace vantor {
