@@ -46,6 +46,7 @@ void SetLabel(const Ref<StyledText>& label, const std::string& s) {
 // ---------------------------------------------------------------- creation
 
 void VantorCard::Start() {
+  Tip::AddLineWords(lineWords);  // before any of its lines can play
   spriteRenderer = Ref<SpriteRenderer>(GetComponent<SpriteRenderer>());
   VantorDriver* d = VantorDriver::instance.get();
   if (d) {
@@ -228,6 +229,7 @@ void VantorCard::Register(TypeBuilder<VantorCard>& t) {
       .Field("isFs", &VantorCard::isFs)
       .Field("fs1", &VantorCard::fs1)
       .Field("fs2", &VantorCard::fs2)
+      .Field("lineWords", &VantorCard::lineWords)
       .Method("Click", &VantorCard::Click)
       .Method("ChangeName", &VantorCard::ChangeName)
       .Method("FanPai", &VantorCard::FanPai)

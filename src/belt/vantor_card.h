@@ -5,6 +5,7 @@
 
 #include "common/types.h"
 #include "platform/core/event_list.h"
+#include "services/tip.h"
 
 namespace vt {
 class SpriteRenderer;
@@ -48,6 +49,8 @@ class VantorCard : public Component {
   bool isFs = false;
   Ref<GameObject> fs1;
   Ref<GameObject> fs2;
+  // The words of this card's voice lines, by sound path, for captions.
+  std::vector<LineWords> lineWords;
 
   // ---- lifecycle (vantor_card.cpp) ----
   void Start() override;  // the creation step: the card first becomes active

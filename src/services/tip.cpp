@@ -2,6 +2,8 @@
 // timer (a call scheduled by name) replaces the old one.
 #include "services/tip.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/ui/text.h"
@@ -97,6 +99,21 @@ const std::string* Tip::WordsOf(const std::string& path) const {
   for (const LineWords& l : lineWords)
     if (l.path == path) return &l.words;
   return nullptr;
+}
+
+void Tip::AddWords(const std::vector<LineWords>& words) {
+  for (const LineWords& w : words) {
+    if (w.path.empty()) continue;
+    auto known = std::find_if(lineWords.begin(), lineWords.end(), [&](const LineWords& l) { return l.path == w.path; });
+    if (known != lineWords.end())
+      known->words = w.words;
+    else
+      lineWords.push_back(w);
+  }
+}
+
+void Tip::AddLineWords(const std::vector<LineWords>& words) {
+  if (Tip* t = instance.get()) t->AddWords(words);
 }
 
 void Tip::CaptionFor(const std::string& path, float length) {

@@ -50,7 +50,8 @@ class Tip : public Component {
   int cnt = 0;
   // Captions for every voice line the toy speaks (the settings' "captions" switch).
   bool captions = false;
-  // The words of those lines, set from the content.
+  // The words of those lines: the scene's own (the belt's type names) from
+  // the scene file, and each card's added by the card when it is made.
   std::vector<LineWords> lineWords;
 
   void Awake() override;
@@ -73,6 +74,10 @@ class Tip : public Component {
   // words in `lineWords` shows them for `length` seconds when captions are on.
   static void CaptionFor(const std::string& path, float length);
   const std::string* WordsOf(const std::string& path) const;
+  // Learns the words of more lines (a card's own); a path already known takes
+  // the new words. Nothing when the service is gone.
+  static void AddLineWords(const std::vector<LineWords>& words);
+  void AddWords(const std::vector<LineWords>& words);
 
   static void Register(TypeBuilder<Tip>& t);
 

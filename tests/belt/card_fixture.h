@@ -23,6 +23,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "services/sound_manager.h"
+#include "services/tip.h"
 #include "support/toy_fixture.h"
 
 namespace vantor::testing {
@@ -47,6 +48,7 @@ struct BeltOptions {
   bool redHasFinalName = true;
   std::string character = "People";
   std::vector<std::string> entries = {};  // card-case entries
+  bool tips = false;                      // the tips service with its caption label
 };
 
 class CardFixture : public ToyFixture {
@@ -140,6 +142,14 @@ class CardFixture : public ToyFixture {
                                                                                      {"flashTime", -1}}})}}})}},
                             {{"name", "Mask"}, {"active", false}, {"components", {{{"type", "SpriteMask"}}}}}})}},
          })}};
+    if (o.tips) {
+      scene["objects"].push_back(
+          {{"name", "TipCanvas"},
+           {"components", {{{"type", "Canvas"}}}},
+           {"children", json::array({{{"name", "Caption"}, {"components", {{{"type", "Text"}}}}}})}});
+      scene["objects"].push_back(
+          {{"name", "Tips"}, {"components", {{{"type", "Tip"}, {"textMesh", "TipCanvas/Caption"}}}}});
+    }
     ASSERT_TRUE(LoadScene(scene.dump()));
     ASSERT_NE(belt(), nullptr);
     // A shown device starts over in BeforeInsert; put it in the state asked for.

@@ -30,6 +30,77 @@ class CardLifecycleTest : public testing::CardFixture {
   std::string LabelOf(const Ref<StyledText>& t) { return t ? t->text : "<none>"; }
 };
 
+// ---------------------------------------------------------------- captions
+
+// A card hands the words of its own lines to the tips service when it is made;
+// each line then shows them for exactly its length, with captions on only.
+class CardCaptionTest : public CardLifecycleTest {
+ protected:
+  void SetUp() override {
+    CardLifecycleTest::SetUp();
+    AddSound("Audio/Card/Ambrel/name", 0.9);
+    AddSound("Audio/Card/Ambrel/type1", 1.3);
+    AddSound("Audio/Card/Plain/name", 0.7);
+    BeltOptions o;
+    o.tips = true;
+    BuildBelt(o);
+    tip = Tip::instance.get();
+    ASSERT_NE(tip, nullptr);
+    AddCard("Ambrel", {{"lineWords",
+                        {{{"path", "Audio/Card/Ambrel/name"}, {"words", "Ambrel!"}},
+                         {{"path", "Audio/Card/Ambrel/type1"}, {"words", "Storm breaker!"}}}}});
+    AddCard("Plain");
+  }
+  std::string Caption() const { return tip->textMesh ? tip->textMesh->text : "<none>"; }
+  void StepFor(double s) {
+    const double end = world.time() + s;
+    while (world.time() < end - 1e-9) world.Frame();
+  }
+  Tip* tip = nullptr;
+};
+
+TEST_F(CardCaptionTest, ACardsLinesShowTheirWordsForTheirLengthOnlyWithCaptionsOn) {
+  SoundManager::Play("Audio/Card/Ambrel/name");
+  EXPECT_EQ(Caption(), "") << "the words are the card's: none before it is made";
+  ASSERT_NE(NewCard("Ambrel"), nullptr);
+  SoundManager::Play("Audio/Card/Ambrel/name");
+  EXPECT_EQ(Caption(), "") << "captions are off";
+  tip->SetCaptions(true);
+  struct Case {
+    const char* path;
+    const char* words;
+    double length;
+  };
+  const Case cases[] = {{"Audio/Card/Ambrel/name", "Ambrel!", 0.9}, {"Audio/Card/Ambrel/type1", "Storm breaker!", 1.3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SoundManager::Play(c.path);
+    EXPECT_EQ(Caption(), c.words);
+    StepFor(c.length - 2 * kFrame);
+    EXPECT_EQ(Caption(), c.words);
+    StepFor(3 * kFrame);
+    EXPECT_EQ(Caption(), "");
+  }
+}
+
+TEST_F(CardCaptionTest, ACardWithoutWordsShowsNothing) {
+  tip->SetCaptions(true);
+  ASSERT_NE(NewCard("Plain"), nullptr);
+  SoundManager::Play("Audio/Card/Plain/name");
+  EXPECT_EQ(Caption(), "");
+  StepFor(0.5);
+  EXPECT_EQ(Caption(), "");
+}
+
+TEST_F(CardCaptionTest, MakingTheSameCardAgainKeepsOneEntryPerLine) {
+  ASSERT_NE(NewCard("Ambrel"), nullptr);
+  ASSERT_NE(NewCard("Ambrel"), nullptr);
+  size_t nameEntries = 0;
+  for (const LineWords& l : tip->lineWords) nameEntries += l.path == "Audio/Card/Ambrel/name";
+  EXPECT_EQ(nameEntries, 1u);
+  EXPECT_EQ(tip->lineWords.size(), 2u);
+}
+
 // ---------------------------------------------------------------- creation
 
 struct TypeCase {

@@ -41,6 +41,7 @@
 #include "run_vantor.h"
 #include "services/camera_shake.h"
 #include "services/sound_manager.h"
+#include "services/tip.h"
 
 namespace vantor {
 
@@ -332,6 +333,45 @@ TEST_F(ContentTest, CardTemplatesNameRealCharactersVoicesAndTheirInsertEnd) {
     for (auto& l : c->AfterHenshin.listeners) EXPECT_EQ(l.target.get(), c->gameObject()) << l.method;
   }
   EXPECT_EQ(Problems(), "");
+}
+
+// Captions read their words from the content: each card template carries the
+// words of every line it can make the belt speak, the scene's tips service
+// those of the belt's type names.
+TEST_F(ContentTest, EveryVoiceLineACardCanPlayHasItsWordsInTheContent) {
+  ASSERT_TRUE(LoadMain()) << Problems();
+  Tip* tip = Tip::instance.get();
+  ASSERT_NE(tip, nullptr);
+  Shelve();
+  const std::map<SoundType, std::vector<std::string>> lines = {
+      {SoundType::Type1, {"type1"}}, {SoundType::Type2, {"type2"}}, {SoundType::Type3, {"name", "type3"}}};
+  auto wordsIn = [](const std::vector<LineWords>& table, const std::string& path) -> std::string {
+    for (const LineWords& l : table)
+      if (l.path == path) return l.words;
+    return "";
+  };
+  std::vector<VantorCard*> cards = AllOf<VantorCard>(Find("Shelf"));
+  ASSERT_FALSE(cards.empty());
+  for (VantorCard* c : cards) {
+    const std::string name = c->gameObject()->name();
+    SCOPED_TRACE(name);
+    std::vector<std::string> spoken;
+    for (const std::string& l : lines.at(c->soundType)) spoken.push_back("Audio/Card/" + name + "/" + l);
+    for (const Condition& k : c->conditionsList) {
+      const std::string voice = k._audioName.empty() ? name : k._audioName;
+      for (const std::string& l : lines.at(k._soundType)) spoken.push_back("Audio/Card/" + voice + "/" + l);
+    }
+    for (const std::string& p : spoken) EXPECT_NE(wordsIn(c->lineWords, p), "") << p;
+    for (const LineWords& l : c->lineWords) {
+      EXPECT_TRUE(HasSound(l.path)) << l.path;
+      EXPECT_NE(l.words, "") << l.path;
+    }
+    const std::string typeLine = "Audio/VantorDriver/" + CardTypeName(c->cardType);
+    EXPECT_NE(wordsIn(tip->lineWords, typeLine), "") << typeLine;
+    EXPECT_EQ(wordsIn(c->lineWords, typeLine), "") << "the belt's lines belong to the scene";
+  }
+  // The scene keeps only the belt's own lines; the cards' are theirs.
+  for (const LineWords& l : tip->lineWords) EXPECT_EQ(l.path.rfind("Audio/VantorDriver/", 0), 0u) << l.path;
 }
 
 TEST_F(ContentTest, CardsBindEveryAttackToARealOperation) {
