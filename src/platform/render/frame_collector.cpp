@@ -5,6 +5,9 @@
 
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
+#include "platform/render/light_2d.h"
+#include "platform/render/post_volume.h"
+#include "platform/render/sprite_mask.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/ui_collector.h"
