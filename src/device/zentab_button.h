@@ -20,9 +20,9 @@ enum class KbuttonType : int32_t { normal = 0, vantor = 1, F = 2, C = 3 };
 class ZentabButton : public Component {
  public:
   Ref<SpriteRenderer> sr;
-  float fadeInTime = 0.5f;
-  float waitTime = 0.5f;
-  float fadeOutTime = 1;
+  float fadeInTime = 0.5f;  // seconds
+  float waitTime = 0.5f;    // seconds
+  float fadeOutTime = 1;    // seconds
   Ref<Animator> animator;
   Ref<Animator> animator1;
   KbuttonType kbuttonType = KbuttonType::normal;

@@ -14,14 +14,14 @@ class TwoObjectScaler : public Component {
 
   Ref<GameObject> objectA;
   Ref<Slider> sliderA;
-  float minScaleA = 0.5f;
-  float defaultScaleA = 1;
-  float maxScaleA = 2;
+  float minScaleA = 0.5f;   // uniform local scale factor
+  float defaultScaleA = 1;  // uniform local scale factor
+  float maxScaleA = 2;      // uniform local scale factor
   Ref<GameObject> objectB;
   Ref<Slider> sliderB;
-  float minScaleB = 0.5f;
-  float defaultScaleB = 1;
-  float maxScaleB = 2;
+  float minScaleB = 0.5f;   // uniform local scale factor
+  float defaultScaleB = 1;  // uniform local scale factor
+  float maxScaleB = 2;      // uniform local scale factor
 
   void Start() override;
   void OnDestroy() override;

@@ -16,7 +16,7 @@ class VolumeSlider : public Component {
   Ref<Slider> volumeSlider;
   Ref<Image> volumeIcon;
   std::string saveKey = "GameVolume";
-  float defaultVolume = 0.7f;
+  float defaultVolume = 0.7f;  // gain, 0..1 (linear)
 
   void Start() override;
   void OnDestroy() override;

@@ -10,7 +10,7 @@ class DestoryEffect : public Component {
  public:
   bool waitToDes = false;
   bool waitToDisa = false;
-  float waitTime = 0;
+  float waitTime = 0;  // seconds
   bool DestroyOnDisable = false;
 
   void OnEnable() override;

@@ -15,7 +15,7 @@ class FollowUI : public Component {
  public:
   Ref<GameObject> targetWorld;
   Ref<Camera> worldCamera;  // the main camera when none is set
-  Vec3 offset{0, 0, 0};
+  Vec3 offset{0, 0, 0};     // added to the target's position, world space, world units
   bool followScale = true;
 
   void Awake() override;

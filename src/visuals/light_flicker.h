@@ -13,7 +13,7 @@ namespace vantor {
 class LightFlicker : public Component {
  public:
   bool flicker = true;
-  float flickerIntensity = 0.5f;
+  float flickerIntensity = 0.5f;  // light intensity units, swing around the start value
 
   void Awake() override;
   void Update() override;
