@@ -30,7 +30,7 @@ void VantorEffect::CheckPos() {
   Vec3 screen = cam->WorldToScreenPoint(follow->transform().position());
   // The canvas covers the screen and has no camera of its own: its rectangle's
   // geometry maps screen pixels to its local units.
-  UiGeometry g = UiGeometryOf(cv->gameObject());
+  UIGeometry g = UIGeometryOf(cv->gameObject());
   if (g.scale.x == 0 || g.scale.y == 0) return;
   Vec2 local{(screen.x - g.origin.x) / g.scale.x, (screen.y - g.origin.y) / g.scale.y};
   holder->transform().SetLocalPosition({local.x, local.y, 0});

@@ -102,7 +102,7 @@ void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r) {
 
 }  // namespace
 
-FrameCollector::FrameCollector() : ui_(std::make_unique<UiCollector>()) {}
+FrameCollector::FrameCollector() : ui_(std::make_unique<UICollector>()) {}
 FrameCollector::~FrameCollector() = default;
 
 void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer) {
