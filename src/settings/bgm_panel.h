@@ -22,7 +22,7 @@ class BgmPanel : public Component {
   bool haveChanged = false;
   Ref<Image> playImage;
   static inline Ref<BgmPanel> instance;
-  float curVol = 0;
+  float curVol = 0;  // gain, 0..1 (linear); stored with the scene, nothing reads it
   Ref<AudioSource> bgmSource;
   std::string lastAudioName;
 
