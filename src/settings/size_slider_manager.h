@@ -15,10 +15,10 @@ class SizeSliderManager : public Component {
   static constexpr const char* kFileName = "sizesettings.json";
   static constexpr size_t kMaxFileBytes = 64 * 1024;
 
-  Ref<Slider> sliderA;
-  Ref<Slider> sliderB;
-  Ref<GameObject> targetA;
-  Ref<GameObject> targetB;
+  Ref<Slider> sliderA;      // value = targetA's uniform local scale (defaultA gives defaultScaleA)
+  Ref<Slider> sliderB;      // value = targetB's uniform local scale (defaultB gives defaultScaleB)
+  Ref<GameObject> targetA;  // the object sized by sliderA
+  Ref<GameObject> targetB;  // the object sized by sliderB
   float minA = 0.1f;        // slider value at the left end, a local scale factor
   float maxA = 3;           // slider value at the right end, a local scale factor
   float defaultA = 1;       // slider value of the reset position

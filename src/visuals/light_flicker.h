@@ -12,7 +12,7 @@ namespace vantor {
 
 class LightFlicker : public Component {
  public:
-  bool flicker = true;
+  bool flicker = true;            // off leaves the light as it is
   float flickerIntensity = 0.5f;  // light intensity units, swing around the start value
 
   void Awake() override;
