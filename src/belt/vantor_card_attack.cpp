@@ -10,6 +10,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/render/post_volume.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/scene_io.h"
 #include "platform/tween/tween.h"

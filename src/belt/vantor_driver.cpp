@@ -1,5 +1,5 @@
 // The belt controller: its open/closed state table, the release back to the
-// plain form, and the put-on button.
+// plain form.
 #include "belt/vantor_driver.h"
 
 #include "belt/character.h"
@@ -10,6 +10,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/render/post_volume.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/scene_io.h"
 #include "platform/tween/tween.h"
@@ -177,17 +178,6 @@ void VantorDriver::Register(TypeBuilder<VantorDriver>& t) {
       .Method("isYellow", &VantorDriver::isYellow);
 }
 
-// ---------------------------------------------------------------- SetBelt
-
-void SetBelt::Press() {
-  if (GameObject* b = belt.get()) b->SetActive(true);
-  gameObject()->SetActive(false);
-  SoundManager::Play("Audio/VantorDriver/set");
-}
-
-void SetBelt::Register(TypeBuilder<SetBelt>& t) { t.Field("belt", &SetBelt::belt).Method("Press", &SetBelt::Press); }
-
 VT_REGISTER_COMPONENT(VantorDriver);
-VT_REGISTER_COMPONENT(SetBelt);
 
 }  // namespace vantor

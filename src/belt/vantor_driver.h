@@ -3,7 +3,6 @@
 // releases the transformation.
 #pragma once
 
-#include "belt/set_belt.h"  // SetBelt is still defined in vantor_driver.cpp
 #include "common/types.h"
 
 namespace vt {

@@ -1,12 +1,8 @@
-// The card-reading overlay (following a world object on screen, its animation
-// triggers) and the card-case entry that creates a card at the belt.
+// The card-reading overlay: following a world object on screen, its animation
+// triggers.
 #include "belt/vantor_effect.h"
 
-#include "belt/vantor_driver.h"
-#include "common/ui_manager.h"
-#include "device/zentab.h"
 #include "platform/anim/animator.h"
-#include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/render/camera.h"
@@ -16,7 +12,6 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/styled_text.h"
 #include "platform/ui/text.h"
-#include "services/sound_manager.h"
 
 namespace vantor {
 
@@ -35,7 +30,7 @@ void VantorEffect::CheckPos() {
   Vec3 screen = cam->WorldToScreenPoint(follow->transform().position());
   // The canvas covers the screen and has no camera of its own: its rectangle's
   // geometry maps screen pixels to its local units.
-  UiGeometry g = UiGeometryOf(cv->gameObject());
+  UIGeometry g = UIGeometryOf(cv->gameObject());
   if (g.scale.x == 0 || g.scale.y == 0) return;
   Vec2 local{(screen.x - g.origin.x) / g.scale.x, (screen.y - g.origin.y) / g.scale.y};
   holder->transform().SetLocalPosition({local.x, local.y, 0});
@@ -69,29 +64,6 @@ void VantorEffect::Register(TypeBuilder<VantorEffect>& t) {
       .Method("SetTrigger", &VantorEffect::SetTrigger);
 }
 
-// ---------------------------------------------------------------- CardIniter
-
-void CardIniter::InitCard() {
-  VantorDriver* d = VantorDriver::instance.get();
-  Zentab* z = d ? d->zentab.get() : nullptr;
-  bool deviceShown = z && z->gameObject()->activeInHierarchy();
-  // While the device is on screen and not yet transformed it owns the belt.
-  if (!deviceShown || z->zentabState == ZentabState::AfterHenshin) {
-    if (SoundManager* s = SoundManager::instance.get()) s->PlaySound("Audio/VantorDriver/choose", 1);
-    GameObject* pos = d ? d->CardPos.get() : nullptr;
-    if (!pos) {
-      ComponentLog::Warning(*this, "no belt card position (set VantorDriver.CardPos in the scene); no card created");
-    } else if (GameObject* card = Instantiate("Prefabs/Card/" + name(), &pos->transform())) {
-      card->SetName(name());
-    }
-  }
-  if (UIManager* ui = UIManager::instance.get())
-    if (GameObject* panel = ui->tessilPanel.get()) panel->SetActive(false);
-}
-
-void CardIniter::Register(TypeBuilder<CardIniter>& t) { t.Method("InitCard", &CardIniter::InitCard); }
-
 VT_REGISTER_COMPONENT(VantorEffect);
-VT_REGISTER_COMPONENT(CardIniter);
 
 }  // namespace vantor

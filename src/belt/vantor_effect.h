@@ -1,7 +1,6 @@
 // The card-reading overlay (red for ordinary cards, yellow for final ones).
 #pragma once
 
-#include "belt/card_initer.h"  // CardIniter is still defined in vantor_effect.cpp
 #include "common/types.h"
 
 namespace vt {

@@ -21,12 +21,12 @@ class VantorKAnimate : public Character {
   static constexpr int kEntryFor[9] = {0, 1, 2, 3, 4, 8, 7, 6, 5};  // by slot
   static constexpr int kLogoOrder[8] = {4, 3, 2, 1, 0, 5, 6, 7};
 
-  std::vector<cardContent> cardList;
-  std::vector<cardContent> cardList1;
-  std::vector<cardContent> cardList2;
-  std::vector<Ref<VantorKCard>> riderList;
-  Ref<Animator> k1;
-  Ref<Animator> allLogo;
+  std::vector<cardContent> cardList;        // the plain wall sequence's entries
+  std::vector<cardContent> cardList1;       // the plain form's entries in the transformation
+  std::vector<cardContent> cardList2;       // the super form's wall sequence entries
+  std::vector<Ref<VantorKCard>> riderList;  // the nine rider cards, by slot
+  Ref<Animator> k1;                         // fired "trigger" while the show is visible
+  Ref<Animator> allLogo;                    // fired "alllogo" after the logos have flashed
 
   void K1();
   void Ani1();

@@ -26,8 +26,8 @@ struct cardContent {
 
 class VantorKCard : public Component {
  public:
-  std::string zheng;
-  std::string fan;
+  std::string zheng;  // resource path of the card's front picture
+  std::string fan;    // resource path of the card's back picture
   Ref<SpriteRenderer> spriteRenderer;
   Ref<Animator> animator;
 

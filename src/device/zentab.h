@@ -26,37 +26,37 @@ enum class ZentabState : int32_t { BeforeHenshin = 0, AfterHenshin = 1, Wait = 2
 
 class Zentab : public Component {
  public:
-  std::vector<Ref<ZentabButton>> zentabbuttons;
-  std::vector<Ref<ZentabButton>> readyList;
-  std::vector<Ref<GameObject>> PosList;
-  Ref<ZentabButton> vantorButton;
-  Ref<ZentabButton> fButton;
-  Ref<ZentabButton> cButton;
+  std::vector<Ref<ZentabButton>> zentabbuttons;  // the nine rider buttons, in device order
+  std::vector<Ref<ZentabButton>> readyList;      // riders pressed since the last F or C operation
+  std::vector<Ref<GameObject>> PosList;          // character seats; cleared on every swap
+  Ref<ZentabButton> vantorButton;                // the hero's own button
+  Ref<ZentabButton> fButton;                     // the F operation button
+  Ref<ZentabButton> cButton;                     // the C operation button
   static inline Ref<Zentab> instance;
-  ZentabState zentabState = ZentabState::BeforeInsert;
-  std::string zentabCardPre;
-  Ref<GameObject> zentabCard;
-  Ref<AxisConstrainedDragger> card;
-  Ref<AxisConstrainedDragger> zentabDrag;
-  Ref<BoxCollider2D> boxCollider2;
-  Ref<GameObject> cardPos;
-  Ref<SpriteRenderer> zentab0;
-  Ref<GameObject> zentabPos;
-  Ref<GameObject> vantorDriverMain;
-  Ref<GameObject> vantorDriverLeft;
-  Ref<GameObject> vantorDriverRight;
-  Ref<GameObject> vantorDriverCenter;
-  bool isInbelt = false;
-  Ref<GameObject> smallBelt;
-  Ref<Animator> InBeltLightAni;
-  Ref<Animator> InBeltLightAni1;
-  Ref<Animator> EnterLight;
-  Ref<Animator> InitLight;
-  Ref<Animator> sss;
-  std::string Keffect1;
-  Ref<VantorKAnimate> vantorK;
-  bool isSuper = false;
-  Ref<Animator> vkbg;
+  ZentabState zentabState = ZentabState::BeforeInsert;  // where the device is in its run
+  std::string zentabCardPre;                            // resource path of the card prefab made on each showing
+  Ref<GameObject> zentabCard;                           // the card made on this showing
+  Ref<AxisConstrainedDragger> card;                     // that card's dragger
+  Ref<AxisConstrainedDragger> zentabDrag;               // drags the device into the belt
+  Ref<BoxCollider2D> boxCollider2;                      // takes the device's grab while it is grabbable
+  Ref<GameObject> cardPos;                              // parent of the card made on showing
+  Ref<SpriteRenderer> zentab0;                          // the device face, faded in on entry
+  Ref<GameObject> zentabPos;                            // the belt seat; docked while it is the device's parent
+  Ref<GameObject> vantorDriverMain;                     // the belt body, moved aside while the device is in
+  Ref<GameObject> vantorDriverLeft;                     // the belt's left half
+  Ref<GameObject> vantorDriverRight;                    // the belt's right half
+  Ref<GameObject> vantorDriverCenter;                   // the belt's centre piece
+  bool isInbelt = false;                                // the device sits in the belt
+  Ref<GameObject> smallBelt;                            // the small belt picture, hidden while the device is in
+  Ref<Animator> InBeltLightAni;                         // fired "press" on a press in the belt
+  Ref<Animator> InBeltLightAni1;                        // second light, same trigger
+  Ref<Animator> EnterLight;                             // fired "enter" on entry
+  Ref<Animator> InitLight;                              // fired "init"
+  Ref<Animator> sss;                                    // fired "sss" on entry
+  std::string Keffect1;                                 // resource path of the effect made at the seat on a press
+  Ref<VantorKAnimate> vantorK;                          // the rider card show, made while in the belt
+  bool isSuper = false;                                 // the hero's current form is the super one
+  Ref<Animator> vkbg;                                   // the card show's background, fired "open"/"close"
 
   // ---- controller
   void Awake() override;
@@ -101,7 +101,7 @@ class Zentab : public Component {
   static void Register(TypeBuilder<Zentab>& t);
 
  private:
-  bool isVkbg = false;
+  bool isVkbg = false;  // vkbg is open
   // Counts the showings and closings: a tween callback left by an earlier one
   // finds a newer number and does nothing.
   uint32_t showing_ = 0;

@@ -19,16 +19,16 @@ enum class KbuttonType : int32_t { normal = 0, vantor = 1, F = 2, C = 3 };
 
 class ZentabButton : public Component {
  public:
-  Ref<SpriteRenderer> sr;
-  float fadeInTime = 0.5f;
-  float waitTime = 0.5f;
-  float fadeOutTime = 1;
-  Ref<Animator> animator;
+  Ref<SpriteRenderer> sr;   // the picture faded in and out; the object's own one when it has one
+  float fadeInTime = 0.5f;  // seconds
+  float waitTime = 0.5f;    // seconds
+  float fadeOutTime = 1;    // seconds
+  Ref<Animator> animator;   // fired "press" on a press
   Ref<Animator> animator1;
-  KbuttonType kbuttonType = KbuttonType::normal;
-  bool havePress = false;
-  std::string Chars;   // template of the rider summoned beside the hero
-  std::string Chars2;  // the same in the super form ("ambrel" and "jastro")
+  KbuttonType kbuttonType = KbuttonType::normal;  // rider, hero, or the F or C operation
+  bool havePress = false;                         // pressed since the last operation
+  std::string Chars;                              // template of the rider summoned beside the hero
+  std::string Chars2;                             // the same in the super form ("ambrel" and "jastro")
 
   void Awake() override;
   void Update() override;

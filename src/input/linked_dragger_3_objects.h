@@ -16,27 +16,27 @@ class LinkedDragger3Objects : public Component {
  public:
   enum class DragTarget : int32_t { None = 0, Left = 1, Right = 2 };
 
-  Ref<GameObject> left;
-  Ref<GameObject> lefts;
-  Ref<GameObject> center;
-  Ref<GameObject> centers;
-  Ref<GameObject> right;
-  Ref<GameObject> rights;
-  float dragSpeed = 1;
-  float minDistance = -5;
-  float maxDistance = 5;
-  bool isLeft = false;
-  bool reverseRotation = false;
-  float minRotation = 0;
-  float maxRotation = 90;
+  Ref<GameObject> left;          // the left half, dragged or mirrored
+  Ref<GameObject> lefts;         // moves with the left half
+  Ref<GameObject> center;        // centre piece turned in step with the halves
+  Ref<GameObject> centers;       // second centre piece, same turn
+  Ref<GameObject> right;         // the right half, dragged or mirrored
+  Ref<GameObject> rights;        // moves with the right half
+  float dragSpeed = 1;           // half's local x moved per world unit of pointer travel
+  float minDistance = -5;        // local x of a half, parent space, world units
+  float maxDistance = 5;         // local x of a half, parent space, world units
+  bool isLeft = false;           // rotation runs min to max as x grows (else max to min)
+  bool reverseRotation = false;  // negates the centre pieces' angle
+  float minRotation = 0;         // centre pieces' local z angle, degrees
+  float maxRotation = 90;        // centre pieces' local z angle, degrees
   EventList onReachMin;
   EventList onReachMax;
-  Ref<Camera> mainCam;
-  Vec3 originalMousePos;
-  Vec3 originalLocalPos;
-  bool wasAtMin = false;
-  bool wasAtMax = false;
-  DragTarget currentDrag = DragTarget::None;
+  Ref<Camera> mainCam;                        // turns pointer pixels into world points
+  Vec3 originalMousePos;                      // pointer at press, world space, world units
+  Vec3 originalLocalPos;                      // dragged half at press, parent space, world units
+  bool wasAtMin = false;                      // the last position checked was at minDistance
+  bool wasAtMax = false;                      // the last position checked was at maxDistance
+  DragTarget currentDrag = DragTarget::None;  // the half under the pointer since press
 
   void Start() override;
   void OnPointerDown(const PointerEventData& e) override;

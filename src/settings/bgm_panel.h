@@ -16,15 +16,15 @@ class BgmPanel : public Component {
   static constexpr const char* kPauseIcon = "Image/UI/Pause";
   static constexpr const char* kTimeOutOfRange = "指定的时间超出音频长度范围！";
 
-  Ref<GameObject> PlayButton;
-  bool isPlayBgm = false;
-  bool isPausing = false;
-  bool haveChanged = false;
+  Ref<GameObject> PlayButton;  // its picture shows play or pause
+  bool isPlayBgm = false;      // the panel's music is playing
+  bool isPausing = false;      // paused by the panel (play resumes)
+  bool haveChanged = false;    // track changed or ended since the pause (play restarts)
   Ref<Image> playImage;
   static inline Ref<BgmPanel> instance;
-  float curVol = 0;
-  Ref<AudioSource> bgmSource;
-  std::string lastAudioName;
+  float curVol = 0;            // gain, 0..1 (linear); stored with the scene, nothing reads it
+  Ref<AudioSource> bgmSource;  // the panel's music channel
+  std::string lastAudioName;   // name of the clip last started
 
   void Awake() override { instance = Ref<BgmPanel>(this); }
   void Start() override;

@@ -12,9 +12,9 @@ namespace vantor {
 
 class BgmTimeBar : public Component {
  public:
-  Ref<Slider> slider;
-  Ref<AudioSource> audioSource;
-  Ref<Text> timeLabel;  // "0:12 / 0:48"; optional
+  Ref<Slider> slider;            // its value is the position, seconds
+  Ref<AudioSource> audioSource;  // the panel's music channel it follows
+  Ref<Text> timeLabel;           // "0:12 / 0:48"; optional
 
   void LateUpdate() override;
 

@@ -10,8 +10,8 @@ namespace vantor {
 class ChangeBgButton : public Component {
  public:
   Ref<Image> image;
-  Ref<Image> bgImage;
-  Ref<ImageSaver> spriteSaver;
+  Ref<Image> bgImage;           // the background that takes this button's picture
+  Ref<ImageSaver> spriteSaver;  // stores the chosen picture
 
   void Start() override { image = Ref<Image>(GetComponent<Image>()); }
   void ChangeBackground();

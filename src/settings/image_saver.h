@@ -15,10 +15,10 @@ class ImageSaver : public Component {
   static constexpr size_t kMaxFileBytes = 64 * 1024;
   static constexpr const char* kCannotLoad = "无法加载 Sprite: ";
 
-  std::string resourcesPath = "Image/background/";
-  std::string saveFileName = "imageData.dat";
+  std::string resourcesPath = "Image/background/";  // resource folder of the pictures, with its trailing '/'
+  std::string saveFileName = "imageData.dat";       // file name in the app's data folder
   Ref<Image> uiImage;
-  std::string spriteName;
+  std::string spriteName;  // the chosen picture's name inside resourcesPath
 
   void Awake() override;
   void LateUpdate() override;

@@ -7,7 +7,7 @@ namespace vantor {
 
 class PanelSwitch : public Component {
  public:
-  Ref<GameObject> panel;
+  Ref<GameObject> panel;  // the panel opened and closed
 
   void Switch();
 

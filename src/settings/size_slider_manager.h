@@ -15,18 +15,18 @@ class SizeSliderManager : public Component {
   static constexpr const char* kFileName = "sizesettings.json";
   static constexpr size_t kMaxFileBytes = 64 * 1024;
 
-  Ref<Slider> sliderA;
-  Ref<Slider> sliderB;
-  Ref<GameObject> targetA;
-  Ref<GameObject> targetB;
-  float minA = 0.1f;
-  float maxA = 3;
-  float defaultA = 1;
-  float minB = 0.1f;
-  float maxB = 3;
-  float defaultB = 1;
-  float defaultScaleA = 1;
-  float defaultScaleB = 1;
+  Ref<Slider> sliderA;      // value = targetA's uniform local scale (defaultA gives defaultScaleA)
+  Ref<Slider> sliderB;      // value = targetB's uniform local scale (defaultB gives defaultScaleB)
+  Ref<GameObject> targetA;  // the object sized by sliderA
+  Ref<GameObject> targetB;  // the object sized by sliderB
+  float minA = 0.1f;        // slider value at the left end, a local scale factor
+  float maxA = 3;           // slider value at the right end, a local scale factor
+  float defaultA = 1;       // slider value of the reset position
+  float minB = 0.1f;        // slider value at the left end, a local scale factor
+  float maxB = 3;           // slider value at the right end, a local scale factor
+  float defaultB = 1;       // slider value of the reset position
+  float defaultScaleA = 1;  // uniform local scale at the slider's default value
+  float defaultScaleB = 1;  // uniform local scale at the slider's default value
 
   std::string FilePath() const;
 

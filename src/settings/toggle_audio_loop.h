@@ -11,9 +11,9 @@ namespace vantor {
 
 class ToggleAudioLoop : public Component {
  public:
-  Ref<Toggle> loopToggle;
-  Ref<AudioSource> audioSource;
-  std::string loopToggleKey = "LoopToggleState";
+  Ref<Toggle> loopToggle;                         // on = the channel loops
+  Ref<AudioSource> audioSource;                   // the channel switched
+  std::string loopToggleKey = "LoopToggleState";  // settings store key
 
   void Start() override;
   void OnDestroy() override;

@@ -11,8 +11,8 @@ namespace vantor {
 
 class ToggleSaver : public Component {
  public:
-  Ref<Toggle> targetToggle;
-  std::string saveKey = "ToggleState";
+  Ref<Toggle> targetToggle;             // the toggle whose state is kept
+  std::string saveKey = "ToggleState";  // settings store key
 
   void Start() override;
   void OnDestroy() override;

@@ -12,16 +12,16 @@ class TwoObjectScaler : public Component {
   static constexpr const char* SaveKeyA = "ScaleSliderA";
   static constexpr const char* SaveKeyB = "ScaleSliderB";
 
-  Ref<GameObject> objectA;
-  Ref<Slider> sliderA;
-  float minScaleA = 0.5f;
-  float defaultScaleA = 1;
-  float maxScaleA = 2;
-  Ref<GameObject> objectB;
-  Ref<Slider> sliderB;
-  float minScaleB = 0.5f;
-  float defaultScaleB = 1;
-  float maxScaleB = 2;
+  Ref<GameObject> objectA;  // scaled by sliderA
+  Ref<Slider> sliderA;      // its value maps onto objectA's scale range
+  float minScaleA = 0.5f;   // uniform local scale factor
+  float defaultScaleA = 1;  // uniform local scale factor
+  float maxScaleA = 2;      // uniform local scale factor
+  Ref<GameObject> objectB;  // scaled by sliderB
+  Ref<Slider> sliderB;      // its value maps onto objectB's scale range
+  float minScaleB = 0.5f;   // uniform local scale factor
+  float defaultScaleB = 1;  // uniform local scale factor
+  float maxScaleB = 2;      // uniform local scale factor
 
   void Start() override;
   void OnDestroy() override;

@@ -12,11 +12,11 @@ namespace vantor {
 
 class VolumeSlider : public Component {
  public:
-  Ref<AudioSource> audioSource;
-  Ref<Slider> volumeSlider;
-  Ref<Image> volumeIcon;
-  std::string saveKey = "GameVolume";
-  float defaultVolume = 0.7f;
+  Ref<AudioSource> audioSource;        // the channel whose volume it sets
+  Ref<Slider> volumeSlider;            // value is the gain, 0..1
+  Ref<Image> volumeIcon;               // the icon beside the slider; left as the scene sets it
+  std::string saveKey = "GameVolume";  // settings store key
+  float defaultVolume = 0.7f;          // gain, 0..1 (linear)
 
   void Start() override;
   void OnDestroy() override;

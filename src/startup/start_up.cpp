@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/input/pointer_input.h"
+#include "platform/render/post_volume.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/tween/tween.h"
 #include "services/camera_shake.h"

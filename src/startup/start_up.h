@@ -36,8 +36,8 @@ class StartUp : public Component {
   static constexpr Row kRows[] = {{3.324f, -1, true}, {4.424f, +1, false}, {5.0f, -1, true},
                                   {6.0f, +1, false},  {6.8f, -1, true},    {7.3f, +1, false}};
 
-  bool isStartUp = false;
-  bool canAttack = false;
+  bool isStartUp = false;  // the start-up run has begun (it runs once)
+  bool canAttack = false;  // inside the run's attack window
 
   void OnPointerDown(const PointerEventData&) override { Press(); }
   void Update() override;

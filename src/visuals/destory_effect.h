@@ -8,10 +8,10 @@ namespace vantor {
 
 class DestoryEffect : public Component {
  public:
-  bool waitToDes = false;
-  bool waitToDisa = false;
-  float waitTime = 0;
-  bool DestroyOnDisable = false;
+  bool waitToDes = false;         // on enable: destroy the object after waitTime
+  bool waitToDisa = false;        // on enable: deactivate the object after waitTime
+  float waitTime = 0;             // seconds
+  bool DestroyOnDisable = false;  // destroy the object when it is deactivated
 
   void OnEnable() override;
   void OnDisable() override;

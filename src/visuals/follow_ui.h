@@ -13,10 +13,10 @@ namespace vantor {
 
 class FollowUI : public Component {
  public:
-  Ref<GameObject> targetWorld;
-  Ref<Camera> worldCamera;  // the main camera when none is set
-  Vec3 offset{0, 0, 0};
-  bool followScale = true;
+  Ref<GameObject> targetWorld;  // the world object followed on screen
+  Ref<Camera> worldCamera;      // the main camera when none is set
+  Vec3 offset{0, 0, 0};         // added to the target's position, world space, world units
+  bool followScale = true;      // also takes the target's local x scale, on all three axes
 
   void Awake() override;
   void LateUpdate() override;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/core/registry.h"
-#include "platform/render/sprite_renderer.h"
+#include "platform/render/light_2d.h"
 #include "platform/time/random.h"
 
 namespace vantor {

@@ -12,8 +12,8 @@ namespace vantor {
 
 class LightFlicker : public Component {
  public:
-  bool flicker = true;
-  float flickerIntensity = 0.5f;
+  bool flicker = true;            // off leaves the light as it is
+  float flickerIntensity = 0.5f;  // light intensity units, swing around the start value
 
   void Awake() override;
   void Update() override;

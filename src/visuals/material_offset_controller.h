@@ -14,8 +14,8 @@ class MaterialOffsetController : public Component {
  public:
   static constexpr float kStep = 0.07f;
 
-  float moveInterval = 0.5f;
-  Vec2 moveDirection{1, 0};
+  float moveInterval = 0.5f;  // seconds between steps
+  Vec2 moveDirection{1, 0};   // texture space, kStep texture widths per step along it
   // The sprite view whose own material copy is stepped; taken when it starts.
   Ref<SpriteRenderer> targetMaterial;
 

@@ -2,6 +2,7 @@
 #include "visuals/set_mask.h"
 
 #include "platform/core/registry.h"
+#include "platform/render/sprite_mask.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace vantor {

@@ -12,8 +12,8 @@ namespace vantor {
 
 class SetMask : public Component {
  public:
-  Ref<SpriteRenderer> spriteRenderer;
-  Ref<SpriteMask> spriteMask;
+  Ref<SpriteRenderer> spriteRenderer;  // the sprite whose picture the mask copies
+  Ref<SpriteMask> spriteMask;          // takes the sprite's picture every frame
 
   void Update() override;
 

@@ -15,8 +15,8 @@ class UlvaneDoor : public Component {
   // The scene's "Character" sorting layer is its default layer.
   static constexpr int kCharacterLayer = 0;
 
-  Ref<SpriteRenderer> ulvaneLogo;
-  Ref<SpriteRenderer> ulvaneDoor;
+  Ref<SpriteRenderer> ulvaneLogo;  // put in the character layer at order -1
+  Ref<SpriteRenderer> ulvaneDoor;  // put in the character layer at order -2, behind the logo
 
   void SetOrder();
 

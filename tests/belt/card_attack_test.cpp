@@ -8,6 +8,7 @@
 
 #include "belt/card_fixture.h"
 #include "platform/input/pointer_input.h"
+#include "platform/render/post_volume.h"
 #include "services/camera_shake.h"
 
 namespace vantor {

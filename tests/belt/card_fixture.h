@@ -17,6 +17,7 @@
 #include "device/zentab.h"
 #include "input/axis_constrained_dragger.h"
 #include "platform/anim/animator.h"
+#include "platform/render/sprite_mask.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/styled_text.h"

@@ -2,6 +2,7 @@
 #include "belt/vantor_effect.h"
 
 #include "belt/card_fixture.h"
+#include "belt/card_initer.h"
 
 namespace vantor {
 

@@ -80,7 +80,7 @@ TEST_F(SideDraggerTest, BothSidesMoveByTheDragDistanceInWorldSpace) {
   EXPECT_TRUE(Near(WorldOf(leftObj), {-3, 1, 0.5f}));
 }
 
-TEST_F(SideDraggerTest, CentreAngleByDistanceAndReverseRotation) {
+TEST_F(SideDraggerTest, CenterAngleByDistanceAndReverseRotation) {
   struct Case {
     float travel;
     bool reverse;

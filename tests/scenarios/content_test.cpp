@@ -13,7 +13,9 @@
 #include <set>
 #include <sstream>
 
+#include "belt/card_initer.h"
 #include "belt/character.h"
+#include "belt/set_belt.h"
 #include "belt/vantor_card.h"
 #include "belt/vantor_driver.h"
 #include "belt/vantor_effect.h"
@@ -27,6 +29,8 @@
 #include "platform/input/box_collider_2d.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"
+#include "platform/render/post_volume.h"
+#include "platform/render/sprite_mask.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"

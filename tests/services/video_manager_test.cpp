@@ -211,10 +211,10 @@ TEST_F(VideoManagerTest, TheEndASkipAndAStopAllBringInputBack) {
     ASSERT_FALSE(InputOn());
     // The scene and the main canvas are deaf; the skip image still hears.
     Vec2 centre{540, 960}, corner{100, 100};
-    Component* onSkip = UiHitTest::TopMost(centre);
+    Component* onSkip = UIHitTest::TopMost(centre);
     ASSERT_NE(onSkip, nullptr);
     EXPECT_EQ(onSkip->gameObject(), world.Find("VideoUi/Skip"));
-    EXPECT_EQ(UiHitTest::TopMost(corner), nullptr);
+    EXPECT_EQ(UIHitTest::TopMost(corner), nullptr);
     EXPECT_EQ(PointerInput::Get().TargetAt(corner).object, nullptr);
     world.Step(0.5);
     if (how == How::SkipTap) {
@@ -236,7 +236,7 @@ TEST_F(VideoManagerTest, TheEndASkipAndAStopAllBringInputBack) {
     EXPECT_EQ(actions[actions.size() - 2], "stop Long");
     EXPECT_EQ(actions.back(), "preload Rally");
     EXPECT_EQ(vm->curName, "Rally");
-    Component* corner_ = UiHitTest::TopMost(corner);
+    Component* corner_ = UIHitTest::TopMost(corner);
     ASSERT_NE(corner_, nullptr);
     EXPECT_EQ(corner_->gameObject(), world.Find("MainUi/Full"));
   }

@@ -9,6 +9,7 @@
 #include "platform/input/box_collider_2d.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"
+#include "platform/render/post_volume.h"
 #include "services/camera_shake.h"
 
 namespace vantor {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/world.h"
+#include "platform/render/light_2d.h"
+#include "platform/render/sprite_mask.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/time/random.h"
 #include "services/camera_shake.h"

@@ -25,9 +25,9 @@ struct AnimTriggerBinding {
 
 class Animator : public Component {
  public:
-  std::vector<AnimTriggerBinding> triggers;
-  std::string defaultClip;  // played whenever the animator becomes active; "" for none
-  float speed = 1;          // clip seconds per second of platform time; below 0 counts as 0
+  std::vector<AnimTriggerBinding> triggers;  // trigger name to the clip it plays
+  std::string defaultClip;                   // played whenever the animator becomes active; "" for none
+  float speed = 1;                           // clip seconds per second of platform time; below 0 counts as 0
 
   // Starts the clip bound to `name` from its beginning (also when it is the one
   // playing). Unknown triggers, and triggers on an inactive animator, do nothing.

@@ -57,10 +57,10 @@ class AudioSystem {
 // An audio channel on a scene object.
 class AudioSource : public Component {
  public:
-  std::string clipPath;  // data: resource path of the clip
-  float volume = 1;
-  bool loop = false;
-  bool playOnAwake = false;
+  std::string clipPath;      // data: resource path of the clip
+  float volume = 1;          // gain, 0..1 (linear)
+  bool loop = false;         // restarts the clip at its end
+  bool playOnAwake = false;  // starts playing when the object wakes
 
   void Awake() override;
   void OnDestroy() override;

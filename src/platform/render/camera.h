@@ -32,10 +32,10 @@ class Camera : public Component {
  public:
   static constexpr MainCamera main{};
 
-  float orthographicSize = 5;  // half the view height in world units
-  Color backgroundColor{0, 0, 0, 1};
-  float nearClipPlane = 0.3f;
-  float farClipPlane = 1000;
+  float orthographicSize = 5;         // half the view height in world units
+  Color backgroundColor{0, 0, 0, 1};  // clear colour, 0..1 RGBA
+  float nearClipPlane = 0.3f;         // view depth, world units from the camera
+  float farClipPlane = 1000;          // view depth, world units from the camera
 
   static int pixelWidth() { return kDesignWidth; }
   static int pixelHeight() { return kDesignHeight; }

@@ -72,7 +72,7 @@ struct Camera2D {
 // submission order. Design pixels with the origin at the bottom-left, y up
 // (the same convention as Rect); rotation is about the rectangle's centre,
 // counter-clockwise. tex 0 draws a solid colour.
-struct UiDraw {
+struct UIDraw {
   TextureId tex = 0;
   Rect rect;
   Rect uv{0, 0, 1, 1};
@@ -98,12 +98,12 @@ struct FrameDraws {
   std::vector<MaskDraw> masks;
   std::vector<LightDraw> lights;
   PostParams post;
-  std::vector<UiDraw> ui;
+  std::vector<UIDraw> ui;
   std::vector<VideoDraw> videos;
   size_t uiUnderVideo = 0;  // the first quads of `ui`, drawn before the clips (with clips only)
   // Interface quads of canvases drawn behind the world (a background), in
   // design pixels like `ui`, before every sprite and under post-processing.
-  std::vector<UiDraw> uiBehind;
+  std::vector<UIDraw> uiBehind;
 
   // Keeps the vectors' storage so a frame can be refilled without allocating.
   void Clear() {

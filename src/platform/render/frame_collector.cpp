@@ -5,6 +5,9 @@
 
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
+#include "platform/render/light_2d.h"
+#include "platform/render/post_volume.h"
+#include "platform/render/sprite_mask.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/ui_collector.h"
@@ -99,7 +102,7 @@ void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r) {
 
 }  // namespace
 
-FrameCollector::FrameCollector() : ui_(std::make_unique<UiCollector>()) {}
+FrameCollector::FrameCollector() : ui_(std::make_unique<UICollector>()) {}
 FrameCollector::~FrameCollector() = default;
 
 void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer) {

@@ -10,7 +10,7 @@
 namespace vt {
 
 class GameObject;
-class UiCollector;
+class UICollector;
 
 class FrameCollector {
  public:
@@ -23,7 +23,7 @@ class FrameCollector {
   void RenderFrame(render::Renderer& renderer, int windowPxW, int windowPxH);
 
  private:
-  std::unique_ptr<UiCollector> ui_;  // keeps the label textures between frames
+  std::unique_ptr<UICollector> ui_;  // keeps the label textures between frames
   render::FrameDraws frame_;         // reused: no per-frame allocation once warm
 };
 

@@ -37,7 +37,7 @@ struct Letterbox {
   int GlY() const { return windowH - y - h; }
 
   // Window point (top-left origin) to design pixels (bottom-left origin, y up,
-  // like UiDraw rects). Points on the bars map outside 0..design size.
+  // like UIDraw rects). Points on the bars map outside 0..design size.
   Vec2 WindowToDesign(Vec2 p) const {
     if (!Valid()) return {};
     return {float((p.x - x) * designW / w), float(designH - (p.y - y) * designH / h)};

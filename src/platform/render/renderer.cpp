@@ -121,7 +121,7 @@ struct Renderer::Impl {
   void BuildWorld(const FrameDraws& f);
   void BuildMasks(const FrameDraws& f);
   void BuildLights(const FrameDraws& f);
-  void BuildUi(const std::vector<UiDraw>& quads, std::vector<Batch>& batches, size_t first = 0);
+  void BuildUi(const std::vector<UIDraw>& quads, std::vector<Batch>& batches, size_t first = 0);
   void Upload();
 
   // Passes
@@ -328,9 +328,9 @@ void Renderer::Impl::BuildLights(const FrameDraws& f) {
 }
 
 // Quads from `first` on; a clip covers the whole picture, so the quads it hides are skipped.
-void Renderer::Impl::BuildUi(const std::vector<UiDraw>& quads, std::vector<Batch>& batches, size_t first) {
+void Renderer::Impl::BuildUi(const std::vector<UIDraw>& quads, std::vector<Batch>& batches, size_t first) {
   for (size_t i = std::min(first, quads.size()); i < quads.size(); ++i) {
-    const UiDraw& u = quads[i];
+    const UIDraw& u = quads[i];
     GLuint tex = textures.GlName(u.tex ? u.tex : white);
     if (!tex || u.color.a <= 0 || u.rect.w == 0 || u.rect.h == 0) continue;
     Vec2 c = u.rect.Center();

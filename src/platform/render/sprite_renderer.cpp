@@ -1,4 +1,4 @@
-// Drawable scene components and their registration.
+// The sprite view's material parameters and its registration.
 #include "platform/render/sprite_renderer.h"
 
 #include "platform/core/log.h"
@@ -46,26 +46,6 @@ void SpriteRenderer::Register(TypeBuilder<SpriteRenderer>& t) {
       .Field("size", &SpriteRenderer::size);
 }
 
-void SpriteMask::Register(TypeBuilder<SpriteMask>& t) {
-  t.Field("sprite", &SpriteMask::sprite)
-      .Field("alphaCutoff", &SpriteMask::alphaCutoff)
-      .Field("size", &SpriteMask::size);
-}
-
-void Light2D::Register(TypeBuilder<Light2D>& t) {
-  t.Field("intensity", &Light2D::intensity).Field("radius", &Light2D::radius).Field("color", &Light2D::color);
-}
-
-void PostVolume::Register(TypeBuilder<PostVolume>& t) {
-  t.Field("contrast", &PostVolume::contrast)
-      .Field("bloomEnabled", &PostVolume::bloomEnabled)
-      .Field("bloomThreshold", &PostVolume::bloomThreshold)
-      .Field("bloomIntensity", &PostVolume::bloomIntensity);
-}
-
 VT_REGISTER_COMPONENT(SpriteRenderer);
-VT_REGISTER_COMPONENT(SpriteMask);
-VT_REGISTER_COMPONENT(Light2D);
-VT_REGISTER_COMPONENT(PostVolume);
 
 }  // namespace vt

@@ -1,6 +1,5 @@
-// Sprite views and the other drawable scene components: a sprite with its own
-// material parameters, sprite masks, 2D lights and the post-processing volume.
-// They hold plain values; the frame collector turns them into draw lists.
+// The sprite view: a picture with its own material parameters. It holds plain
+// values; the frame collector turns it into draw lists.
 #pragma once
 
 #include <string>
@@ -17,15 +16,15 @@ constexpr float kPixelsPerUnit = 100.0f;
 
 class SpriteRenderer : public Component {
  public:
-  std::string sprite;  // resource path of the picture ("Image/Card/Vantor"); "" draws nothing
-  Color color{1, 1, 1, 1};
-  bool flipX = false;
-  bool flipY = false;
-  int sortingLayer = 0;
-  int sortingOrder = 0;
-  MaskInteraction maskInteraction = MaskInteraction::None;
-  render::MaterialParams material;  // this view's own copy of its material
-  Vec2 size{0, 0};                  // world size override; {0,0} takes the picture's size
+  std::string sprite;       // resource path of the picture ("Image/Card/Vantor"); "" draws nothing
+  Color color{1, 1, 1, 1};  // tint multiplied into the picture, 0..1 RGBA
+  bool flipX = false;       // mirrors the picture about its local y axis
+  bool flipY = false;       // mirrors the picture about its local x axis
+  int sortingLayer = 0;     // draw order group, higher in front
+  int sortingOrder = 0;     // draw order within the layer, higher in front
+  MaskInteraction maskInteraction = MaskInteraction::None;  // how sprite masks clip it
+  render::MaterialParams material;                          // this view's own copy of its material
+  Vec2 size{0, 0};                                          // world size override; {0,0} takes the picture's size
 
   // Named material parameters: "_PixelateFade", "_Saturation", "_MetalFade".
   void SetFloat(const std::string& name, float v);
@@ -42,35 +41,6 @@ class SpriteRenderer : public Component {
   int texW = 0, texH = 0;
 
   static void Register(TypeBuilder<SpriteRenderer>& t);
-};
-
-class SpriteMask : public Component {
- public:
-  std::string sprite;
-  float alphaCutoff = 0.2f;
-  Vec2 size{0, 0};
-  render::TextureId texture = 0;
-  std::string loadedSprite;
-  int texW = 0, texH = 0;
-  static void Register(TypeBuilder<SpriteMask>& t);
-};
-
-class Light2D : public Component {
- public:
-  float intensity = 1;
-  float radius = 2;
-  Color color{1, 1, 1, 1};
-  static void Register(TypeBuilder<Light2D>& t);
-};
-
-// The scene's post-processing volume: colour adjustment and bloom.
-class PostVolume : public Component {
- public:
-  float contrast = 0;  // -100..100
-  bool bloomEnabled = true;
-  float bloomThreshold = 1;
-  float bloomIntensity = 0;
-  static void Register(TypeBuilder<PostVolume>& t);
 };
 
 }  // namespace vt

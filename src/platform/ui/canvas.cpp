@@ -33,7 +33,7 @@ std::vector<Canvas*> Canvas::RootCanvasesInOrder() {
   return out;
 }
 
-void Canvas::Awake() { UiHitTest::Install(); }
+void Canvas::Awake() { UIHitTest::Install(); }
 
 void Canvas::Register(TypeBuilder<Canvas>& t) {
   t.Field("sortingOrder", &Canvas::sortingOrder).Field("behindWorld", &Canvas::behindWorld);

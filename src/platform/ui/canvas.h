@@ -12,7 +12,7 @@ namespace vt {
 
 class Canvas : public Component {
  public:
-  int sortingOrder = 0;
+  int sortingOrder = 0;  // draw order among canvases, higher in front
   // Drawn before the world's sprites (a background picture); it takes no
   // pointer hits, so the world in front of it stays reachable.
   bool behindWorld = false;

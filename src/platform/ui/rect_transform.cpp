@@ -6,7 +6,7 @@
 
 namespace vt {
 
-Rect UiGeometry::ScreenRect() const {
+Rect UIGeometry::ScreenRect() const {
   Rect l = LocalRect();
   Vec2 a = LocalToScreen({l.x, l.y});
   Vec2 b = LocalToScreen({l.x + l.w, l.y + l.h});
@@ -14,15 +14,15 @@ Rect UiGeometry::ScreenRect() const {
   return {x0, y0, std::max(a.x, b.x) - x0, std::max(a.y, b.y) - y0};
 }
 
-UiGeometry UiGeometry::Screen() {
-  UiGeometry g;
+UIGeometry UIGeometry::Screen() {
+  UIGeometry g;
   g.size = {float(kDesignWidth), float(kDesignHeight)};
   g.pivot = {0.5f, 0.5f};
   g.origin = {kDesignWidth * 0.5f, kDesignHeight * 0.5f};
   return g;
 }
 
-UiGeometry RectTransform::Resolve(const UiGeometry& parent) {
+UIGeometry RectTransform::Resolve(const UIGeometry& parent) {
   Rect pr = parent.LocalRect();
   Vec2 aMin{pr.x + anchorMin.x * pr.w, pr.y + anchorMin.y * pr.h};
   Vec2 aMax{pr.x + anchorMax.x * pr.w, pr.y + anchorMax.y * pr.h};
@@ -42,7 +42,7 @@ UiGeometry RectTransform::Resolve(const UiGeometry& parent) {
   writtenAnchored_ = anchoredPosition;
 
   Vec3 s = transform().localScale();
-  UiGeometry g;
+  UIGeometry g;
   g.size = {(anchorMax.x - anchorMin.x) * pr.w + sizeDelta.x, (anchorMax.y - anchorMin.y) * pr.h + sizeDelta.y};
   g.pivot = pivot;
   g.origin = parent.LocalToScreen(local);
@@ -50,20 +50,20 @@ UiGeometry RectTransform::Resolve(const UiGeometry& parent) {
   return g;
 }
 
-UiGeometry UiGeometryOf(GameObject* o) {
-  if (!o || o == World::Get().root()) return UiGeometry::Screen();
-  if (auto* c = o->GetComponent<Canvas>(); c && c->isRootCanvas()) return UiGeometry::Screen();
-  UiGeometry parent = UiGeometryOf(o->parent());
+UIGeometry UIGeometryOf(GameObject* o) {
+  if (!o || o == World::Get().root()) return UIGeometry::Screen();
+  if (auto* c = o->GetComponent<Canvas>(); c && c->isRootCanvas()) return UIGeometry::Screen();
+  UIGeometry parent = UIGeometryOf(o->parent());
   if (auto* rt = o->GetComponent<RectTransform>()) return rt->Resolve(parent);
   return parent;
 }
 
-UiGeometry RectTransform::WorldGeometry() { return UiGeometryOf(gameObject()); }
+UIGeometry RectTransform::WorldGeometry() { return UIGeometryOf(gameObject()); }
 Rect RectTransform::GetWorldRect() { return WorldGeometry().ScreenRect(); }
 Rect RectTransform::rect() { return WorldGeometry().LocalRect(); }
 
 void RectTransform::SetSizeWithCurrentAnchors(bool horizontal, float size) {
-  UiGeometry parent = UiGeometryOf(gameObject()->parent());
+  UIGeometry parent = UIGeometryOf(gameObject()->parent());
   if (horizontal)
     sizeDelta.x = size - (anchorMax.x - anchorMin.x) * parent.size.x;
   else
@@ -82,7 +82,7 @@ VT_REGISTER_COMPONENT(RectTransform);
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vec2 screenPoint, Vec2& local) {
   if (!rect) return false;
-  UiGeometry g = rect->WorldGeometry();
+  UIGeometry g = rect->WorldGeometry();
   if (g.scale.x == 0 || g.scale.y == 0) return false;
   local = {(screenPoint.x - g.origin.x) / g.scale.x, (screenPoint.y - g.origin.y) / g.scale.y};
   return true;

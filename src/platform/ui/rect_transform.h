@@ -9,7 +9,7 @@ namespace vt {
 
 // An element's placement on screen: its pivot in design pixels, the scale
 // from its local units to pixels, and its size in local units.
-struct UiGeometry {
+struct UIGeometry {
   Vec2 origin;       // screen position of the pivot
   Vec2 scale{1, 1};  // local units -> design pixels (the local scales multiplied down the chain)
   Vec2 size;         // local units
@@ -22,7 +22,7 @@ struct UiGeometry {
   Vec2 LocalToScreen(Vec2 local) const { return {origin.x + local.x * scale.x, origin.y + local.y * scale.y}; }
 
   // The whole design screen, as the canvas sees it.
-  static UiGeometry Screen();
+  static UIGeometry Screen();
 };
 
 class RectTransform : public Component {
@@ -39,12 +39,12 @@ class RectTransform : public Component {
   Rect GetWorldRect();
   // The rectangle in this element's own units, relative to its pivot.
   Rect rect();
-  UiGeometry WorldGeometry();
+  UIGeometry WorldGeometry();
 
   // Places this element inside a parent of known geometry. The object's local
   // position follows anchoredPosition; a local position set from outside
   // (a tween, a script) is taken back into anchoredPosition here.
-  UiGeometry Resolve(const UiGeometry& parent);
+  UIGeometry Resolve(const UIGeometry& parent);
 
   void SetSizeWithCurrentAnchors(bool horizontal, float size);
 
@@ -58,7 +58,7 @@ class RectTransform : public Component {
 
 // Geometry of any object: a canvas at the root is the screen, an object with
 // a RectTransform is placed by it, and one without passes its parent's through.
-UiGeometry UiGeometryOf(GameObject* o);
+UIGeometry UIGeometryOf(GameObject* o);
 
 class RectTransformUtility {
  public:

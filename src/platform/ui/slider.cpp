@@ -108,7 +108,7 @@ RectTransform* Slider::TrackRect() const {
 void Slider::DragTo(Vec2 screen) {
   RectTransform* track = TrackRect();
   if (!track) return;
-  UiGeometry g = track->WorldGeometry();
+  UIGeometry g = track->WorldGeometry();
   Rect r = g.ScreenRect();
   int a = axis();
   float len = a == 0 ? r.w : r.h;

@@ -6,7 +6,7 @@ namespace vt {
 ui::Align HorizontalAlign(TextAnchor a) {
   switch (static_cast<int>(a) % 3) {
     case 1:
-      return ui::Align::Centre;
+      return ui::Align::Center;
     case 2:
       return ui::Align::Right;
     default:

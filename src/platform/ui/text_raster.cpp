@@ -501,7 +501,7 @@ RasterText TextRaster::Draw(const Layout& L, const TextStyle& style) {
     for (const Line& line : L.lines) {
       const int slack = L.lineBox - line.width;
       int penX = L.outline + L.padLeft +
-                 (style.align == Align::Centre  ? slack / 2
+                 (style.align == Align::Center  ? slack / 2
                   : style.align == Align::Right ? slack
                                                 : 0);
       const int baseline = L.outline + line.baseline;

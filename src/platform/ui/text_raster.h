@@ -14,8 +14,8 @@
 
 namespace vt::ui {
 
-enum class Align : int32_t { Left, Centre, Right };
-inline constexpr std::array<std::string_view, 3> kAlignNames{"Left", "Centre", "Right"};
+enum class Align : int32_t { Left, Center, Right };
+inline constexpr std::array<std::string_view, 3> kAlignNames{"Left", "Center", "Right"};
 
 struct TextStyle {
   float sizePx = 24;  // em size in pixels

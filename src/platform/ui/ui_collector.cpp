@@ -18,7 +18,7 @@ namespace vt {
 
 namespace {
 
-class RendererTextures : public UiTextures {
+class RendererTextures : public UITextures {
  public:
   explicit RendererTextures(render::Renderer& r) : r_(r) {}
   render::TextureId LoadPicture(const std::string& file) override { return r_.LoadTexture(file); }
@@ -54,7 +54,7 @@ std::string StyleKey(const std::string& text, const ui::TextStyle& s) {
 
 }  // namespace
 
-UiCollector::UiCollector(UiTextRasterFn raster) : raster_(std::move(raster)) {
+UICollector::UICollector(UITextRasterFn raster) : raster_(std::move(raster)) {
   if (!raster_)
     raster_ = [this](const std::string& text, const ui::TextStyle& style, bool rich) {
       if (!fonts_) fonts_ = std::make_unique<ui::TextRaster>(Resources::Root());
@@ -62,11 +62,11 @@ UiCollector::UiCollector(UiTextRasterFn raster) : raster_(std::move(raster)) {
     };
 }
 
-UiCollector::~UiCollector() = default;
+UICollector::~UICollector() = default;
 
 // ---------------------------------------------------------------- textures
 
-render::TextureId UiCollector::Picture(const std::string& path, UiTextures& t) {
+render::TextureId UICollector::Picture(const std::string& path, UITextures& t) {
   auto it = pictures_.find(path);
   if (it != pictures_.end()) return it->second;
   render::TextureId id = 0;
@@ -76,7 +76,7 @@ render::TextureId UiCollector::Picture(const std::string& path, UiTextures& t) {
   return id;
 }
 
-bool UiCollector::Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UiTextures& t) {
+bool UICollector::Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UITextures& t) {
   Signature sig{style.sizePx,     style.bold,    style.wrap,    rich,         int(style.align),
                 style.maxWidthPx, style.color.r, style.color.g, style.color.b};
   if (l.valid && l.sig == sig && l.text == text) return false;
@@ -100,12 +100,12 @@ bool UiCollector::Refresh(Label& l, const std::string& text, const ui::TextStyle
   return true;
 }
 
-void UiCollector::ReleaseTextures(render::Renderer& renderer) {
+void UICollector::ReleaseTextures(render::Renderer& renderer) {
   RendererTextures t(renderer);
   ReleaseTextures(t);
 }
 
-void UiCollector::ReleaseTextures(UiTextures& t) {
+void UICollector::ReleaseTextures(UITextures& t) {
   for (auto& [k, l] : labels_)
     if (l.tex) t.Destroy(l.tex);
   for (auto& [k, l] : immediate_)
@@ -116,7 +116,7 @@ void UiCollector::ReleaseTextures(UiTextures& t) {
 }
 
 // Labels of destroyed Text components, and immediate labels no longer drawn.
-void UiCollector::Sweep(UiTextures& t) {
+void UICollector::Sweep(UITextures& t) {
   const HandleTable* handles = HandleTable::Current();
   for (auto it = labels_.begin(); it != labels_.end();) {
     uint32_t index = uint32_t(it->first >> 32), gen = uint32_t(it->first);
@@ -142,8 +142,8 @@ void UiCollector::Sweep(UiTextures& t) {
 namespace {
 
 // A text block of w × h pixels placed in its rectangle by the anchor.
-void PlaceText(render::TextureId tex, int w, int h, TextAnchor anchor, const UiGeometry& g, Color color,
-               std::vector<render::UiDraw>& out) {
+void PlaceText(render::TextureId tex, int w, int h, TextAnchor anchor, const UIGeometry& g, Color color,
+               std::vector<render::UIDraw>& out) {
   if (!tex || color.a <= 0) return;
   Rect lr = g.LocalRect();
   int col = static_cast<int>(HorizontalAlign(anchor));
@@ -157,7 +157,7 @@ void PlaceText(render::TextureId tex, int w, int h, TextAnchor anchor, const UiG
     a = {std::round(a.x), std::round(a.y)};
     b = {a.x + float(w), a.y + float(h)};
   }
-  render::UiDraw d;
+  render::UIDraw d;
   d.tex = tex;
   d.rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
   d.uv = MirrorUv(g.scale);
@@ -177,8 +177,8 @@ ui::TextStyle RasterStyle(float size, bool bold, TextAnchor anchor, bool wrap, f
 
 }  // namespace
 
-void UiCollector::DrawText(Text& tx, const UiGeometry& g, float alpha, std::vector<render::UiDraw>& out,
-                           UiTextures& t) {
+void UICollector::DrawText(Text& tx, const UIGeometry& g, float alpha, std::vector<render::UIDraw>& out,
+                           UITextures& t) {
   if (tx.text.empty() || !(tx.fontSize > 0)) return;
   ui::TextStyle style = RasterStyle(tx.fontSize, tx.bold, tx.alignment, tx.wrap, g.size.x);
   Color tint = tx.color;
@@ -195,7 +195,7 @@ void UiCollector::DrawText(Text& tx, const UiGeometry& g, float alpha, std::vect
   PlaceText(l.tex, l.w, l.h, tx.alignment, g, tint, out);
 }
 
-void UiCollector::DrawImmediate(std::vector<render::UiDraw>& out, UiTextures& t) {
+void UICollector::DrawImmediate(std::vector<render::UIDraw>& out, UITextures& t) {
   for (const OnScreenLabel::Item& item : OnScreenLabel::ThisFrame()) {
     const LabelStyle& s = item.style;
     if (item.text.empty() || !(s.fontSize > 0)) continue;
@@ -204,7 +204,7 @@ void UiCollector::DrawImmediate(std::vector<render::UiDraw>& out, UiTextures& t)
     Label& l = immediate_[StyleKey(item.text, style)];
     Refresh(l, item.text, style, false, t);
     l.lastUse = collections_;
-    UiGeometry g;
+    UIGeometry g;
     g.origin = {item.rect.x, item.rect.y};
     g.pivot = {0, 0};
     g.size = {item.rect.w, item.rect.h};
@@ -212,17 +212,17 @@ void UiCollector::DrawImmediate(std::vector<render::UiDraw>& out, UiTextures& t)
   }
 }
 
-void UiCollector::Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer,
-                          std::vector<render::UiDraw>* behind) {
+void UICollector::Collect(std::vector<render::UIDraw>& out, render::Renderer& renderer,
+                          std::vector<render::UIDraw>* behind) {
   RendererTextures t(renderer);
   Collect(out, t, behind);
 }
 
-void UiCollector::Collect(std::vector<render::UiDraw>& front, UiTextures& t, std::vector<render::UiDraw>* behind) {
+void UICollector::Collect(std::vector<render::UIDraw>& front, UITextures& t, std::vector<render::UIDraw>* behind) {
   ++collections_;
-  std::vector<render::UiDraw>* target = &front;
-  auto pre = [&](GameObject* o, const UiGeometry& g, int) {
-    std::vector<render::UiDraw>& out = *target;
+  std::vector<render::UIDraw>* target = &front;
+  auto pre = [&](GameObject* o, const UIGeometry& g, int) {
+    std::vector<render::UIDraw>& out = *target;
     for (auto& c : o->components()) {
       if (c->destroyed() || !c->enabled()) continue;
       if (auto* img = dynamic_cast<Image*>(c.get())) {
@@ -253,7 +253,7 @@ void UiCollector::Collect(std::vector<render::UiDraw>& front, UiTextures& t, std
       }
     }
   };
-  auto post = [](GameObject*, const UiGeometry&, int) {};
+  auto post = [](GameObject*, const UIGeometry&, int) {};
   int counter = 0;
   bool split = false;
   for (Canvas* canvas : Canvas::RootCanvasesInOrder()) {
@@ -262,7 +262,7 @@ void UiCollector::Collect(std::vector<render::UiDraw>& front, UiTextures& t, std
       split = true;
       splitIndex = front.size();
     }
-    uiwalk::Walk(canvas->gameObject(), UiGeometry::Screen(), counter, pre, post);
+    ui::Walk(canvas->gameObject(), UIGeometry::Screen(), counter, pre, post);
   }
   if (!split) splitIndex = front.size();
   DrawImmediate(front, t);

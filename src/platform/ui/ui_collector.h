@@ -22,12 +22,12 @@ class Renderer;
 }
 
 class Text;
-struct UiGeometry;
+struct UIGeometry;
 
 // The texture side of the collector: the renderer in the program, a recorder in tests.
-class UiTextures {
+class UITextures {
  public:
-  virtual ~UiTextures() = default;
+  virtual ~UITextures() = default;
   virtual render::TextureId LoadPicture(const std::string& file) = 0;  // 0 when unreadable
   virtual render::TextureId Create(int w, int h, const uint8_t* rgba) = 0;
   virtual bool Update(render::TextureId id, int w, int h, const uint8_t* rgba) = 0;
@@ -36,21 +36,21 @@ class UiTextures {
 };
 
 // Text to pixels. `rich` reads the raster's tags.
-using UiTextRasterFn = std::function<ui::RasterText(const std::string& text, const ui::TextStyle& style, bool rich)>;
+using UITextRasterFn = std::function<ui::RasterText(const std::string& text, const ui::TextStyle& style, bool rich)>;
 
-class UiCollector {
+class UICollector {
  public:
   // Without a raster function the fonts under <content>/Fonts are opened on first use.
-  explicit UiCollector(UiTextRasterFn raster = nullptr);
-  ~UiCollector();
-  UiCollector(const UiCollector&) = delete;
-  UiCollector& operator=(const UiCollector&) = delete;
+  explicit UICollector(UITextRasterFn raster = nullptr);
+  ~UICollector();
+  UICollector(const UICollector&) = delete;
+  UICollector& operator=(const UICollector&) = delete;
 
   // Appends this frame's interface quads in draw order.
   // Canvases drawn behind the world go to `behind` when given, else to `out` in order.
-  void Collect(std::vector<render::UiDraw>& out, render::Renderer& renderer,
-               std::vector<render::UiDraw>* behind = nullptr);
-  void Collect(std::vector<render::UiDraw>& out, UiTextures& textures, std::vector<render::UiDraw>* behind = nullptr);
+  void Collect(std::vector<render::UIDraw>& out, render::Renderer& renderer,
+               std::vector<render::UIDraw>* behind = nullptr);
+  void Collect(std::vector<render::UIDraw>& out, UITextures& textures, std::vector<render::UIDraw>* behind = nullptr);
   // Where the last Collect's quads from canvases at or above this sorting order
   // begin (the immediate labels count as above): splitIndex.
   int splitOrder = INT32_MAX;
@@ -58,7 +58,7 @@ class UiCollector {
 
   // Frees every texture the collector made (labels); call while they can still be freed.
   void ReleaseTextures(render::Renderer& renderer);
-  void ReleaseTextures(UiTextures& textures);
+  void ReleaseTextures(UITextures& textures);
 
   int rasterCalls() const { return rasterCalls_; }
   size_t labelTextures() const { return labels_.size() + immediate_.size(); }
@@ -83,14 +83,14 @@ class UiCollector {
     int w = 0, h = 0;
     uint64_t lastUse = 0;
   };
-  render::TextureId Picture(const std::string& path, UiTextures& t);
+  render::TextureId Picture(const std::string& path, UITextures& t);
   // Re-rasterises only when the text or the signature differs from what the label holds.
-  bool Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UiTextures& t);
-  void DrawText(Text& text, const UiGeometry& g, float alpha, std::vector<render::UiDraw>& out, UiTextures& t);
-  void DrawImmediate(std::vector<render::UiDraw>& out, UiTextures& t);
-  void Sweep(UiTextures& t);
+  bool Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UITextures& t);
+  void DrawText(Text& text, const UIGeometry& g, float alpha, std::vector<render::UIDraw>& out, UITextures& t);
+  void DrawImmediate(std::vector<render::UIDraw>& out, UITextures& t);
+  void Sweep(UITextures& t);
 
-  UiTextRasterFn raster_;
+  UITextRasterFn raster_;
   std::unique_ptr<ui::TextRaster> fonts_;                        // the default raster, opened lazily
   std::unordered_map<std::string, render::TextureId> pictures_;  // resource path -> texture (0: unreadable)
   std::unordered_map<uint64_t, Label> labels_;                   // by the Text's handle

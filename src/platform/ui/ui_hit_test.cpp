@@ -59,7 +59,7 @@ float DistanceTo(Rect r, Vec2 p) {
 
 }  // namespace
 
-Component* UiHitTest::TopMost(Vec2 screen) {
+Component* UIHitTest::TopMost(Vec2 screen) {
   struct Hit {
     Component* c = nullptr;
     GameObject* canvas = nullptr;
@@ -73,7 +73,7 @@ Component* UiHitTest::TopMost(Vec2 screen) {
     if (canvas->behindWorld) continue;  // under the world: never in front of it
     GameObject* canvasObject = canvas->gameObject();
     if (!GraphicRaycaster::CanvasTakesHits(canvasObject)) continue;
-    auto pre = [&](GameObject* o, const UiGeometry& g, int index) {
+    auto pre = [&](GameObject* o, const UIGeometry& g, int index) {
       bool inside = g.ScreenRect().Contains(screen);
       if (!inside) return;
       for (auto& c : o->components())
@@ -82,7 +82,7 @@ Component* UiHitTest::TopMost(Vec2 screen) {
           break;
         }
     };
-    auto post = [&](GameObject* o, const UiGeometry& g, int lastIndex) {
+    auto post = [&](GameObject* o, const UIGeometry& g, int lastIndex) {
       if (!o->GetComponent<RectTransform>()) return;
       for (auto& c : o->components())
         if (auto* s = dynamic_cast<Selectable*>(c.get()); s && Live(s) && s->interactable) {
@@ -91,7 +91,7 @@ Component* UiHitTest::TopMost(Vec2 screen) {
           break;
         }
     };
-    uiwalk::Walk(canvasObject, UiGeometry::Screen(), counter, pre, post);
+    ui::Walk(canvasObject, UIGeometry::Screen(), counter, pre, post);
   }
 
   Component* handler = direct.c ? HandlerFor(direct.c, direct.canvas) : nullptr;
@@ -106,8 +106,8 @@ Component* UiHitTest::TopMost(Vec2 screen) {
   return handler;
 }
 
-void UiHitTest::Install() {
-  PointerInput::Get().uiHitTest = [](Vec2 screen) { return UiHitTest::TopMost(screen); };
+void UIHitTest::Install() {
+  PointerInput::Get().uiHitTest = [](Vec2 screen) { return UIHitTest::TopMost(screen); };
 }
 
 }  // namespace vt

@@ -6,7 +6,7 @@
 
 namespace vt {
 
-class UiHitTest {
+class UIHitTest {
  public:
   // The component whose object takes a press at this screen point, or null.
   // The top-most raycast-target graphic under the point (canvases in order,

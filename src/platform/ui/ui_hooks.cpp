@@ -7,21 +7,21 @@
 
 namespace vt {
 
-std::optional<Vec2> UiHooks::RectCentre(GameObject* o) {
+std::optional<Vec2> UIHooks::RectCenter(GameObject* o) {
   if (!o) return std::nullopt;
   auto* rt = o->GetComponent<RectTransform>();
   if (!rt) return std::nullopt;
   return rt->GetWorldRect().Center();
 }
 
-bool UiHooks::SetToggle(GameObject* o, bool on) {
+bool UIHooks::SetToggle(GameObject* o, bool on) {
   auto* t = o ? o->GetComponent<Toggle>() : nullptr;
   if (!t) return false;
   t->SetIsOn(on);
   return true;
 }
 
-bool UiHooks::SetSlider(GameObject* o, float value) {
+bool UIHooks::SetSlider(GameObject* o, float value) {
   auto* s = o ? o->GetComponent<Slider>() : nullptr;
   if (!s) return false;
   s->SetValue(value);

@@ -8,11 +8,11 @@
 
 namespace vt {
 
-class UiHooks {
+class UIHooks {
  public:
   // The centre of the object's interface rectangle in design pixels, or
   // nothing when it has no RectTransform.
-  static std::optional<Vec2> RectCentre(GameObject* o);
+  static std::optional<Vec2> RectCenter(GameObject* o);
   // False when the object carries no such control; listeners are notified.
   static bool SetToggle(GameObject* o, bool on);
   static bool SetSlider(GameObject* o, float value);

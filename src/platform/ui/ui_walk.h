@@ -6,12 +6,12 @@
 #include "platform/core/object.h"
 #include "platform/ui/rect_transform.h"
 
-namespace vt::uiwalk {
+namespace vt::ui {
 
 // pre(object, geometry, index) runs before the children, post(object,
 // geometry, lastIndex) after them; lastIndex is the highest index in the subtree.
 template <class Pre, class Post>
-void Walk(GameObject* o, const UiGeometry& g, int& counter, Pre& pre, Post& post) {
+void Walk(GameObject* o, const UIGeometry& g, int& counter, Pre& pre, Post& post) {
   int index = counter++;
   pre(o, g, index);
   for (size_t i = 0; i < o->children().size(); ++i) {
@@ -23,4 +23,4 @@ void Walk(GameObject* o, const UiGeometry& g, int& counter, Pre& pre, Post& post
   post(o, g, counter - 1);
 }
 
-}  // namespace vt::uiwalk
+}  // namespace vt::ui

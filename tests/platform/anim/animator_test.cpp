@@ -11,6 +11,7 @@
 #include "platform/anim/animator_system.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/render/light_2d.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"

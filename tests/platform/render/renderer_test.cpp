@@ -546,9 +546,9 @@ TEST_F(PostTest, LightIsSoftAdditiveGlow) {
   EXPECT_EQ(img.AtWorld(2.1f, 0)[0], 0);
 }
 
-using UiTest = GpuTest;
+using UITest = GpuTest;
 
-TEST_F(UiTest, QuadsUseBottomLeftDesignPixelsAndSkipPost) {
+TEST_F(UITest, QuadsUseBottomLeftDesignPixelsAndSkipPost) {
   FrameDraws f = gpu().Frame({0.5f, 0.5f, 0.5f, 1});
   f.post.enabled = true;
   f.post.contrast = 60;
@@ -565,7 +565,7 @@ TEST_F(UiTest, QuadsUseBottomLeftDesignPixelsAndSkipPost) {
   EXPECT_EQ(gpu().renderer.Stats().uiBatches, 2);
 }
 
-TEST_F(UiTest, BehindWorldQuadsAreUnderSpritesAndGoThroughPost) {
+TEST_F(UITest, BehindWorldQuadsAreUnderSpritesAndGoThroughPost) {
   FrameDraws f = gpu().Frame({0, 0, 0, 1});
   f.post.enabled = true;
   f.post.contrast = 60;

@@ -35,7 +35,7 @@ class UIControlProbe : public Component {
 };
 VT_REGISTER_COMPONENT(UIControlProbe);
 
-class ControlsTest : public uitest::UiFixture {
+class ControlsTest : public uitest::UIFixture {
  protected:
   UIControlProbe* probe = nullptr;
   ControlsTest() { probe = w.CreateObject("Probe")->AddComponent<UIControlProbe>(); }
@@ -191,9 +191,9 @@ TEST_F(ControlsTest, ToggleClickFlipsAndNotifiesWithoutNotifyStaysQuiet) {
   EXPECT_FLOAT_EQ(check->GetComponent<Image>()->canvasAlpha(), 0);
 
   // The runner's `toggle REF on` notifies like a user's click.
-  EXPECT_TRUE(UiHooks::SetToggle(o, true));
+  EXPECT_TRUE(UIHooks::SetToggle(o, true));
   EXPECT_EQ(probe->bools.back(), true);
-  EXPECT_FALSE(UiHooks::SetToggle(check, true));  // no toggle there
+  EXPECT_FALSE(UIHooks::SetToggle(check, true));  // no toggle there
 
   t->interactable = false;
   Tap({540, 960});
@@ -260,11 +260,11 @@ TEST(ControlsSceneTest, ControlsFromSceneDataReachListenersByName) {
   EXPECT_FLOAT_EQ(slider->value, 10);  // out-of-range data clamped on creation, silently
   EXPECT_TRUE(listener->floats.empty());
 
-  auto centre = UiHooks::RectCentre(scenes.Find("UI/Go/Label"));
+  auto centre = UIHooks::RectCenter(scenes.Find("UI/Go/Label"));
   ASSERT_TRUE(centre.has_value());
   EXPECT_NEAR(centre->x, 200, 1e-3f);
   EXPECT_NEAR(centre->y, 150, 1e-3f);
-  EXPECT_FALSE(UiHooks::RectCentre(scenes.Find("Listener")).has_value());
+  EXPECT_FALSE(UIHooks::RectCenter(scenes.Find("Listener")).has_value());
 
   PointerInput& in = PointerInput::Get();
   in.PointerDown(*centre);
@@ -273,9 +273,9 @@ TEST(ControlsSceneTest, ControlsFromSceneDataReachListenersByName) {
   scenes.Frame();
   EXPECT_EQ(listener->clicks, 1);  // the label passed the tap to its button
 
-  UiHooks::SetToggle(scenes.Find("UI/Loud"), false);
+  UIHooks::SetToggle(scenes.Find("UI/Loud"), false);
   EXPECT_EQ(listener->bools, (std::vector<bool>{false}));
-  EXPECT_TRUE(UiHooks::SetSlider(scenes.Find("UI/Volume"), 3.4f));
+  EXPECT_TRUE(UIHooks::SetSlider(scenes.Find("UI/Volume"), 3.4f));
   EXPECT_EQ(listener->floats, (std::vector<float>{3}));
 }
 

@@ -11,7 +11,7 @@ namespace {
 using uitest::ExpectRect;
 using uitest::Place;
 
-class RectTransformTest : public uitest::UiFixture {};
+class RectTransformTest : public uitest::UIFixture {};
 
 TEST_F(RectTransformTest, AnchorsAndPivotsPlaceRectsOnTheScreen) {
   struct Case {

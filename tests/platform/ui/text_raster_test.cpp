@@ -312,7 +312,7 @@ TEST_F(TextRasterTest, ShortLineIsPlacedByAlignment) {
     Align align;
     float expectedCenter;  // of the short line's ink, as a fraction of the width
   };
-  for (const Case& c : {Case{Align::Left, 0.0f}, Case{Align::Centre, 0.5f}, Case{Align::Right, 1.0f}}) {
+  for (const Case& c : {Case{Align::Left, 0.0f}, Case{Align::Center, 0.5f}, Case{Align::Right, 1.0f}}) {
     const RasterText r = raster_.Render("IIIIIIIIIIII\nI", {.sizePx = 32, .align = c.align, .maxWidthPx = 300});
     ASSERT_EQ(r.w, 300);
     // The ink of the second line only.

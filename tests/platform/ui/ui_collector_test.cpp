@@ -25,7 +25,7 @@ using uitest::ExpectRect;
 using uitest::Place;
 
 // Textures kept in a table; pictures are "loaded" with sizes set by the test.
-class RecordingTextures : public UiTextures {
+class RecordingTextures : public UITextures {
  public:
   std::map<render::TextureId, render::TexSize> live;
   std::map<std::string, render::TexSize> pictureSizes;  // by file name ending
@@ -64,7 +64,7 @@ class RecordingTextures : public UiTextures {
 // A raster whose block is 10 px per byte wide and one font size high.
 struct FakeRaster {
   std::vector<std::pair<std::string, ui::TextStyle>> calls;
-  UiTextRasterFn Fn() {
+  UITextRasterFn Fn() {
     return [this](const std::string& text, const ui::TextStyle& style, bool) {
       calls.push_back({text, style});
       ui::RasterText r;
@@ -76,14 +76,14 @@ struct FakeRaster {
   }
 };
 
-class UiCollectorTest : public uitest::UiFixture {
+class UICollectorTest : public uitest::UIFixture {
  protected:
   RecordingTextures tex;
   FakeRaster raster;
-  UiCollector collector{raster.Fn()};
-  std::vector<render::UiDraw> draws;
+  UICollector collector{raster.Fn()};
+  std::vector<render::UIDraw> draws;
 
-  std::vector<render::UiDraw>& Collect() {
+  std::vector<render::UIDraw>& Collect() {
     draws.clear();
     collector.Collect(draws, tex);
     return draws;
@@ -97,7 +97,7 @@ class UiCollectorTest : public uitest::UiFixture {
   }
 };
 
-TEST_F(UiCollectorTest, DrawsCanvasesBackToFrontAndTreesInHierarchyOrder) {
+TEST_F(UICollectorTest, DrawsCanvasesBackToFrontAndTreesInHierarchyOrder) {
   GameObject* top = MakeCanvas("Top", 1);
   Panel("OnTop", top, {.size = {10, 10}})->GetComponent<Image>()->color = {0, 0, 1, 1};
   GameObject* back = Panel("Back", canvas, {.size = {400, 400}});
@@ -124,12 +124,12 @@ TEST_F(UiCollectorTest, DrawsCanvasesBackToFrontAndTreesInHierarchyOrder) {
   EXPECT_EQ(d[3].color, (Color{0, 0, 1, 1}));  // the higher canvas last
 }
 
-TEST_F(UiCollectorTest, CanvasesBehindTheWorldGoToTheirOwnList) {
+TEST_F(UICollectorTest, CanvasesBehindTheWorldGoToTheirOwnList) {
   GameObject* back = MakeCanvas("Back", -100);
   back->GetComponent<Canvas>()->behindWorld = true;
   Panel("Picture", back, {.size = {1080, 1920}})->GetComponent<Image>()->color = {0, 1, 0, 1};
   Panel("Front", canvas, {.size = {10, 10}})->GetComponent<Image>()->color = {1, 0, 0, 1};
-  std::vector<render::UiDraw> front, behind;
+  std::vector<render::UIDraw> front, behind;
   collector.Collect(front, tex, &behind);
   ASSERT_EQ(behind.size(), 1u);
   EXPECT_EQ(behind[0].color, (Color{0, 1, 0, 1}));
@@ -142,7 +142,7 @@ TEST_F(UiCollectorTest, CanvasesBehindTheWorldGoToTheirOwnList) {
   EXPECT_EQ(all[0].color, (Color{0, 1, 0, 1}));
 }
 
-TEST_F(UiCollectorTest, TextSitsInItsRectangleByAlignment) {
+TEST_F(UICollectorTest, TextSitsInItsRectangleByAlignment) {
   struct Case {
     TextAnchor anchor;
     Vec2 corner;  // lower-left of a 20×32 block in the rect (440, 910, 200, 100)
@@ -160,7 +160,7 @@ TEST_F(UiCollectorTest, TextSitsInItsRectangleByAlignment) {
     ExpectRect(d[0].rect, {c.corner.x, c.corner.y, 20, 32}, EnumName(c.anchor));
   }
   // The raster aligns lines the same way and wraps at the rectangle's width.
-  EXPECT_EQ(raster.calls.back().second.align, ui::Align::Centre);
+  EXPECT_EQ(raster.calls.back().second.align, ui::Align::Center);
   EXPECT_EQ(raster.calls.back().second.maxWidthPx, 200);
   EXPECT_TRUE(raster.calls.back().second.wrap);
 
@@ -173,7 +173,7 @@ TEST_F(UiCollectorTest, TextSitsInItsRectangleByAlignment) {
   ExpectRect(d[0].rect, {520, 860, 40, 64});
 }
 
-TEST_F(UiCollectorTest, LabelTexturesAreRasterisedOnlyWhenTextOrStyleChanges) {
+TEST_F(UICollectorTest, LabelTexturesAreRasterisedOnlyWhenTextOrStyleChanges) {
   Text* t = Label("T", canvas, {.size = {300, 100}}, "Score 1");
   auto* styled = Element("S", canvas, {.size = {300, 100}})->AddComponent<StyledText>();
   styled->text = "<b>Vantor</b>";
@@ -238,7 +238,7 @@ TEST_F(UiCollectorTest, LabelTexturesAreRasterisedOnlyWhenTextOrStyleChanges) {
   EXPECT_TRUE(tex.live.empty());
 }
 
-TEST_F(UiCollectorTest, PicturesLoadOnceAndMissingOnesReportOnce) {
+TEST_F(UICollectorTest, PicturesLoadOnceAndMissingOnesReportOnce) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("vantor-ui-" + std::to_string(::getpid()));
   fs::create_directories(dir / "Image/UI");
@@ -275,7 +275,7 @@ TEST_F(UiCollectorTest, PicturesLoadOnceAndMissingOnesReportOnce) {
   fs::remove_all(dir);
 }
 
-TEST_F(UiCollectorTest, ImmediateLabelsLastOneFrameAndShareTextures) {
+TEST_F(UICollectorTest, ImmediateLabelsLastOneFrameAndShareTextures) {
   Panel("Back", canvas, {.size = {10, 10}});
   LabelStyle style{.fontSize = 24, .color = {1, 0.92156863f, 0.015686275f, 1}};
   Rect r = OnScreenLabel::FromTopLeft(10, 10, 100, 30);
@@ -303,7 +303,7 @@ TEST_F(UiCollectorTest, ImmediateLabelsLastOneFrameAndShareTextures) {
   EXPECT_EQ(tex.live.size(), 2u);
 
   w.Frame();
-  for (uint64_t i = 0; i <= UiCollector::kImmediateKeepCollections + 1; ++i) Collect();
+  for (uint64_t i = 0; i <= UICollector::kImmediateKeepCollections + 1; ++i) Collect();
   EXPECT_TRUE(tex.live.empty());  // unused label textures are let go
 }
 

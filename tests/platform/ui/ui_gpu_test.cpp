@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using render::test::GpuTest;
 
-class UiGpuTest : public GpuTest {
+class UIGpuTest : public GpuTest {
  protected:
   fs::path dir = fs::temp_directory_path() / ("vantor-ui-gpu-" + std::to_string(::getpid()));
 
@@ -51,7 +51,7 @@ class UiGpuTest : public GpuTest {
   }
 };
 
-TEST_F(UiGpuTest, PicturesAndLabelsReachTheScreen) {
+TEST_F(UIGpuTest, PicturesAndLabelsReachTheScreen) {
   World w;
   Resources::SetRoot(dir.string());
   GameObject* canvas = w.CreateObject("Canvas");
@@ -77,7 +77,7 @@ TEST_F(UiGpuTest, PicturesAndLabelsReachTheScreen) {
   drt->sizeDelta = {200, 100};  // x 440..640, y 410..510
   duo->AddComponent<vt::Image>()->sprite = "Image/UI/Duo";
 
-  UiCollector collector;
+  UICollector collector;
   auto frame = gpu().Frame({0, 0, 0, 1});
   collector.Collect(frame.ui, gpu().renderer);
   OnScreenLabel::Draw(OnScreenLabel::FromTopLeft(10, 10, 300, 60), "FPS: 60", {.fontSize = 40});

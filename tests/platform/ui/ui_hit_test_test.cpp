@@ -14,21 +14,21 @@ namespace {
 using uitest::Place;
 
 // A behaviour on an interface object (it might handle the pointer itself).
-class UiHitProbe : public Component {
+class UIHitProbe : public Component {
  public:
-  static void Register(TypeBuilder<UiHitProbe>&) {}
+  static void Register(TypeBuilder<UIHitProbe>&) {}
 };
-VT_REGISTER_COMPONENT(UiHitProbe);
+VT_REGISTER_COMPONENT(UIHitProbe);
 
-class UiHitTestTest : public uitest::UiFixture {
+class UIHitTestTest : public uitest::UIFixture {
  protected:
   static GameObject* At(Vec2 p) {
-    Component* c = UiHitTest::TopMost(p);
+    Component* c = UIHitTest::TopMost(p);
     return c ? c->gameObject() : nullptr;
   }
 };
 
-TEST_F(UiHitTestTest, TopMostFollowsHierarchyOrderAndSkipsWhatCannotHit) {
+TEST_F(UIHitTestTest, TopMostFollowsHierarchyOrderAndSkipsWhatCannotHit) {
   GameObject* a = Panel("A", canvas, {.size = {400, 400}});
   GameObject* aChild = Panel("AChild", a, {.size = {100, 100}});
   GameObject* b = Panel("B", canvas, {.pos = {50, 0}, .size = {200, 200}});
@@ -51,7 +51,7 @@ TEST_F(UiHitTestTest, TopMostFollowsHierarchyOrderAndSkipsWhatCannotHit) {
   EXPECT_EQ(At({5000, 5000}), nullptr);
 }
 
-TEST_F(UiHitTestTest, ACanvasBehindTheWorldTakesNoHits) {
+TEST_F(UIHitTestTest, ACanvasBehindTheWorldTakesNoHits) {
   GameObject* back = MakeCanvas("Back", 50);
   back->GetComponent<Canvas>()->behindWorld = true;
   GameObject* picture = Panel("Picture", back, {.size = {1080, 1920}});
@@ -62,7 +62,7 @@ TEST_F(UiHitTestTest, ACanvasBehindTheWorldTakesNoHits) {
   EXPECT_EQ(At({100, 100}), picture);
 }
 
-TEST_F(UiHitTestTest, CanvasesStackBySortingOrderThenHierarchy) {
+TEST_F(UIHitTestTest, CanvasesStackBySortingOrderThenHierarchy) {
   GameObject* low = Panel("Low", canvas, {.size = {300, 300}});  // order 0, x 390..690
   GameObject* high = MakeCanvas("High", 10);
   GameObject* onHigh = Panel("OnHigh", high, {.size = {300, 300}});  // x 390..690
@@ -80,16 +80,16 @@ TEST_F(UiHitTestTest, CanvasesStackBySortingOrderThenHierarchy) {
   EXPECT_EQ(At(all), onLater);
 }
 
-TEST_F(UiHitTestTest, PressGoesToTheNearestObjectThatCanHandleIt) {
+TEST_F(UIHitTestTest, PressGoesToTheNearestObjectThatCanHandleIt) {
   GameObject* button = Panel("Button", canvas, {.pos = {0, 400}, .size = {300, 100}});
   button->AddComponent<Button>();
   GameObject* label = Element("Label", button, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
   label->AddComponent<Text>()->text = "Go";
   GameObject* icon = Panel("Icon", button, {.pos = {120, 0}, .size = {40, 40}});
-  icon->AddComponent<UiHitProbe>();
+  icon->AddComponent<UIHitProbe>();
 
   GameObject* card = Element("Card", canvas, {.pos = {0, -400}, .size = {300, 300}});
-  card->AddComponent<UiHitProbe>();
+  card->AddComponent<UIHitProbe>();
   GameObject* art = Panel("Art", card, {.size = {200, 200}});
   GameObject* deco = Panel("Deco", canvas, {.pos = {300, 0}, .size = {100, 100}});
 
@@ -102,13 +102,13 @@ TEST_F(UiHitTestTest, PressGoesToTheNearestObjectThatCanHandleIt) {
 
   // The search stops at the canvas: behaviours above it are not part of the interface.
   GameObject* hud = w.CreateObject("Hud");
-  hud->AddComponent<UiHitProbe>();
+  hud->AddComponent<UIHitProbe>();
   canvas->transform().SetParent(&hud->transform(), false);
   EXPECT_EQ(At({840, 960}), deco);
   (void)art;
 }
 
-TEST_F(UiHitTestTest, ThinControlsGetAFingerSizedMargin) {
+TEST_F(UIHitTestTest, ThinControlsGetAFingerSizedMargin) {
   GameObject* backdrop = Panel("Backdrop", canvas, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
   GameObject* slider = Element("Slider", canvas, {.size = {600, 20}});  // y 950..970, margin 912..1008
   Panel("Track", slider, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
@@ -142,7 +142,7 @@ TEST_F(UiHitTestTest, ThinControlsGetAFingerSizedMargin) {
   EXPECT_EQ(At({540, 960}), slider);
 }
 
-TEST_F(UiHitTestTest, InputPathDeliversInterfaceHitsBeforeTheScene) {
+TEST_F(UIHitTestTest, InputPathDeliversInterfaceHitsBeforeTheScene) {
   GameObject* panel = Panel("Panel", canvas, {.size = {200, 200}});
   PointerInput::Target t = PointerInput::Get().TargetAt({540, 960});
   EXPECT_EQ(t.object, panel);

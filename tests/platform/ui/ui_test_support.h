@@ -30,12 +30,12 @@ struct Place {
   Vec2 pivot{0.5f, 0.5f};
 };
 
-class UiFixture : public ::testing::Test {
+class UIFixture : public ::testing::Test {
  protected:
   World w;
   GameObject* canvas = nullptr;
 
-  UiFixture() { canvas = MakeCanvas("Canvas", 0); }
+  UIFixture() { canvas = MakeCanvas("Canvas", 0); }
 
   GameObject* MakeCanvas(const std::string& name, int order) {
     GameObject* c = w.CreateObject(name);

@@ -19,17 +19,17 @@
 namespace vt {
 
 bool RunnerHooks::DefaultInterfaceCenter(GameObject* o, Vec2& screen) {
-  auto c = UiHooks::RectCentre(o);
+  auto c = UIHooks::RectCenter(o);
   if (c) screen = *c;
   return c.has_value();
 }
 bool RunnerHooks::DefaultSetToggle(GameObject* o, bool on, std::string& error) {
-  if (UiHooks::SetToggle(o, on)) return true;
+  if (UIHooks::SetToggle(o, on)) return true;
   error = "'" + o->Path() + "' has no Toggle";
   return false;
 }
 bool RunnerHooks::DefaultSetSlider(GameObject* o, float v, std::string& error) {
-  if (UiHooks::SetSlider(o, v)) return true;
+  if (UIHooks::SetSlider(o, v)) return true;
   error = "'" + o->Path() + "' has no Slider";
   return false;
 }

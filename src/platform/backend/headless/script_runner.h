@@ -25,7 +25,7 @@ class Camera;
 // How a runner reaches interface controls; the defaults use the UI layer
 // (tests may put doubles in).
 struct RunnerHooks {
-  // Centre of the object's interface rectangle in screen pixels; false when it has none.
+  // Center of the object's interface rectangle in screen pixels; false when it has none.
   std::function<bool(GameObject*, Vec2& screen)> interfaceCenter = DefaultInterfaceCenter;
   // Sets a toggle / slider as a user would (listeners run); false with `error` set otherwise.
   std::function<bool(GameObject*, bool on, std::string& error)> setToggle = DefaultSetToggle;

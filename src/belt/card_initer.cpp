@@ -1,0 +1,37 @@
+#include "belt/card_initer.h"
+
+#include "belt/vantor_driver.h"
+#include "common/ui_manager.h"
+#include "device/zentab.h"
+#include "platform/core/component_log.h"
+#include "platform/core/registry.h"
+#include "platform/resources/scene_io.h"
+#include "services/sound_manager.h"
+
+namespace vantor {
+
+using namespace vt;
+
+void CardIniter::InitCard() {
+  VantorDriver* d = VantorDriver::instance.get();
+  Zentab* z = d ? d->zentab.get() : nullptr;
+  bool deviceShown = z && z->gameObject()->activeInHierarchy();
+  // While the device is on screen and not yet transformed it owns the belt.
+  if (!deviceShown || z->zentabState == ZentabState::AfterHenshin) {
+    if (SoundManager* s = SoundManager::instance.get()) s->PlaySound("Audio/VantorDriver/choose", 1);
+    GameObject* pos = d ? d->CardPos.get() : nullptr;
+    if (!pos) {
+      ComponentLog::Warning(*this, "no belt card position (set VantorDriver.CardPos in the scene); no card created");
+    } else if (GameObject* card = Instantiate("Prefabs/Card/" + name(), &pos->transform())) {
+      card->SetName(name());
+    }
+  }
+  if (UIManager* ui = UIManager::instance.get())
+    if (GameObject* panel = ui->tessilPanel.get()) panel->SetActive(false);
+}
+
+void CardIniter::Register(TypeBuilder<CardIniter>& t) { t.Method("InitCard", &CardIniter::InitCard); }
+
+VT_REGISTER_COMPONENT(CardIniter);
+
+}  // namespace vantor
