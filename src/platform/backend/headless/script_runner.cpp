@@ -149,7 +149,7 @@ enum class ArgKind {
   Switch,      // on | off (true | false)
 };
 
-struct ArgSpec {
+struct ArgRule {
   const char* name;  // as the usage line shows it
   ArgKind kind;
   bool optional = false;
@@ -157,12 +157,12 @@ struct ArgSpec {
 
 struct ScriptRunner::Command {
   const char* name;
-  std::vector<ArgSpec> args;
+  std::vector<ArgRule> args;
   bool (ScriptRunner::*run)(const Line&, std::string& reason);
 
   std::string Usage() const {
     std::string u = name;
-    for (const ArgSpec& a : args) u += a.optional ? std::string(" [") + a.name + "]" : std::string(" ") + a.name;
+    for (const ArgRule& a : args) u += a.optional ? std::string(" [") + a.name + "]" : std::string(" ") + a.name;
     return u;
   }
   bool TakesRest() const {
@@ -204,9 +204,9 @@ namespace {
 
 // Reads one argument of its kind; false with `reason` set when it does not fit.
 // `usage` is set instead of `reason` when the line's shape is wrong.
-bool ReadArg(const ArgSpec& spec, ScriptRunner::Arg& a, std::string& reason, bool& usage) {
+bool ReadArg(const ArgRule& rule, ScriptRunner::Arg& a, std::string& reason, bool& usage) {
   using K = ArgKind;
-  switch (spec.kind) {
+  switch (rule.kind) {
     case K::Ref:
     case K::RestRef:
     case K::Word:
@@ -235,19 +235,19 @@ bool ReadArg(const ArgSpec& spec, ScriptRunner::Arg& a, std::string& reason, boo
     reason = "not a number: " + Quote(a.text);
     return false;
   }
-  if (spec.kind == K::Seconds && a.number < 0) {
+  if (rule.kind == K::Seconds && a.number < 0) {
     reason = "negative time " + Quote(a.text);
     return false;
   }
-  if (spec.kind == K::Seconds && a.number > ScriptRunner::kMaxSeconds) {
+  if (rule.kind == K::Seconds && a.number > ScriptRunner::kMaxSeconds) {
     reason = "too long: " + Quote(a.text) + " s (at most " + Plain(ScriptRunner::kMaxSeconds) + " s)";
     return false;
   }
-  if (spec.kind == K::Coordinate && std::fabs(a.number) > ScriptRunner::kMaxDistance) {
+  if (rule.kind == K::Coordinate && std::fabs(a.number) > ScriptRunner::kMaxDistance) {
     reason = "too far: " + Quote(a.text) + " (at most " + Plain(ScriptRunner::kMaxDistance) + " either way)";
     return false;
   }
-  if (spec.kind == K::Number && std::fabs(a.number) > double(std::numeric_limits<float>::max())) {
+  if (rule.kind == K::Number && std::fabs(a.number) > double(std::numeric_limits<float>::max())) {
     reason = "out of range: " + Quote(a.text);
     return false;
   }
@@ -274,16 +274,16 @@ bool ScriptRunner::ParseLine(std::string_view line, Line& out, std::string& reas
   }
   const size_t argc = tok.size() - 1;
   size_t required = 0;
-  for (const ArgSpec& a : cmd->args) required += !a.optional;
+  for (const ArgRule& a : cmd->args) required += !a.optional;
   if (argc < required || (argc > cmd->args.size() && !cmd->TakesRest())) {
     reason = "usage: " + cmd->Usage();
     return false;
   }
   for (size_t i = 0; i < cmd->args.size() && i < argc; ++i) {
-    const ArgSpec& spec = cmd->args[i];
+    const ArgRule& rule = cmd->args[i];
     const Token& t = tok[i + 1];
     Arg a;
-    bool rest = spec.kind == ArgKind::Rest || spec.kind == ArgKind::RestRef;
+    bool rest = rule.kind == ArgKind::Rest || rule.kind == ArgKind::RestRef;
     if (rest && argc > i + 1) {
       a.text = Trimmed(std::string_view(body).substr(t.start));
     } else {
@@ -291,7 +291,7 @@ bool ScriptRunner::ParseLine(std::string_view line, Line& out, std::string& reas
       a.quoted = t.quoted;
     }
     bool usage = false;
-    if (!ReadArg(spec, a, reason, usage)) {
+    if (!ReadArg(rule, a, reason, usage)) {
       if (usage) reason = "usage: " + cmd->Usage();
       return false;
     }
