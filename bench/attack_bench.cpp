@@ -8,6 +8,7 @@
 
 #include "belt/vantor_card.h"
 #include "belt/vantor_driver.h"
+#include "main_scene.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/input/pointer_input.h"
@@ -22,17 +23,10 @@ struct Toy {
   bool ok = false;
   // The Main scene with the belt on, the hero on screen and the clock-up card in the belt.
   Toy() {
-    vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
-    vt::AudioSystem::Get().deterministicLoads = true;
-    vt::PointerInput::Get();
-    if (!vt::SceneIO::LoadScene("Main")) return;
-    vantor::VantorDriver* d = vantor::VantorDriver::instance.get();
-    if (vt::GameObject* belt = world.Find("Belt")) belt->SetActive(true);
-    vt::GameObject* hero = vt::Instantiate("Prefabs/Character/Vantor", &d->CharPos->transform());
+    vantor::VantorDriver* d = vt::bench::LoadMainSceneWithBelt(world);
+    if (!d) return;
     vt::GameObject* card = vt::Instantiate("Prefabs/Card/Accel", &d->CardPos->transform());
-    if (!hero || !card) return;
-    if (vt::GameObject* old = d->curChar.get()) vt::Destroy(old);
-    d->curChar = vt::Ref<vt::GameObject>(hero);
+    if (!card || !vt::bench::PutOnScreen(*d, "Vantor")) return;
     world.Step(0.5);
     this->card = card->GetComponent<vantor::VantorCard>();
     ok = this->card != nullptr;

@@ -10,6 +10,7 @@
 #include "belt/vantor_driver.h"
 #include "device/zentab.h"
 #include "device/zentab_button.h"
+#include "main_scene.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/input/box_collider_2d.h"
@@ -46,12 +47,7 @@ struct Toy {
   // The Main scene with the belt on, and a device wired in code (the scene's
   // device object has no buttons yet), shown, completed and seated in the belt.
   Toy() {
-    vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
-    vt::AudioSystem::Get().deterministicLoads = true;
-    vt::PointerInput::Get();
-    if (!vt::SceneIO::LoadScene("Main")) return;
-    vantor::VantorDriver* d = vantor::VantorDriver::instance.get();
-    if (vt::GameObject* belt = world.Find("Belt")) belt->SetActive(true);
+    vantor::VantorDriver* d = vt::bench::LoadMainSceneWithBelt(world);
     vt::GameObject* dev = d ? d->zentab->gameObject() : nullptr;
     if (!dev) return;
     z = d->zentab.get();

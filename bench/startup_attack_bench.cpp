@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "belt/vantor_driver.h"
+#include "main_scene.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/input/pointer_input.h"
@@ -22,16 +23,8 @@ struct Toy {
   bool ok = false;
   // The Main scene with the belt on and closed and the hero on screen.
   Toy() {
-    vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
-    vt::AudioSystem::Get().deterministicLoads = true;
-    vt::PointerInput::Get();
-    if (!vt::SceneIO::LoadScene("Main")) return;
-    vantor::VantorDriver* d = vantor::VantorDriver::instance.get();
-    if (vt::GameObject* belt = world.Find("Belt")) belt->SetActive(true);
-    vt::GameObject* hero = vt::Instantiate("Prefabs/Character/Vantor", &d->CharPos->transform());
-    if (!hero) return;
-    if (vt::GameObject* old = d->curChar.get()) vt::Destroy(old);
-    d->curChar = vt::Ref<vt::GameObject>(hero);
+    vantor::VantorDriver* d = vt::bench::LoadMainSceneWithBelt(world);
+    if (!d || !vt::bench::PutOnScreen(*d, "Vantor")) return;
     world.Step(0.5);
     vt::GameObject* o = world.Find("StartUp");
     startUp = o ? o->GetComponent<vantor::StartUp>() : nullptr;

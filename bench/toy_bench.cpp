@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "belt/vantor_driver.h"
+#include "main_scene.h"
 #include "platform/audio/audio_source.h"
 #include "platform/backend/headless/script_runner.h"
 #include "platform/core/log.h"
@@ -36,14 +37,7 @@ const char* kUpToInsert =
 struct Toy {
   vt::World world;
   bool ok = false;
-  Toy() {
-    vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
-    vt::AudioSystem::Get().deterministicLoads = true;
-    vt::PointerInput::Get();
-    // Stored settings go to a throwaway folder, never the user's.
-    vt::AppData::Get().SetFolder((std::filesystem::temp_directory_path() / "vantor-toy-bench").string());
-    ok = vt::SceneIO::LoadScene("Main");
-  }
+  Toy() { ok = vt::bench::LoadMainScene(); }
 };
 
 void Measure(benchmark::State& state, bool transform) {
