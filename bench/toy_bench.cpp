@@ -29,9 +29,9 @@ const char* kUpToInsert =
     "wait 0.3\n"
     "tap @CardIniter:Ambrel\n"
     "wait 0.3\n"
-    "tap Belt/Rig/CardPos/Ambrel\n"
+    "tap Belt/Rig/Main/CardPos/Ambrel\n"
     "wait 0.3\n"
-    "drag Belt/Rig/CardPos/Ambrel 0 -3 0.4\n"
+    "drag Belt/Rig/Main/CardPos/Ambrel 0 -3 0.4\n"
     "wait 1\n";
 
 struct Toy {

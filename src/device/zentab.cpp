@@ -28,9 +28,6 @@ namespace {
 void Fire(const Ref<Animator>& a, const std::string& trigger) {
   if (Animator* an = a.get()) an->SetTrigger(trigger);
 }
-void SetCollider(const Ref<BoxCollider2D>& c, bool on) {
-  if (BoxCollider2D* b = c.get()) b->SetEnabled(on);
-}
 }  // namespace
 
 // ---------------------------------------------------------------- helpers
@@ -53,6 +50,14 @@ std::vector<ZentabButton*> Zentab::Pick(std::initializer_list<int> indices) cons
 
 ZentabButton* Zentab::Rider(int i) const {
   return i >= 0 && i < static_cast<int>(zentabbuttons.size()) ? zentabbuttons[i].get() : nullptr;
+}
+
+// The grab area decides whether the device can be picked up; its dragger follows
+// it, so a device that has just been pushed into the belt (which takes the grab
+// away inside the push's end event) stays in its seat instead of springing back.
+void Zentab::SetGrabbable(bool on) {
+  if (BoxCollider2D* b = boxCollider2.get()) b->SetEnabled(on);
+  if (AxisConstrainedDragger* drag = zentabDrag.get()) drag->canDrag = on;
 }
 
 bool Zentab::Docked() const {
@@ -132,7 +137,7 @@ void Zentab::CloseZentab() {
     }
     isInbelt = false;
   }
-  SetCollider(boxCollider2, false);
+  SetGrabbable(false);
   if (AxisConstrainedDragger* drag = zentabDrag.get()) drag->haveDrag = false;
   if (GameObject* s = smallBelt.get()) s->SetActive(true);
   if (zentabState != ZentabState::BeforeHenshin && zentabState != ZentabState::BeforeInsert) {
@@ -150,7 +155,7 @@ void Zentab::ChangeSize() {
     transform().SetParent(nullptr);
     DOLocalMove(self, {0, 0, 0}, 0.25f);
     DOScale(self, Vec3{1, 1, 1}, 0.25f);
-    if (grabbable) SetCollider(boxCollider2, false);
+    if (grabbable) SetGrabbable(false);
     return;
   }
   GameObject* pos = zentabPos.get();
@@ -159,7 +164,7 @@ void Zentab::ChangeSize() {
     return;
   }
   transform().SetParent(&pos->transform());
-  if (grabbable) SetCollider(boxCollider2, true);
+  if (grabbable) SetGrabbable(true);
   DOLocalMove(self, isInbelt ? Vec3{-12.72f, 0, 0} : Vec3{0, 0, 0}, 0.25f);
   DOScale(self, Vec3{1, 1, 1}, 0.25f);
 }
@@ -174,8 +179,10 @@ void Zentab::Enter() {
   if (AxisConstrainedDragger* c = card.get()) {
     if (BoxCollider2D* hit = c->gameObject()->GetComponent<BoxCollider2D>()) hit->SetEnabled(false);
     c->haveDrag = true;
+    // Called from the push's end event: a locked dragger leaves the card in the slot.
+    c->canDrag = false;
   }
-  if (Docked()) SetCollider(boxCollider2, true);
+  if (Docked()) SetGrabbable(true);
   VantorDriver* d = VantorDriver::instance.get();
   GameObject* cur = d ? d->curChar.get() : nullptr;
   isSuper = cur && cur->name() == "VantorVe";

@@ -110,6 +110,7 @@ class Zentab : public Component {
   Routine HenshinOpening();
   void OpenBelt();
   bool Docked() const;
+  void SetGrabbable(bool on);
   ZentabButton* Rider(int i) const;
   // The live rider buttons in index order and, when asked, the hero button last.
   std::vector<ZentabButton*> Riders(bool withHero = false) const;

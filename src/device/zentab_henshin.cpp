@@ -29,9 +29,6 @@ namespace {
 void Fire(const Ref<Animator>& a, const std::string& trigger) {
   if (Animator* an = a.get()) an->SetTrigger(trigger);
 }
-void SetCollider(const Ref<BoxCollider2D>& c, bool on) {
-  if (BoxCollider2D* b = c.get()) b->SetEnabled(on);
-}
 void Hide(const Ref<GameObject>& o) {
   if (GameObject* g = o.get()) g->SetActive(false);
 }
@@ -99,7 +96,7 @@ void Zentab::ReadyToPut() {
   DOScale(self, Vec3{1, 1, 1}, 0.25f).OnComplete([me, showing] {
     Zentab* z = me.get();
     if (!z || z->showing_ != showing) return;
-    SetCollider(z->boxCollider2, true);
+    z->SetGrabbable(true);
     if (AxisConstrainedDragger* drag = z->zentabDrag.get()) drag->haveDrag = false;
   });
 }
@@ -126,7 +123,7 @@ void Zentab::InBelt() {
   if (d) Fire(d->lightAnimator, "flash");
   CameraShake::Request(0.1f, 0.05f);
   if (GameObject* m = vantorDriverMain.get()) DOLocalMoveX(m, -13.37f, 0.1f);
-  SetCollider(boxCollider2, false);
+  SetGrabbable(false);
   if (AxisConstrainedDragger* drag = zentabDrag.get()) drag->haveDrag = true;
   isInbelt = true;
   Fire(InBeltLightAni, "press");
@@ -183,7 +180,7 @@ void Zentab::VideoInBelt() {
       Hide(z->smallBelt);
     });
     if (GameObject* m = vantorDriverMain.get()) DOLocalMoveX(m, -13.37f, 0.1f);
-    SetCollider(boxCollider2, false);
+    SetGrabbable(false);
     if (AxisConstrainedDragger* drag = zentabDrag.get()) drag->haveDrag = true;
     isInbelt = true;
     OpenBelt();

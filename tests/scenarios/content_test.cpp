@@ -1,191 +1,14 @@
 // The toy's real content: the Main scene and every template load without a word
 // in the log, and the wiring the belt, cards, card case and characters rely on
 // is in place; a scripted run of the real binary plays the road of one card.
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <set>
-#include <sstream>
-
-#include "belt/card_initer.h"
-#include "belt/character.h"
-#include "belt/set_belt.h"
-#include "belt/vantor_card.h"
-#include "belt/vantor_driver.h"
-#include "belt/vantor_effect.h"
-#include "common/ui_manager.h"
-#include "device/zentab.h"
-#include "input/axis_constrained_dragger.h"
-#include "input/linked_dragger_3_objects.h"
-#include "platform/anim/animator.h"
-#include "platform/audio/audio_source.h"
-#include "platform/core/log.h"
-#include "platform/input/box_collider_2d.h"
-#include "platform/input/pointer_input.h"
-#include "platform/render/camera.h"
-#include "platform/render/post_volume.h"
-#include "platform/render/sprite_mask.h"
-#include "platform/render/sprite_renderer.h"
-#include "platform/resources/resources.h"
-#include "platform/resources/scene_io.h"
-#include "platform/storage/settings_store.h"
-#include "platform/ui/button.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/styled_text.h"
-#include "platform/ui/text.h"
-#include "platform/ui/toggle.h"
-#include "run_vantor.h"
-#include "services/camera_shake.h"
-#include "services/sound_manager.h"
-#include "services/tip.h"
+#include "content_fixture.h"
 
 namespace vantor {
 
 using namespace vt;
 namespace {
 
-namespace fs = std::filesystem;
-using vt::testing::RunVantor;
-using vt::testing::VantorRun;
-
-const std::string kContent = VANTOR_SOURCE_DIR "/content";
-
-// Template names of one folder under Prefabs/, sorted.
-std::vector<std::string> TemplateNames(const std::string& folder) {
-  std::vector<std::string> v;
-  for (auto& e : fs::directory_iterator(kContent + "/Prefabs/" + folder))
-    if (e.path().extension() == ".json") v.push_back(e.path().stem().string());
-  std::sort(v.begin(), v.end());
-  return v;
-}
-
-bool HasTemplate(const std::string& path) { return fs::is_regular_file(kContent + "/" + path + ".json"); }
-bool HasPicture(const std::string& path) { return Resources::Resolve(path, ResourceKind::Picture, false).has_value(); }
-bool HasSound(const std::string& path) { return Resources::Resolve(path, ResourceKind::Sound, false).has_value(); }
-
-// Width and height of a PNG, from its header.
-Vec2 PngSize(const std::string& resource) {
-  std::ifstream in(kContent + "/" + resource + ".png", std::ios::binary);
-  unsigned char h[24] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  auto be = [&](int i) { return float((h[i] << 24) | (h[i + 1] << 16) | (h[i + 2] << 8) | h[i + 3]); };
-  return {be(16), be(20)};
-}
-
-void Walk(GameObject* o, const std::function<void(GameObject*)>& fn) {
-  fn(o);
-  for (GameObject* c : o->children()) Walk(c, fn);
-}
-
-template <class T>
-std::vector<T*> AllOf(GameObject* top) {
-  std::vector<T*> out;
-  Walk(top, [&](GameObject* o) {
-    for (T* c : o->GetComponents<T>()) out.push_back(c);
-  });
-  return out;
-}
-
-bool AngleNear(float a, float b) { return std::fabs(std::remainder(a - b, 360.0f)) < 0.5f; }
-
-// One listener as "Type.Method@target-name", for readable comparisons.
-std::vector<std::string> Listeners(const EventList& e) {
-  std::vector<std::string> v;
-  for (auto& l : e.listeners)
-    v.push_back(l.component + "." + l.method + "@" + (l.target ? l.target->name() : std::string("<none>")));
-  return v;
-}
-
-class ContentTest : public ::testing::Test {
- protected:
-  ContentTest() {
-    Resources::SetRoot(kContent);  // this world's own root
-    world.observer.onSound = [this](Component&, const std::string& path, double) { sounds.push_back(path); };
-    // The scene's settings read and write a folder of the test's own, never the user's.
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-content-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) data_ = tmpl;
-    AppData::Get().SetFolder(data_.string());
-  }
-  ~ContentTest() override {
-    world.observer = {};
-    world.Clear();
-    World::Get().Service<StorageService>().store.Save();
-    std::error_code ec;
-    std::filesystem::remove_all(data_, ec);
-  }
-
-  // Warnings and errors logged so far, one a line.
-  std::string Problems() const {
-    std::string s;
-    for (auto& l : log.lines())
-      if (l.level != LogLevel::Info) s += std::string(LogLevelName(l.level)) + ": " + l.text + "\n";
-    return s;
-  }
-
-  bool LoadMain() {
-    if (!SceneIO::LoadScene("Main")) return false;
-    driver = VantorDriver::instance.get();
-    return driver != nullptr;
-  }
-
-  GameObject* Find(const std::string& path) const { return world.Find(path); }
-
-  // Every template, created under an inactive shelf so nothing of it runs.
-  std::vector<GameObject*> Shelve() {
-    GameObject* shelf = world.CreateObject("Shelf");
-    shelf->SetActive(false);
-    std::vector<GameObject*> made;
-    for (const char* folder : {"Card", "Character"})
-      for (const std::string& n : TemplateNames(folder))
-        if (GameObject* o = SceneIO::Instantiate(std::string("Prefabs/") + folder + "/" + n, &shelf->transform()))
-          made.push_back(o);
-    return made;
-  }
-
-  // The real input path, in world units through the main camera.
-  Vec2 Screen(Vec3 w) const { return Camera::main->WorldToScreenPoint(w).xy(); }
-  void PressAt(Vec2 s) {
-    PointerInput::Get().PointerDown(s, 0, true);
-    world.Frame();
-  }
-  void ReleaseAt(Vec2 s) {
-    PointerInput::Get().PointerUp(s, 0, true);
-    world.Frame();
-  }
-  void TapAt(Vec2 s) {
-    PressAt(s);
-    ReleaseAt(s);
-  }
-  void Tap(GameObject* o) { TapAt(Screen(o->transform().position())); }
-  void TapUi(GameObject* o) { TapAt(o->GetComponent<RectTransform>()->GetWorldRect().Center()); }
-  // Press on `o`, move by (dx, dy) world units over `steps` frames, release.
-  void Drag(GameObject* o, float dx, float dy, int steps = 12) {
-    Vec3 start = o->transform().position();
-    PressAt(Screen(start));
-    Vec2 s;
-    for (int i = 1; i <= steps; ++i) {
-      s = Screen(start + Vec3{dx, dy, 0} * (float(i) / steps));
-      PointerInput::Get().PointerMove(s, 0, true);
-      world.Frame();
-    }
-    ReleaseAt(s);
-  }
-  int Count(const std::string& sound) const { return int(std::count(sounds.begin(), sounds.end(), sound)); }
-
-  std::filesystem::path data_;
-  World world;
-  LogCapture log;
-  VantorDriver* driver = nullptr;
-  std::vector<std::string> sounds;
-};
+using namespace scene_testing;
 
 // ---------------------------------------------------------------- loading
 
@@ -374,8 +197,18 @@ TEST_F(ContentTest, EveryVoiceLineACardCanPlayHasItsWordsInTheContent) {
     EXPECT_NE(wordsIn(tip->lineWords, typeLine), "") << typeLine;
     EXPECT_EQ(wordsIn(c->lineWords, typeLine), "") << "the belt's lines belong to the scene";
   }
-  // The scene keeps only the belt's own lines; the cards' are theirs.
-  for (const LineWords& l : tip->lineWords) EXPECT_EQ(l.path.rfind("Audio/VantorDriver/", 0), 0u) << l.path;
+  // The scene keeps the belt's and the device's own lines; the cards' are theirs.
+  for (const LineWords& l : tip->lineWords) {
+    EXPECT_TRUE(l.path.rfind("Audio/VantorDriver/", 0) == 0 || l.path.rfind("Audio/Zentab/", 0) == 0) << l.path;
+    EXPECT_TRUE(HasSound(l.path)) << l.path;
+  }
+  // Every rider the device names, announces or calls in the super form is captioned.
+  for (const char* b :
+       {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra", "vantor"})
+    for (const char* dir : {"", "Final/", "Super/"}) {
+      const std::string p = std::string("Audio/Zentab/") + dir + b;
+      EXPECT_NE(wordsIn(tip->lineWords, p), "") << p;
+    }
 }
 
 TEST_F(ContentTest, CardsBindEveryAttackToARealOperation) {
@@ -470,12 +303,12 @@ TEST_F(ContentTest, ACardFlippedAndPushedToItsEndSitsInTheSlotAndStays) {
   EXPECT_EQ(Count("Audio/VantorDriver/Insert"), 1);
   world.Step(0.5);
   // Its lower edge is down in the belt's slot: below the body's top, above the lens.
-  GameObject* body = Find("Belt/Rig/Body");
+  GameObject* body = Find("Belt/Rig/Main/Body");
   float cardBottom = o->transform().position().y - PngSize("Image/Card/Vantor").y / 200 * o->transform().lossyScale().y;
   float bodyTop =
       body->transform().position().y + PngSize("Image/Belt/Body").y / 200 * body->transform().lossyScale().y;
   EXPECT_LT(cardBottom, bodyTop);
-  EXPECT_GT(cardBottom, Find("Belt/Rig/Center")->transform().position().y);
+  EXPECT_GT(cardBottom, Find("Belt/Rig/Main/Center")->transform().position().y);
   EXPECT_EQ(Problems(), "");
 }
 
@@ -548,8 +381,8 @@ TEST_F(ContentTest, BeltControllerHasEveryPartItReads) {
 
 TEST_F(ContentTest, BeltHalvesOpenAndCloseTheBeltTheRightWayRound) {
   ASSERT_TRUE(LoadMain()) << Problems();
-  GameObject* left = Find("Belt/Rig/Sides/Left");
-  GameObject* right = Find("Belt/Rig/Sides/Right");
+  GameObject* left = Find("Belt/Rig/Main/Sides/Left");
+  GameObject* right = Find("Belt/Rig/Main/Sides/Right");
   ASSERT_TRUE(left && right);
   auto* l = left->GetComponent<LinkedDragger3Objects>();
   auto* r = right->GetComponent<LinkedDragger3Objects>();
@@ -669,14 +502,14 @@ TEST(ContentRun, TheRoadOfOneCardPlaysItsSoundsInOrder) {
       "drag @LinkedDragger3Objects:Left -3 0 0.4\n"
       "tap Canvas/TessilIcon\n"
       "tap @CardIniter:Ambrel\n"
-      "tap Belt/Rig/CardPos/Ambrel\n"
+      "tap Belt/Rig/Main/CardPos/Ambrel\n"
       "wait 0.3\n"
-      "drag Belt/Rig/CardPos/Ambrel 0 -3 0.4\n"
+      "drag Belt/Rig/Main/CardPos/Ambrel 0 -3 0.4\n"
       "wait 2.6\n"
       "drag @LinkedDragger3Objects:Left 3 0 0.4\n"
       "wait 3\n"
       "drag @LinkedDragger3Objects:Right 3 0 0.4\n"
-      "tap Belt/Rig/CardPos/Ambrel\n"
+      "tap Belt/Rig/Main/CardPos/Ambrel\n"
       "wait 0.8\n"
       "drag @LinkedDragger3Objects:Right -3 0 0.4\n"
       "wait 1.5\n",

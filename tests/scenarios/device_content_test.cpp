@@ -64,14 +64,18 @@ std::pair<int, int> PngSize(const std::string& rel) {
   return {be(16), be(20)};
 }
 
-TEST(DeviceContent, EveryButtonHasALightLaidExactlyOverTheBody) {
+// Where each light sits on its button is checked in the scene (device_scene_test).
+TEST(DeviceContent, EveryButtonHasALightOfItsOwn) {
   auto body = PngSize("Body");
   ASSERT_GT(body.first, 0);
   EXPECT_GT(body.second, body.first) << "a hand-held device stands upright";
   EXPECT_EQ(PngSize("Screen"), body);
   for (const char* b :
-       {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra", "vantor", "F", "C"})
-    EXPECT_EQ(PngSize(std::string("Light/") + b), body) << b << ": a light shares the body's size and pivot";
+       {"ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra", "vantor", "F", "C"}) {
+    auto lit = PngSize(std::string("Light/") + b);
+    EXPECT_GT(lit.first, 0) << b;
+    EXPECT_LT(lit.first * lit.second * 4, body.first * body.second) << b << ": one button's light, not the body's";
+  }
   auto card = PngSize("Card");
   EXPECT_GT(card.first, 0);
   EXPECT_LT(card.first, body.first);

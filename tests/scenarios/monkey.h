@@ -6,6 +6,7 @@
 // inserted and read between the random presses.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,7 @@ struct MonkeyTargets {
   std::vector<std::pair<std::string, std::string>> calls;  // every bound {target, "Component.Method"}
   std::vector<std::pair<std::string, std::string>> clips;  // {animator's object, clip path} its triggers play
   std::vector<std::string> cardIcons;                      // buttons whose click makes a card (the road's choice)
+  std::string device;                                      // the completion device, when the scene has one
 };
 
 namespace monkey_detail {
@@ -46,10 +48,41 @@ inline void CollectCalls(const nlohmann::json& v, std::set<std::pair<std::string
   }
 }
 
+inline bool HasComponent(const nlohmann::json& o, const char* type) {
+  for (const auto& c : o.value("components", nlohmann::json::array()))
+    if (c.is_object() && c.value("type", "") == type) return true;
+  return false;
+}
+
+// The device moves itself between parents (docked, undocked), so paths into it
+// do not last a run: it and its buttons are named by component and name, and
+// calls bound to it are rewritten the same way (`moved`: scene path -> name).
+inline void WalkDevice(const nlohmann::json& o, const std::string& path, bool top, MonkeyTargets& t,
+                       std::map<std::string, std::string>& moved,
+                       std::set<std::pair<std::string, std::string>>& calls) {
+  const std::string name = o["name"].get<std::string>();
+  std::string ref;
+  if (top)
+    ref = t.device = "@Zentab:" + name;
+  else if (HasComponent(o, "ZentabButton"))
+    ref = "@ZentabButton:" + name;
+  if (!ref.empty()) {
+    moved[path] = ref;
+    t.objects.push_back(ref);
+    t.controls.push_back(ref);
+    if (top) t.draggers.push_back(ref);
+  }
+  CollectCalls(o.value("components", nlohmann::json::array()), calls);
+  for (const auto& c : o.value("children", nlohmann::json::array()))
+    if (c.is_object() && c.contains("name") && c["name"].is_string())
+      WalkDevice(c, path + "/" + c["name"].get<std::string>(), false, t, moved, calls);
+}
+
 inline void Walk(const nlohmann::json& o, const std::string& parent, MonkeyTargets& t,
-                 std::set<std::pair<std::string, std::string>>& calls) {
+                 std::set<std::pair<std::string, std::string>>& calls, std::map<std::string, std::string>& moved) {
   if (!o.is_object() || !o.contains("name") || !o["name"].is_string()) return;
   const std::string path = parent.empty() ? o["name"].get<std::string>() : parent + "/" + o["name"].get<std::string>();
+  if (HasComponent(o, "Zentab")) return WalkDevice(o, path, true, t, moved, calls);
   // A copy of a template can be destroyed by the toy (the character on a change):
   // the monkey only names objects the scene itself keeps.
   if (o.contains("template")) return;
@@ -78,7 +111,7 @@ inline void Walk(const nlohmann::json& o, const std::string& parent, MonkeyTarge
   }
   if (control) t.controls.push_back(path);
   CollectCalls(o.value("components", nlohmann::json::array()), calls);
-  for (const auto& c : o.value("children", nlohmann::json::array())) Walk(c, path, t, calls);
+  for (const auto& c : o.value("children", nlohmann::json::array())) Walk(c, path, t, calls, moved);
 }
 
 // A small, fixed generator: the same seed gives the same script everywhere.
@@ -126,6 +159,7 @@ inline MonkeyTargets ReadMonkeyTargets(const std::string& contentRoot, const std
   nlohmann::json root = read("Scenes/" + scene);
   if (root.is_discarded() || !root.is_object()) return t;
   std::set<std::pair<std::string, std::string>> calls;
+  std::map<std::string, std::string> moved;               // scene path -> lasting reference, for the device
   std::map<std::string, std::vector<std::string>> types;  // object path -> its component types
   std::function<void(const nlohmann::json&, const std::string&)> typesOf = [&](const nlohmann::json& o,
                                                                                const std::string& parent) {
@@ -135,7 +169,7 @@ inline MonkeyTargets ReadMonkeyTargets(const std::string& contentRoot, const std
     for (const auto& c : o.value("children", nlohmann::json::array())) typesOf(c, path);
   };
   for (const auto& o : root.value("objects", nlohmann::json::array())) {
-    monkey_detail::Walk(o, "", t, calls);
+    monkey_detail::Walk(o, "", t, calls, moved);
     typesOf(o, "");
   }
   // A clip event names a bare method, run on the animator's own object: the
@@ -152,7 +186,14 @@ inline MonkeyTargets ReadMonkeyTargets(const std::string& contentRoot, const std
       }
     }
   }
-  t.calls.assign(calls.begin(), calls.end());
+  for (const auto& [target, method] : calls) {
+    auto m = moved.find(target);
+    if (m != moved.end())
+      t.calls.push_back({m->second, method});
+    else if (std::none_of(moved.begin(), moved.end(),
+                          [&](const auto& kv) { return target.rfind(kv.first + "/", 0) == 0; }))
+      t.calls.push_back({target, method});
+  }
   return t;
 }
 
@@ -171,6 +212,10 @@ inline std::string MonkeyScript(const MonkeyTargets& t, uint32_t seed, int event
     switch (road++ % 14) {
       case 0:
         return "tap SetBelt";
+      case 1:
+      case 9:
+        // A shown device keeps cards out of the belt and the character as he is until it is closed.
+        return t.device.empty() ? "frames 1" : "call " + t.device + " Zentab.CloseZentab";
       case 2:
         return "drag " + left + " " + Num(r.Range(-3.5, -2.5)) + " 0 " + Num(r.Range(0.2, 0.5));
       case 4:
@@ -178,9 +223,9 @@ inline std::string MonkeyScript(const MonkeyTargets& t, uint32_t seed, int event
       case 6:
         return t.cardIcons.empty() ? "frames 1" : "tap " + r.Pick(t.cardIcons);
       case 8:
-        return "tap Belt/Rig/CardPos";
+        return "tap Belt/Rig/Main/CardPos";
       case 10:
-        return "drag Belt/Rig/CardPos 0 " + Num(r.Range(-3.5, -2.5)) + " " + Num(r.Range(0.2, 0.5));
+        return "drag Belt/Rig/Main/CardPos 0 " + Num(r.Range(-3.5, -2.5)) + " " + Num(r.Range(0.2, 0.5));
       case 11:
         return "wait " + Num(r.Range(1.5, 2.5));
       case 12:
@@ -192,6 +237,7 @@ inline std::string MonkeyScript(const MonkeyTargets& t, uint32_t seed, int event
     }
   };
   int written = 0;
+  size_t calls = 0, callStart = r.Below(t.calls.size());
   auto line = [&](const std::string& l) {
     out << l << "\n";
     ++written;
@@ -207,7 +253,8 @@ inline std::string MonkeyScript(const MonkeyTargets& t, uint32_t seed, int event
     } else if (p < 0.34 && !t.controls.empty()) {
       line("tap " + r.Pick(t.controls));
     } else if (p < 0.46 && !t.calls.empty()) {
-      const auto& [target, method] = r.Pick(t.calls);
+      // In turn from a seeded start, so a long run makes every bound call.
+      const auto& [target, method] = t.calls[(callStart + calls++) % t.calls.size()];
       line("call " + Word(target) + " " + method);
     } else if (p < 0.56 && !t.draggers.empty()) {
       line("drag " + Word(r.Pick(t.draggers)) + " " + Num(r.Range(-5, 5)) + " " + Num(r.Range(-1, 1)) + " " +

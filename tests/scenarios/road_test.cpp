@@ -44,7 +44,7 @@ TEST(RoadTest, PicturesAndSoundsOfOneCard) {
       {{"ev", "sound"}, {"path", "Audio/VantorDriver/set"}},
       {{"ev", "sound"}, {"path", "Audio/VantorDriver/open"}},
       {{"ev", "sound"}, {"path", "Audio/VantorDriver/choose"}},
-      {{"ev", "create"}, {"object", "Belt/Rig/CardPos/Ambrel"}, {"template", "Prefabs/Card/Ambrel"}},
+      {{"ev", "create"}, {"object", "Belt/Rig/Main/CardPos/Ambrel"}, {"template", "Prefabs/Card/Ambrel"}},
       {{"ev", "sound"}, {"path", "Audio/VantorDriver/fan"}},
       {{"ev", "sound"}, {"path", "Audio/VantorDriver/Insert"}},
       {{"ev", "sound"}, {"path", "Audio/VantorDriver/ORVEKRIDE"}},

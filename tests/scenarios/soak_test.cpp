@@ -111,10 +111,10 @@ TEST(MonkeySoak, TargetsComeFromTheWholeScene) {
   MonkeyTargets t = ReadMonkeyTargets(kContent);
   // The scene's own objects, its controls and every bound call in its event lists.
   EXPECT_GE(t.objects.size(), 100u);
-  EXPECT_NE(std::find(t.objects.begin(), t.objects.end(), "Belt/Rig/CardPos"), t.objects.end());
+  EXPECT_NE(std::find(t.objects.begin(), t.objects.end(), "Belt/Rig/Main/CardPos"), t.objects.end());
   EXPECT_EQ(std::find(t.objects.begin(), t.objects.end(), "CharPos/People"), t.objects.end())
       << "a template's copy can be destroyed by the toy";
-  EXPECT_NE(std::find(t.draggers.begin(), t.draggers.end(), "Belt/Rig/Sides/Left"), t.draggers.end());
+  EXPECT_NE(std::find(t.draggers.begin(), t.draggers.end(), "Belt/Rig/Main/Sides/Left"), t.draggers.end());
   EXPECT_NE(std::find(t.toggles.begin(), t.toggles.end(), "Canvas/SettingsPanel/VideoToggle"), t.toggles.end());
   EXPECT_GE(t.cardIcons.size(), 20u);
   std::set<std::string> methods;

@@ -1,9 +1,13 @@
 """The completion device: a hand-held slab with a card window on top, nine round
-rider buttons in three rows, a wide hero button, and the small F and C keys; each
-button's light is its own picture (laid over the button and faded in), and the
-device takes its own card. All drawn at 100 px per world unit; pivot at the centre."""
+rider buttons in three rows, a wide hero button between the small F and C keys;
+each button's light is its own picture (laid over the button and faded in), and the
+device takes its own card. Also the device's light effects, the completed form's
+background and burst, and the three controls that show, dock and put away the
+device. All drawn at 100 px per world unit; pivot at the centre."""
+import math
+
 import emblems
-from svgkit import INK, circle, dark, light, lin_grad, rad_grad, rect, blur, text, mix
+from svgkit import INK, circle, dark, light, lin_grad, rad_grad, rect, blur, text, mix, path, poly
 
 W, H = 380, 600
 CX, CY = W / 2, H / 2
@@ -13,8 +17,8 @@ ROWS = [(0, 1, 2), (4, 6, 8), (3, 5, 7)]
 COLS_X = (110, 190, 270)
 ROWS_Y = (240, 330, 420)
 R = 34
-HERO = (190, 500, 210, 56)      # centre x, centre y, width, height
-KEYS = {"F": (100, 545), "C": (280, 545)}
+HERO = (190, 505, 160, 58)      # centre x, centre y, width, height
+KEYS = {"F": (66, 505), "C": (314, 505)}
 KEY_R = 24
 WINDOW = (70, 50, 240, 130)      # x, y, w, h of the card window
 TEAL = "#14B8A6"
@@ -69,9 +73,19 @@ def body(chars):
     return defs, b, (W, H)
 
 
+def hit_size(name):
+    """A button's hit area (units): its face with a little margin for a finger."""
+    if name in RIDERS:
+        return [round(2 * (R + 6) / 100, 4)] * 2
+    if name == "vantor":
+        return [round((HERO[2] + 8) / 100, 4), round((HERO[3] + 12) / 100, 4)]
+    return [round(2 * (KEY_R + 8) / 100, 4)] * 2
+
+
 def button_light(name, chars):
     """The lit face of one button at its place on the device, with a soft glow around
-    it; the rest of the picture is clear, so it shares the body's pivot."""
+    it; make-images trims the picture about the button's centre (button_centre), so
+    the light is placed at the button's offset."""
     x, y = button_centre(name)
     if name in RIDERS:
         glow_c = chars[name.capitalize()]["colours"]["primary"]
@@ -108,3 +122,105 @@ def card():
     b += emblems.place("grid9", cw / 2, 104, 96, TEAL, ink=3, second=GOLD)
     b += text(cw / 2, 200, "K", 34, GOLD, stroke=INK, sw=4)
     return defs, b, (cw, ch)
+
+
+# ---------------------------------------------------------------- lights and effects
+
+def rim():
+    """A glow along the device's edge, faded in by the entry, seat and final-attack lights."""
+    defs = blur("rim", 6)
+    b = rect(14, 14, W - 28, H - 28, "none", "#7DF9FF", 14, rx=54, extra='filter="url(#rim)"')
+    b += rect(22, 22, W - 44, H - 44, "none", "#E6FFFB", 4, rx=48)
+    return defs, b, (W, H)
+
+
+def sweep():
+    """A soft band of light run down the device's face by the entry light."""
+    w, h = W - 60, 90
+    defs = lin_grad("sw", [(0, "#7DF9FF", 0), (0.5, "#E6FFFB", 0.85), (1, "#7DF9FF", 0)])
+    return defs, rect(0, 0, w, h, "url(#sw)", "none", 0, rx=20), (w, h)
+
+
+def ring(wide=False):
+    """The ring a pressed button gives off (round buttons, or the wide hero button)."""
+    if wide:
+        w, h = HERO[2] + 30, HERO[3] + 30
+        return "", rect(6, 6, w - 12, h - 12, "none", "#FFFFFF", 6, rx=(h - 12) / 2), (w, h)
+    d = 2 * R + 30
+    return "", circle(d / 2, d / 2, d / 2 - 6, "none", "#FFFFFF", 6), (d, d)
+
+
+def burst(chars):
+    """The completed form's burst: nine rays in the riders' colours round a gold ring."""
+    size = 560
+    c = size / 2
+    defs = rad_grad("bc", [(0, "#FFF6C8", 0.95), (0.35, GOLD, 0.6), (1, GOLD, 0)]) + blur("bb", 4)
+    b = circle(c, c, 150, "url(#bc)", "none", 0)
+    for i, name in enumerate(RIDERS):
+        a = math.radians(-90 + i * 40)
+        col = chars[name.capitalize()]["colours"]["primary"]
+        tip = (c + 270 * math.cos(a), c + 270 * math.sin(a))
+        l = (c + 120 * math.cos(a - 0.16), c + 120 * math.sin(a - 0.16))
+        r = (c + 120 * math.cos(a + 0.16), c + 120 * math.sin(a + 0.16))
+        b += poly([l, tip, r], light(col, 0.25), "none", 0, extra='opacity="0.85" filter="url(#bb)"')
+    b += circle(c, c, 118, "none", GOLD, 12) + circle(c, c, 96, "none", "#FFF6C8", 4)
+    return defs, b, (size, size)
+
+
+def background(chars):
+    """Behind the completed form: nine rider-coloured rays from the hero's chest on dusk."""
+    w, h = 1200, 1500
+    cx, cy = w / 2, h * 0.45
+    defs = rad_grad("kb", [(0, "#FFF1B8", 0.9), (0.25, "#14B8A6", 0.55), (0.7, "#10202A", 0.35), (1, "#0B1218", 0)])
+    # The rays fade out before the picture's edges.
+    defs += rad_grad("kf", [(0, "#FFFFFF", 1), (0.55, "#FFFFFF", 0.7), (1, "#FFFFFF", 0)]) + \
+        f'<mask id="km"><rect x="0" y="0" width="{w}" height="{h}" fill="url(#kf)"/></mask>'
+    b = rect(0, 0, w, h, "url(#kb)", "none", 0) + '<g mask="url(#km)">'
+    for i, name in enumerate(RIDERS):
+        col = chars[name.capitalize()]["colours"]["primary"]
+        for k in (0, 1):
+            a = math.radians(-90 + i * 40 + k * 20)
+            spread = 0.09
+            far = 900
+            pts_ = [(cx, cy), (cx + far * math.cos(a - spread), cy + far * math.sin(a - spread)),
+                    (cx + far * math.cos(a + spread), cy + far * math.sin(a + spread))]
+            b += poly(pts_, col if k == 0 else GOLD, "none", 0, extra=f'opacity="{0.42 if k == 0 else 0.22}"')
+    b += '</g>' + circle(cx, cy, 170, "none", GOLD, 8, extra='opacity="0.8"')
+    return defs, b, (w, h)
+
+
+# ---------------------------------------------------------------- controls
+
+def _plate(w, h, col):
+    defs = lin_grad("pl", [(0, light(col, 0.25)), (1, dark(col, 0.25))])
+    return defs, rect(6, 6, w - 12, h - 12, "url(#pl)", INK, 6, rx=30)
+
+
+def show_icon():
+    """Shows the device: a small device on a teal plate."""
+    w, h = 150, 150
+    defs, b = _plate(w, h, "#1E2735")
+    b += rect(48, 22, 54, 106, "#2A3140", INK, 5, rx=12) + rect(56, 30, 38, 22, "#7DF9FF", "none", 0, rx=5)
+    for r_ in range(3):
+        for c_ in range(3):
+            b += circle(62 + c_ * 13, 66 + r_ * 14, 5, (GOLD, TEAL, "#FF6B6B")[(r_ + c_) % 3], "none", 0)
+    b += rect(60, 110, 30, 9, TEAL, "none", 0, rx=4)
+    return defs, b, (w, h)
+
+
+def dock_icon():
+    """Docks or undocks the device: two arrows between a small and a large frame."""
+    w, h = 150, 150
+    defs, b = _plate(w, h, "#1E2735")
+    b += rect(30, 62, 36, 56, "none", "#8D98A8", 5, rx=8) + rect(80, 28, 44, 70, "none", TEAL, 6, rx=10)
+    b += path("M 62 58 L 86 34 M 86 34 L 70 36 M 86 34 L 84 50", "none", "#FFFFFF", 6)
+    return defs, b, (w, h)
+
+
+def hide_icon():
+    """Puts the device away: the small device with a cross."""
+    w, h = 150, 150
+    defs, b = _plate(w, h, "#3A1E28")
+    b += rect(48, 22, 54, 106, "#2A3140", INK, 5, rx=12)
+    b += path("M 50 50 L 100 100 M 100 50 L 50 100", "none", "#FF6B81", 12)
+    return defs, b, (w, h)

@@ -95,12 +95,21 @@ def jobs():
         z + "wait": fx_wait, z + "init": fx_init,
         z + "flashlogo1": fx_ding(1175, 0.25, -4), z + "flashlogoEnd": fx_ding(587, 1.1, -2),
         z + "enter": fx_enter, z + "insertcard": fx_insertcard, z + "inbelt": fx_inbelt,
-        z + "henshin": voice("Complete!"), z + "henshinsuper": voice("Super complete!"),
-        z + "orvekrider": voice("Orvek rider!"),
     }
+    for path_, (words, deep) in lines().items():
+        out[path_] = voice(words, deep=deep)
+    return out
+
+
+def lines():
+    """The device's spoken lines: sound path -> (words, deep voice). make-prefabs
+    gives the same words to the captions."""
+    z = "Audio/Zentab/"
+    out = {z + "henshin": ("Complete!", True), z + "henshinsuper": ("Super complete!", True),
+           z + "orvekrider": ("Orvek rider!", True)}
     for b in BUTTONS:
         name = b.capitalize()
-        out[z + b] = voice(name + "!", deep=False)
-        out[z + "Final/" + b] = voice("Final attack: " + name + "!")
-        out[z + "Super/" + b] = voice(name + ", super!", deep=False)
+        out[z + b] = (name + "!", False)
+        out[z + "Final/" + b] = ("Final attack: " + name + "!", True)
+        out[z + "Super/" + b] = (name + ", super!", False)
     return out

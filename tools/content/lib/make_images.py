@@ -141,12 +141,23 @@ def device_jobs(chars, layout):
     buttons = {}
     for name in device.RIDERS + ["vantor", "F", "C"]:
         d, b, size = device.button_light(name, chars)
-        jobs.append(Job(f"Image/Zentab/Light/{name}", d, b, size, trim=False))
-        buttons[name] = {"light": f"Image/Zentab/Light/{name}", "offset": device.offset(name)}
+        jobs.append(Job(f"Image/Zentab/Light/{name}", d, b, size, pivot=device.button_centre(name)))
+        buttons[name] = {"light": f"Image/Zentab/Light/{name}", "offset": device.offset(name),
+                         "hit": device.hit_size(name)}
+    for rel, fn, trim in (("Image/Zentab/Rim", device.rim, False), ("Image/Zentab/Sweep", device.sweep, False),
+                          ("Image/Zentab/Ring", lambda: device.ring(False), False),
+                          ("Image/Zentab/RingWide", lambda: device.ring(True), False),
+                          ("Image/Zentab/Burst", lambda: device.burst(chars), True),
+                          ("Image/Zentab/Background", lambda: device.background(chars), False),
+                          ("Image/UI/ShowZentab", device.show_icon, False),
+                          ("Image/UI/DockZentab", device.dock_icon, False),
+                          ("Image/UI/HideZentab", device.hide_icon, False)):
+        d, b, size = fn()
+        jobs.append(Job(rel, d, b, size, trim=trim))
     layout["device"] = {"body": "Image/Zentab/Body", "screen": "Image/Zentab/Screen", "card": "Image/Zentab/Card",
                         "buttons": buttons,
-                        "note": "lights share the body's size and pivot: place them at (0, 0) under the body; "
-                                "offsets give each button's centre (units, y up) for its hit area"}
+                        "note": "each light is trimmed about its button's centre: place it at the button's offset "
+                                "(units, y up, from the body's pivot); hit gives the button's hit area (units)"}
     return jobs
 
 

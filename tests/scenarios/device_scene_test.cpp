@@ -1,0 +1,198 @@
+// The completion device in the real Main scene, driven through the real input
+// path: its controls show, dock and put it away; every button takes a tap at
+// its own face; its card and the device itself stay where they were pushed;
+// and the whole road ends with the hero completed, the device seated beside
+// the belt's body and two summoned riders in their places.
+#include "content_fixture.h"
+#include "device/zentab_button.h"
+#include "platform/ui/slider.h"
+
+namespace vantor {
+
+using namespace vt;
+namespace {
+
+using namespace scene_testing;
+
+const char* const kButtons[12] = {"ambrel", "corvane", "pellix", "sorin",  "ulvane", "wrenna",
+                                  "torrak", "jastro",  "noctra", "vantor", "F",      "C"};
+
+class DeviceScene : public ContentTest {
+ protected:
+  // The Main scene with videos off and the device shown by its own control.
+  void SetUp() override {
+    ASSERT_TRUE(LoadMain()) << Problems();
+    if (Toggle* t = driver->toggle.get()) t->SetIsOn(false);
+    world.Step(0.2);
+    TapUi(Find("Canvas/ShowZentab"));
+    z = Zentab::instance.get();
+    ASSERT_NE(z, nullptr);
+    ASSERT_TRUE(z->gameObject()->activeInHierarchy());
+  }
+
+  // A child of the device by name (its path changes as it docks).
+  GameObject* Button(const std::string& name) const {
+    for (GameObject* c : z->gameObject()->children())
+      if (c->name() == name) return c;
+    ADD_FAILURE() << "no button " << name;
+    return z->gameObject();
+  }
+  // The button's own press animation started since the last call for it.
+  bool Pressed(const std::string& name) {
+    Animator* a = Button(name)->children().front()->GetComponent<Animator>();
+    bool started = a->IsPlaying() && a->currentClip() == "Anim/Zentab/press";
+    a->Stop();
+    return started;
+  }
+  void PushCardIn() {
+    GameObject* card = z->zentabCard.get();
+    ASSERT_NE(card, nullptr);
+    Drag(card, 0, -3.2f);
+    world.Step(1.3);
+  }
+  // The world rectangle a sprite covers (axis-aligned, no rotation).
+  static Rect Bounds(GameObject* o) {
+    Vec2 size = PngSize(o->GetComponent<SpriteRenderer>()->sprite) * 0.01f;
+    Vec3 s = o->transform().lossyScale();
+    Vec3 p = o->transform().position();
+    return {p.x - size.x * s.x / 2, p.y - size.y * s.y / 2, size.x * s.x, size.y * s.y};
+  }
+
+  static bool Inside(const Rect& r, const Rect& outer) {
+    return outer.Contains({r.x, r.y}) && outer.Contains({r.x + r.w, r.y + r.h});
+  }
+
+  Zentab* z = nullptr;
+};
+
+TEST_F(DeviceScene, ItsControlsShowDockAndPutItAway) {
+  EXPECT_EQ(z->zentabState, ZentabState::BeforeInsert);
+  EXPECT_FALSE(Find("Canvas/ShowZentab")->activeSelf());
+  EXPECT_TRUE(Find("Canvas/ZentabControls")->activeSelf());
+  ASSERT_NE(z->zentabCard.get(), nullptr);
+  EXPECT_EQ(z->zentabCard->parent(), z->cardPos.get());
+
+  TapUi(Find("Canvas/ZentabControls/ChangeSize"));
+  world.Step(0.4);
+  EXPECT_EQ(z->gameObject()->parent(), z->zentabPos.get()) << "docked";
+  TapUi(Find("Canvas/ZentabControls/ChangeSize"));
+  world.Step(0.4);
+  EXPECT_NE(z->gameObject()->parent(), z->zentabPos.get()) << "undocked again";
+  EXPECT_LT(z->transform().position().Length(), 1e-3) << "at the origin";
+
+  TapUi(Find("Canvas/ZentabControls/HideZentab"));
+  EXPECT_FALSE(z->gameObject()->activeSelf());
+  EXPECT_FALSE(driver->isShowingZentab);
+  EXPECT_TRUE(Find("Canvas/ShowZentab")->activeSelf());
+  EXPECT_FALSE(Find("Canvas/ZentabControls")->activeSelf());
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(DeviceScene, EveryButtonTakesATapAtItsOwnFaceAndNoOther) {
+  PushCardIn();
+  ASSERT_EQ(z->zentabState, ZentabState::BeforeHenshin);
+  for (const char* b : kButtons) Pressed(b);
+  for (const char* b : kButtons) {
+    SCOPED_TRACE(b);
+    GameObject* o = Button(b);
+    Vec2 size = o->GetComponent<BoxCollider2D>()->size;
+    // The centre, and a point just inside the corner of its hit area.
+    for (Vec3 at : {o->transform().position(), o->transform().TransformPoint({size.x * 0.4f, -size.y * 0.4f, 0})}) {
+      TapAt(Screen(at));
+      for (const char* other : kButtons) EXPECT_EQ(Pressed(other), std::string(other) == b) << other;
+      // Never all nine: the device keeps taking presses in the same state.
+      for (auto& r : z->zentabbuttons) r->havePress = false;
+    }
+    // Its light picture sits on its face.
+    Rect lit = Bounds(o);
+    EXPECT_TRUE(lit.Contains(o->transform().position().xy()));
+    EXPECT_LT(lit.w * lit.h, Bounds(z->gameObject()).w * Bounds(z->gameObject()).h / 4) << "one button's light";
+  }
+  // The body between the buttons presses nothing.
+  TapAt(Screen(z->transform().TransformPoint({0, 1.55f, 0})));
+  for (const char* b : kButtons) EXPECT_FALSE(Pressed(b)) << b;
+}
+
+TEST_F(DeviceScene, TheCardPushedInStaysInAndACardLeftShortComesBack) {
+  GameObject* card = z->zentabCard.get();
+  ASSERT_NE(card, nullptr);
+  Vec3 rest = card->transform().position();
+  Drag(card, 0, -1.0f);
+  world.Step(1.0);
+  EXPECT_LT(Vec3::Distance(card->transform().position(), rest), 0.02f) << "short of the slot: back to its rest";
+  EXPECT_EQ(z->zentabState, ZentabState::BeforeInsert);
+
+  PushCardIn();
+  EXPECT_EQ(Count("Audio/Zentab/enter"), 1);
+  EXPECT_EQ(z->zentabState, ZentabState::BeforeHenshin);
+  EXPECT_NEAR(card->transform().localPosition().y, -2.7f, 0.01f) << "stays in the slot";
+  // Behind the device's face, but for the edge above it.
+  Rect body = Bounds(z->gameObject()), c = Bounds(card);
+  EXPECT_GT(c.y + c.h, body.y + body.h);
+  EXPECT_LT(c.y + c.h - (body.y + body.h), 0.3f);
+  EXPECT_EQ(Problems(), "");
+}
+
+// The road: nine riders, the hero button, the device docks and the hero is
+// completed; pushed left into the belt it seats and the belt's body moves aside;
+// two riders chosen and F summon them into the first two places.
+TEST_F(DeviceScene, TheRoadEndsWithTheDeviceSeatedAndTwoRidersSummoned) {
+  Tap(Find("SetBelt"));
+  world.Step(0.6);
+  PushCardIn();
+  for (int i = 0; i < 9; ++i) {
+    Tap(Button(kButtons[i]));
+    world.Step(0.3);
+  }
+  ASSERT_EQ(z->zentabState, ZentabState::Wait);
+  Tap(Button("vantor"));
+  world.Step(1.7);
+  EXPECT_EQ(z->gameObject()->parent(), z->zentabPos.get()) << "docked at 1.4 s";
+  world.Step(3.3);
+  ASSERT_NE(driver->curChar.get(), nullptr);
+  EXPECT_EQ(driver->curChar->name(), "VantorK");
+  world.Step(5);
+  ASSERT_EQ(z->zentabState, ZentabState::AfterHenshin);
+
+  // Docked on screen, beside the belt.
+  Rect view{-5.4f, -9.6f, 10.8f, 19.2f};
+  Rect docked = Bounds(z->gameObject());
+  EXPECT_TRUE(Inside(docked, view));
+
+  // Taken by its screen, clear of the buttons.
+  DragFrom(z->transform().TransformPoint({0, 1.9f, 0}), -6.0f, 0);
+  world.Step(1.0);
+  ASSERT_TRUE(z->isInbelt);
+  EXPECT_EQ(Count("Audio/Zentab/inbelt"), 1);
+  EXPECT_NEAR(z->transform().localPosition().x, -12.4f, 0.01f) << "stays in its seat";
+  EXPECT_NEAR(Find("Belt/Rig/Main")->transform().localPosition().x, -13.37f, 0.01f);
+  Rect seated = Bounds(z->gameObject());
+  EXPECT_TRUE(Inside(seated, view));
+  // Beside the belt's body, not over its lens.
+  Rect lens = Bounds(Find("Belt/Rig/Main/Center"));
+  EXPECT_GE(seated.x, lens.x + lens.w);
+
+  Tap(Button("corvane"));
+  Tap(Button("ambrel"));
+  Tap(Button("F"));
+  world.Step(10);
+  ASSERT_EQ(z->PosList[0]->children().size(), 1u);
+  EXPECT_EQ(z->PosList[0]->children().front()->name(), "Corvane");
+  ASSERT_EQ(z->PosList[1]->children().size(), 1u);
+  EXPECT_EQ(z->PosList[1]->children().front()->name(), "Ambrel");
+  EXPECT_EQ(z->zentabState, ZentabState::AfterHenshin);
+  EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(DeviceScene, TheDeviceSizeScalesTheDockAboutTheSeat) {
+  GameObject* dock = Find("ZentabDock");
+  Vec3 seat = dock->transform().position();
+  float reach = z->zentabPos->transform().position().x - seat.x;
+  Find("Canvas/SettingsPanel/DeviceSize")->GetComponent<Slider>()->SetValue(1.2f);
+  EXPECT_NEAR(z->zentabPos->transform().lossyScale().x, 0.4f * 1.2f, 1e-4);
+  EXPECT_LT(Vec3::Distance(dock->transform().position(), seat), 1e-4) << "the seat keeps its place";
+  EXPECT_NEAR(z->zentabPos->transform().position().x - seat.x, reach * 1.2f, 1e-3) << "the dock moves out";
+}
+
+}  // namespace
+}  // namespace vantor
