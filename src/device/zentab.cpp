@@ -80,6 +80,7 @@ void Zentab::Awake() { instance = Ref<Zentab>(this); }
 void Zentab::OnEnable() {
   // A new showing: nothing an earlier one left pending may act on this one.
   ++showing_;
+  bodyHeld_ = false;
   StopAllCoroutines();
   CancelInvoke("VideoInBelt");
 

@@ -61,6 +61,10 @@ class Zentab : public Component {
   // ---- controller
   void Awake() override;
   void OnEnable() override;
+  // The device's own body is held (taken to be pushed into the belt).
+  void OnPointerDown(const PointerEventData&) override { bodyHeld_ = true; }
+  void OnPointerUp(const PointerEventData&) override { bodyHeld_ = false; }
+  bool BodyHeld() const { return bodyHeld_; }
   void CloseZentab();
   void ChangeSize();
   void Enter();
@@ -105,6 +109,7 @@ class Zentab : public Component {
   // Counts the showings and closings: a tween callback left by an earlier one
   // finds a newer number and does nothing.
   uint32_t showing_ = 0;
+  bool bodyHeld_ = false;
 
   void DestroyAllChildren(GameObject* parent);
   Routine HenshinOpening();

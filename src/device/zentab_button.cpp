@@ -13,6 +13,11 @@ namespace vantor {
 
 using namespace vt;
 
+void ZentabButton::OnPointerEnter(const PointerEventData&) {
+  Zentab* z = Zentab::instance.get();
+  if (isMouseDown && !(z && z->BodyHeld())) Press();
+}
+
 void ZentabButton::Awake() {
   if (SpriteRenderer* own = GetComponent<SpriteRenderer>()) sr = Ref<SpriteRenderer>(own);
 }

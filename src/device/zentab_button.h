@@ -33,9 +33,9 @@ class ZentabButton : public Component {
   void Awake() override;
   void Update() override;
   void OnPointerDown(const PointerEventData&) override { Press(); }
-  void OnPointerEnter(const PointerEventData&) override {
-    if (isMouseDown) Press();
-  }
+  // A finger slid onto the button presses it, unless that finger is pushing
+  // the device itself (into the belt): the push chooses no rider on its way.
+  void OnPointerEnter(const PointerEventData&) override;
 
   void Press();
   // Light on: lit over `fadeIn` and stays lit.

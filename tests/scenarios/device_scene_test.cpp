@@ -159,10 +159,12 @@ TEST_F(DeviceScene, TheRoadEndsWithTheDeviceSeatedAndTwoRidersSummoned) {
   Rect docked = Bounds(z->gameObject());
   EXPECT_TRUE(Inside(docked, view));
 
-  // Taken by its screen, clear of the buttons.
-  DragFrom(z->transform().TransformPoint({0, 1.9f, 0}), -6.0f, 0);
+  // Taken by its body beside the top row: past the seat the finger runs on over
+  // that row's buttons, and the push chooses none of them.
+  DragFrom(z->transform().TransformPoint({1.6f, 0.45f, 0}), -6.0f, 0);
   world.Step(1.0);
   ASSERT_TRUE(z->isInbelt);
+  EXPECT_TRUE(z->readyList.empty());
   EXPECT_EQ(Count("Audio/Zentab/inbelt"), 1);
   EXPECT_NEAR(z->transform().localPosition().x, -12.4f, 0.01f) << "stays in its seat";
   EXPECT_NEAR(Find("Belt/Rig/Main")->transform().localPosition().x, -13.37f, 0.01f);
@@ -172,8 +174,11 @@ TEST_F(DeviceScene, TheRoadEndsWithTheDeviceSeatedAndTwoRidersSummoned) {
   Rect lens = Bounds(Find("Belt/Rig/Main/Center"));
   EXPECT_GE(seated.x, lens.x + lens.w);
 
-  Tap(Button("corvane"));
-  Tap(Button("ambrel"));
+  // A finger that goes down on a button and slides on presses what it enters.
+  DragFrom(Button("corvane")->transform().position(),
+           Button("ambrel")->transform().position().x - Button("corvane")->transform().position().x, 0);
+  ASSERT_EQ(z->readyList.size(), 2u);
+  EXPECT_EQ(z->readyList[1]->name(), "ambrel");
   Tap(Button("F"));
   world.Step(10);
   ASSERT_EQ(z->PosList[0]->children().size(), 1u);

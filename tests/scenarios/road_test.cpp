@@ -143,3 +143,61 @@ TEST(RoadTest, AttackCardsOnTheRoad) {
 }
 
 }  // namespace
+
+// The completion device's road through the real binary: its pictures, and its
+// states, sounds and creations at the times its timelines give them.
+TEST(RoadTest, TheDevicesRoad) {
+  fs::path shots = fs::path(::testing::TempDir()) / ("vantor_device_" + std::to_string(getpid()));
+  std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/device_road.txt");
+  auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"1-device-with-card", "2-nine-riders-lit", "3-completed-hero-card-wall", "4-device-in-belt",
+                           "5-two-riders-summoned"}) {
+    auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
+    EXPECT_EQ(w, 1080) << name;
+  }
+  fs::remove_all(shots);
+  for (auto& e : run.Of("log")) EXPECT_EQ(e["level"], "info") << e.dump();
+
+  auto state = [](const char* s) {
+    return nlohmann::json{{"ev", "field"}, {"field", "Zentab.zentabState"}, {"value", s}};
+  };
+  auto sound = [](const char* p) { return nlohmann::json{{"ev", "sound"}, {"path", p}}; };
+  const nlohmann::json steps[] = {
+      sound("Audio/Zentab/enter"),                                   // 0
+      state("BeforeHenshin"),                                        // 1
+      state("Wait"),                                                 // 2
+      sound("Audio/Zentab/start"),                                   // 3
+      sound("Audio/Zentab/henshin"),                                 // 4
+      {{"ev", "create"}, {"template", "Prefabs/Zentab/KEffect"}},    // 5
+      {{"ev", "create"}, {"object", "CharPos/VantorK"}},             // 6
+      state("AfterHenshin"),                                         // 7
+      sound("Audio/Zentab/inbelt"),                                  // 8
+      sound("Audio/Zentab/flashlogo1"),                              // 9
+      sound("Audio/Zentab/flashlogoEnd"),                            // 10
+      sound("Audio/Zentab/orvekrider"),                              // 11
+      sound("Audio/Zentab/Final/corvane"),                           // 12
+      sound("Audio/Zentab/Final/ambrel"),                            // 13
+      sound("Audio/Zentab/init"),                                    // 14
+      {{"ev", "create"}, {"object", "RiderPlaces/Place0/Corvane"}},  // 15
+      {{"ev", "create"}, {"object", "RiderPlaces/Place1/Ambrel"}},   // 16
+      state("AfterHenshin"),                                         // 17
+  };
+  int at = 0;
+  std::vector<double> t;
+  for (const auto& s : steps) {
+    at = run.Find(s, at);
+    ASSERT_GE(at, 0) << "missing after the earlier steps: " << s.dump();
+    t.push_back(run.events[at]["t"].get<double>());
+  }
+  const double frame = 1.0 / 60 + 0.002;
+  EXPECT_NEAR(t[1] - t[0], 1.1, frame);  // the entry show
+  EXPECT_NEAR(t[4] - t[3], 2.4, frame);  // the transformation's voice
+  EXPECT_NEAR(t[5] - t[3], 3.4, frame);  // the burst, then the completed hero 1.3 s later
+  EXPECT_NEAR(t[6] - t[5], 1.3, frame);
+  EXPECT_NEAR(t[7] - t[3], 9.7, frame);    // the show's end
+  EXPECT_NEAR(t[9] - t[8], 2.617, frame);  // the logo roll call
+  EXPECT_NEAR(t[10] - t[8], 5.417, frame);
+  EXPECT_NEAR(t[12] - t[11], 1.5, frame);  // the first announcement
+  EXPECT_NEAR(t[17] - t[14], 3.6, frame);  // the closing show
+}

@@ -15,10 +15,11 @@ RIDERS = ["ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", 
 # Three rows (0, 1, 2), (4, 6, 8), (3, 5, 7), so the light shows run down columns and across rows.
 ROWS = [(0, 1, 2), (4, 6, 8), (3, 5, 7)]
 COLS_X = (110, 190, 270)
-ROWS_Y = (240, 330, 420)
+# Row gaps leave the body's pivot, between the top and middle rows, clear to grab.
+ROWS_Y = (255, 345, 435)
 R = 34
-HERO = (190, 505, 160, 58)      # centre x, centre y, width, height
-KEYS = {"F": (66, 505), "C": (314, 505)}
+HERO = (190, 514, 160, 58)      # centre x, centre y, width, height
+KEYS = {"F": (66, 514), "C": (314, 514)}
 KEY_R = 24
 WINDOW = (70, 50, 240, 130)      # x, y, w, h of the card window
 TEAL = "#14B8A6"
