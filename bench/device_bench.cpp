@@ -5,65 +5,27 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <string>
 
 #include "belt/vantor_driver.h"
 #include "device/zentab.h"
 #include "device/zentab_button.h"
 #include "main_scene.h"
-#include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
-#include "platform/input/box_collider_2d.h"
-#include "platform/input/pointer_input.h"
-#include "platform/render/sprite_renderer.h"
-#include "platform/resources/resources.h"
-#include "platform/resources/scene_io.h"
 
 namespace {
-
-const char* const kRiders[9] = {"ambrel", "corvane", "pellix", "sorin", "ulvane",
-                                "wrenna", "torrak",  "jastro", "noctra"};
-const char* const kTemplates[9] = {"Ambrel", "Corvane", "Pellix", "Sorin", "Ulvane",
-                                   "Wrenna", "Torrak",  "Jastro", "Noctra"};
 
 struct Toy {
   vt::World world;
   vantor::Zentab* z = nullptr;
   bool ok = false;
 
-  vantor::ZentabButton* Button(vt::GameObject* parent, const std::string& name, vantor::KbuttonType kind, float x,
-                               float y) {
-    vt::GameObject* o = world.CreateObject(name, parent);
-    o->transform().SetLocalPosition({x, y, 0});
-    auto* sr = o->AddComponent<vt::SpriteRenderer>();
-    sr->sprite = "Image/Zentab/Light/" + name;
-    sr->color.a = 0;
-    o->AddComponent<vt::BoxCollider2D>();
-    auto* b = o->AddComponent<vantor::ZentabButton>();
-    b->kbuttonType = kind;
-    return b;
-  }
-
-  // The Main scene with the belt on, and a device wired in code (the scene's
-  // device object has no buttons yet), shown, completed and seated in the belt.
+  // The Main scene with the belt on and its device shown, completed and seated
+  // in the belt.
   Toy() {
     vantor::VantorDriver* d = vt::bench::LoadMainSceneWithBelt(world);
-    vt::GameObject* dev = d ? d->zentab->gameObject() : nullptr;
-    if (!dev) return;
-    z = d->zentab.get();
-    for (int i = 0; i < 9; ++i) {
-      auto* b = Button(dev, kRiders[i], vantor::KbuttonType::normal, 0, 0);
-      b->Chars = std::string("Prefabs/Character/") + kTemplates[i];
-      z->zentabbuttons.emplace_back(b);
-      vt::GameObject* place = world.CreateObject(std::string("Place") + kTemplates[i]);
-      place->transform().SetLocalPosition({-4.0f + i, 2, 0});
-      z->PosList.emplace_back(place);
-    }
-    z->vantorButton = vt::Ref<vantor::ZentabButton>(Button(dev, "vantor", vantor::KbuttonType::vantor, 0, 0));
-    z->fButton = vt::Ref<vantor::ZentabButton>(Button(dev, "F", vantor::KbuttonType::F, 0, 0));
-    z->cButton = vt::Ref<vantor::ZentabButton>(Button(dev, "C", vantor::KbuttonType::C, 0, 0));
-    z->zentabPos = vt::Ref<vt::GameObject>(world.CreateObject("ZentabPos"));
-    dev->SetActive(true);
+    z = d ? d->zentab.get() : nullptr;
+    if (!z) return;
+    z->gameObject()->SetActive(true);
     world.Frame();
     z->Enter();
     world.Step(1.2);
@@ -72,7 +34,7 @@ struct Toy {
     world.Step(10);
     z->InBelt();
     world.Step(9);
-    ok = z->zentabState == vantor::ZentabState::AfterHenshin;
+    ok = z->zentabState == vantor::ZentabState::AfterHenshin && z->zentabbuttons.size() == 9;
   }
 };
 
