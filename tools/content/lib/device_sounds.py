@@ -111,5 +111,6 @@ def lines():
         name = b.capitalize()
         out[z + b] = (name + "!", False)
         out[z + "Final/" + b] = ("Final attack: " + name + "!", True)
-        out[z + "Super/" + b] = (name + ", super!", False)
+        # Called out every 0.5 s in the super roll call: the name alone, in the deep voice.
+        out[z + "Super/" + b] = (name + "!", True)
     return out
