@@ -5,6 +5,7 @@
 // the belt's body and two summoned riders in their places.
 #include "content_fixture.h"
 #include "device/zentab_button.h"
+#include "input/linked_dragger_3_objects.h"
 #include "platform/ui/slider.h"
 
 namespace vantor {
@@ -64,6 +65,50 @@ class DeviceScene : public ContentTest {
 
   Zentab* z = nullptr;
 };
+
+TEST_F(DeviceScene, EveryPartTheDeviceReadsIsWired) {
+  ASSERT_EQ(z->zentabbuttons.size(), 9u);
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_TRUE(z->zentabbuttons[i]) << i;
+    EXPECT_EQ(z->zentabbuttons[i]->name(), kButtons[i]) << "rider " << i;
+    EXPECT_EQ(z->zentabbuttons[i]->kbuttonType, KbuttonType::normal);
+    EXPECT_TRUE(HasTemplate(z->zentabbuttons[i]->Chars)) << kButtons[i];
+    EXPECT_TRUE(z->zentabbuttons[i]->animator && z->zentabbuttons[i]->animator->HasTrigger("press"));
+  }
+  for (const char* r : {"ambrel", "jastro"}) EXPECT_TRUE(HasTemplate(Button(r)->GetComponent<ZentabButton>()->Chars2));
+  struct Key {
+    const Ref<ZentabButton>& b;
+    const char* name;
+    KbuttonType kind;
+  };
+  for (const Key& k : {Key{z->vantorButton, "vantor", KbuttonType::vantor}, Key{z->fButton, "F", KbuttonType::F},
+                       Key{z->cButton, "C", KbuttonType::C}}) {
+    ASSERT_TRUE(k.b) << k.name;
+    EXPECT_EQ(k.b->name(), k.name);
+    EXPECT_EQ(k.b->kbuttonType, k.kind) << k.name;
+  }
+  EXPECT_TRUE(z->vantorButton->animator1 && z->vantorButton->animator1->HasTrigger("press"));
+  ASSERT_EQ(z->PosList.size(), 9u);
+  for (auto& p : z->PosList) EXPECT_TRUE(p && p->children().empty());
+  EXPECT_TRUE(HasTemplate(z->zentabCardPre));
+  EXPECT_TRUE(HasTemplate(z->Keffect1));
+  for (auto* r : {&z->zentabPos, &z->cardPos, &z->vantorDriverMain, &z->vantorDriverLeft, &z->vantorDriverRight,
+                  &z->vantorDriverCenter})
+    EXPECT_TRUE(*r);
+  EXPECT_TRUE(z->zentabDrag && z->boxCollider2 && z->zentab0);
+  EXPECT_TRUE(z->vantorDriverLeft->GetComponent<LinkedDragger3Objects>());
+  EXPECT_TRUE(z->vantorDriverRight->GetComponent<LinkedDragger3Objects>());
+  struct Trigger {
+    const Ref<Animator>& a;
+    const char* trigger;
+  };
+  for (const Trigger& t : {Trigger{z->EnterLight, "enter"}, Trigger{z->sss, "sss"}, Trigger{z->InitLight, "init"},
+                           Trigger{z->InBeltLightAni, "press"}, Trigger{z->InBeltLightAni1, "press"},
+                           Trigger{z->vkbg, "open"}, Trigger{z->vkbg, "close"}, Trigger{driver->animator, "exit"},
+                           Trigger{driver->animator, "k"}, Trigger{driver->lightAnimator, "flash"}})
+    EXPECT_TRUE(t.a && t.a->HasTrigger(t.trigger)) << t.trigger;
+  EXPECT_EQ(driver->zentab.get(), z);
+}
 
 TEST_F(DeviceScene, ItsControlsShowDockAndPutItAway) {
   EXPECT_EQ(z->zentabState, ZentabState::BeforeInsert);
