@@ -25,10 +25,6 @@ using namespace vt;
 
 namespace {
 
-void Fire(const Ref<Animator>& a, const std::string& trigger) {
-  if (Animator* an = a.get()) an->SetTrigger(trigger);
-}
-
 void FireLights(const std::string& trigger) {
   if (VantorDriver* d = VantorDriver::instance.get()) Fire(d->lightAnimator, trigger);
 }

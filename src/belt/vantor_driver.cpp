@@ -22,16 +22,6 @@ namespace vantor {
 
 using namespace vt;
 
-namespace {
-void Fire(const Ref<Animator>& a, const std::string& trigger) {
-  if (Animator* an = a.get()) an->SetTrigger(trigger);
-}
-void ShowCardCaseIcon(bool on) {
-  if (UIManager* ui = UIManager::instance.get())
-    if (GameObject* icon = ui->tessilIcon.get()) icon->SetActive(on);
-}
-}  // namespace
-
 void VantorDriver::Awake() {
   instance = Ref<VantorDriver>(this);
   World::Get().targetFrameRate = 60;
@@ -70,7 +60,7 @@ void VantorDriver::OpenDriver() {
   CameraShake::Request(0.1f, 0.05f);
   Fire(lightAnimator, "flash");
   vantorDriverSState = VantorDriverSState::Open;
-  ShowCardCaseIcon(true);
+  UIManager::ShowIcon(true);
   if (isShowingZentab) Fire(openEffectAni, "open");
 }
 
@@ -79,7 +69,7 @@ void VantorDriver::CloseDriver() {
   CameraShake::Request(0.1f, 0.05f);
   Fire(animator, "pull");
   vantorDriverSState = VantorDriverSState::Close;
-  if (!isShowingZentab) ShowCardCaseIcon(false);
+  if (!isShowingZentab) UIManager::ShowIcon(false);
   if (VantorCard* card = curCard.get()) {
     SoundManager::Play("Audio/VantorDriver/open");
     if (!card->isInsert) {

@@ -10,6 +10,11 @@ void UIManager::TogglePanel() {
   if (GameObject* p = tessilPanel.get()) p->SetActive(!p->activeSelf());
 }
 
+void UIManager::ShowIcon(bool on) {
+  if (UIManager* ui = instance.get())
+    if (GameObject* icon = ui->tessilIcon.get()) icon->SetActive(on);
+}
+
 void UIManager::Register(TypeBuilder<UIManager>& t) {
   t.Field("tessilPanel", &UIManager::tessilPanel)
       .Field("tessilIcon", &UIManager::tessilIcon)

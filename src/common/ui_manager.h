@@ -15,6 +15,8 @@ class UIManager : public Component {
   void Awake() override { instance = Ref<UIManager>(this); }
   // The card-case icon opens and closes the panel.
   void TogglePanel();
+  // Shows or hides the card-case icon of the live registry, if there is one.
+  static void ShowIcon(bool on);
 
   static void Register(TypeBuilder<UIManager>& t);
 };

@@ -15,12 +15,6 @@ namespace vantor {
 
 using namespace vt;
 
-namespace {
-void Fire(const Ref<Animator>& a, const std::string& trigger) {
-  if (Animator* an = a.get()) an->SetTrigger(trigger);
-}
-}  // namespace
-
 void VantorKAnimate::K1() {
   VantorDriver* d = VantorDriver::instance.get();
   GameObject* c = d ? d->curChar.get() : nullptr;

@@ -24,12 +24,6 @@ namespace vantor {
 
 using namespace vt;
 
-namespace {
-void Fire(const Ref<Animator>& a, const std::string& trigger) {
-  if (Animator* an = a.get()) an->SetTrigger(trigger);
-}
-}  // namespace
-
 // ---------------------------------------------------------------- helpers
 
 std::vector<ZentabButton*> Zentab::Riders(bool withHero) const {

@@ -84,7 +84,7 @@ void ZentabButton::Press() {
   if (st == ZentabState::Henshining || st == ZentabState::BeforeInsert ||
       (st == ZentabState::AfterHenshin && !z->isInbelt))
     return;
-  if (Animator* a = animator.get()) a->SetTrigger("press");
+  Fire(animator, "press");
   const std::string& me = name();
   Ref<ZentabButton> self(this);
   switch (kbuttonType) {
@@ -120,7 +120,7 @@ void ZentabButton::Press() {
       } else if (st == ZentabState::Wait) {
         z->StopAllCoroutines();
         z->StartCoroutine(z->Henshin());
-        if (Animator* a = animator1.get()) a->SetTrigger("press");
+        Fire(animator1, "press");
       }
       break;
     case KbuttonType::F:

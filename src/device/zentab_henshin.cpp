@@ -26,15 +26,8 @@ namespace vantor {
 using namespace vt;
 
 namespace {
-void Fire(const Ref<Animator>& a, const std::string& trigger) {
-  if (Animator* an = a.get()) an->SetTrigger(trigger);
-}
 void Hide(const Ref<GameObject>& o) {
   if (GameObject* g = o.get()) g->SetActive(false);
-}
-void ShowCardCaseIcon() {
-  if (UIManager* ui = UIManager::instance.get())
-    if (GameObject* icon = ui->tessilIcon.get()) icon->SetActive(true);
 }
 bool IsCompleted(const GameObject* c) { return c && (c->name() == "VantorK" || c->name() == "VantorKSuper"); }
 }  // namespace
@@ -129,7 +122,7 @@ void Zentab::InBelt() {
   Fire(InBeltLightAni, "press");
   Fire(InBeltLightAni1, "press");
   OpenBelt();
-  ShowCardCaseIcon();
+  UIManager::ShowIcon(true);
   if (zentabState == ZentabState::BeforeHenshin) {
     StartCoroutine(ReadySuper());
     return;
@@ -151,8 +144,7 @@ void Zentab::InBelt() {
   }
   if (d) Fire(d->animator, "exit");
   CancelInvoke("CloseVKBG");
-  if (isVkbg) Fire(vkbg, "close");
-  isVkbg = false;
+  CloseVKBG();
 }
 
 void Zentab::InBeltAnimate() {
@@ -184,11 +176,10 @@ void Zentab::VideoInBelt() {
     if (AxisConstrainedDragger* drag = zentabDrag.get()) drag->haveDrag = true;
     isInbelt = true;
     OpenBelt();
-    ShowCardCaseIcon();
+    UIManager::ShowIcon(true);
   }
   CancelInvoke("CloseVKBG");
-  if (isVkbg) Fire(vkbg, "close");
-  isVkbg = false;
+  CloseVKBG();
 }
 
 Routine Zentab::ReadySuper() {

@@ -35,8 +35,7 @@ std::vector<ZentabButton*> One(const Ref<ZentabButton>& b) {
   return {};
 }
 void BeltExit() {
-  if (VantorDriver* d = VantorDriver::instance.get())
-    if (Animator* a = d->animator.get()) a->SetTrigger("exit");
+  if (VantorDriver* d = VantorDriver::instance.get()) Fire(d->animator, "exit");
 }
 }  // namespace
 
@@ -129,9 +128,7 @@ Routine Zentab::SuperHenshinAnimate() {
   Flash(Riders(true), 0.25f, 1.2f, 1);
   zentabState = ZentabState::AfterHenshin;
   BeltExit();
-  if (isVkbg)
-    if (Animator* a = vkbg.get()) a->SetTrigger("close");
-  isVkbg = false;
+  CloseVKBG();
 }
 
 Routine Zentab::InitAnimates() {

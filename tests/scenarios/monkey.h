@@ -88,8 +88,7 @@ inline void Walk(const nlohmann::json& o, const std::string& parent, MonkeyTarge
   if (o.contains("template")) return;
   // Some objects rename or remove themselves (the start-up dial becomes "Sorin",
   // a self-removing effect goes): their paths don't last a run either.
-  for (const auto& c : o.value("components", nlohmann::json::array()))
-    if (c.is_object() && (c.value("type", "") == "StartUp" || c.value("type", "") == "DestoryEffect")) return;
+  if (HasComponent(o, "StartUp") || HasComponent(o, "DestoryEffect")) return;
   t.objects.push_back(path);
   bool control = false;
   for (const auto& c : o.value("components", nlohmann::json::array())) {

@@ -25,19 +25,24 @@ std::pair<int, int> PngSize(const fs::path& p) {
   return {int(be(16)), int(be(20))};
 }
 
+// Every named picture of a run is there at the full design size; the folder goes after.
+void ExpectFullSizeShots(const fs::path& shots, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
+    EXPECT_EQ(w, 1080) << name;
+    EXPECT_EQ(h, 1920) << name;
+  }
+  fs::remove_all(shots);
+}
+
 TEST(RoadTest, PicturesAndSoundsOfOneCard) {
   fs::path shots = fs::path(::testing::TempDir()) / ("vantor_road_" + std::to_string(getpid()));
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/road.txt");
   auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;
 
-  for (const char* name :
-       {"1-belt-off", "2-belt-open-card-case", "3-card-half-way", "4-pixel-dissolve", "5-new-character"}) {
-    auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
-    EXPECT_EQ(w, 1080) << name;
-    EXPECT_EQ(h, 1920) << name;
-  }
-  fs::remove_all(shots);
+  ExpectFullSizeShots(
+      shots, {"1-belt-off", "2-belt-open-card-case", "3-card-half-way", "4-pixel-dissolve", "5-new-character"});
 
   // The road in order, each step found after the one before.
   const nlohmann::json steps[] = {
@@ -87,13 +92,8 @@ TEST(RoadTest, AttackCardsOnTheRoad) {
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/attacks.txt");
   auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name :
-       {"1-vantor", "2-after-images", "3-clockup", "4-clockup-hits", "5-clockup-over", "6-two-clones"}) {
-    auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
-    EXPECT_EQ(w, 1080) << name;
-    EXPECT_EQ(h, 1920) << name;
-  }
-  fs::remove_all(shots);
+  ExpectFullSizeShots(shots,
+                      {"1-vantor", "2-after-images", "3-clockup", "4-clockup-hits", "5-clockup-over", "6-two-clones"});
   const double frame = 1.0 / 60 + 0.002;  // a frame, and the trace's rounding to milliseconds
   const int end = int(run.events.size());
   // The swap moment of a card: its skill sound, which follows its AfterHenshin listeners.
@@ -151,12 +151,8 @@ TEST(RoadTest, TheDevicesRoad) {
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/device_road.txt");
   auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name : {"1-device-with-card", "2-nine-riders-lit", "3-completed-hero-card-wall", "4-device-in-belt",
-                           "5-two-riders-summoned"}) {
-    auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
-    EXPECT_EQ(w, 1080) << name;
-  }
-  fs::remove_all(shots);
+  ExpectFullSizeShots(shots, {"1-device-with-card", "2-nine-riders-lit", "3-completed-hero-card-wall",
+                              "4-device-in-belt", "5-two-riders-summoned"});
   for (auto& e : run.Of("log")) EXPECT_EQ(e["level"], "info") << e.dump();
 
   auto state = [](const char* s) {

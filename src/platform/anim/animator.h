@@ -81,4 +81,9 @@ class Animator : public Component {
   std::vector<std::string> warned_;
 };
 
+// Fires `trigger` on the animator behind `a`; nothing when it is unset or gone.
+inline void Fire(const Ref<Animator>& a, const std::string& trigger) {
+  if (Animator* an = a.get()) an->SetTrigger(trigger);
+}
+
 }  // namespace vt
