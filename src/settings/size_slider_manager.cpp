@@ -1,6 +1,8 @@
 // Size sliders stored in a JSON file: load or first-time defaults at start, save at every change.
 #include "settings/size_slider_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/storage/app_data.h"

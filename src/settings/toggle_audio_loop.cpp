@@ -1,6 +1,8 @@
 // The loop switch of the music channel.
 #include "settings/toggle_audio_loop.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
 

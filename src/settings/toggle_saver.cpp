@@ -1,6 +1,8 @@
 // A toggle's stored state: restored at start, saved at every change.
 #include "settings/toggle_saver.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"

@@ -2,6 +2,7 @@
 #include "settings/two_object_scaler.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"

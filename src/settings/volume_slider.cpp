@@ -2,6 +2,7 @@
 #include "settings/volume_slider.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"

@@ -2,6 +2,7 @@
 // construction default, and a value set in the data lands in its own member
 // and in no other (a name bound to the wrong member shows up here).
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <functional>

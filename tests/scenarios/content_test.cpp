@@ -2,6 +2,7 @@
 // in the log, and the wiring the belt, cards, card case and characters rely on
 // is in place; a scripted run of the real binary plays the road of one card.
 #include "content_fixture.h"
+#include "platform/anim/anim_clip.h"
 
 namespace vantor {
 

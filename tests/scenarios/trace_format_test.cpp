@@ -1,5 +1,6 @@
 // Trace line format: field order, time digits and number spelling, checked in-process.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/backend/headless/trace.h"
 #include "platform/core/log.h"

@@ -3,6 +3,7 @@
 #include "settings/size_slider_manager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "settings/settings_fixture.h"
 #include "settings/size_settings.h"

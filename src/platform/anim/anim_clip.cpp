@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/anim/animator_system.h"
+#include "platform/core/registry.h"
 #include "platform/core/world.h"
 
 namespace vt {

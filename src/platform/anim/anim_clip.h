@@ -5,10 +5,12 @@
 
 #include <array>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/core/enum_names.h"
+#include "platform/core/json_fwd.h"
 
 namespace vt {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/anim/anim_clip.h"
 #include "platform/anim/animator_system.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/anim/anim_clip.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 
 namespace vt {
+
+class AnimClip;
+struct AnimEvent;
 
 // One entry of an animator's `triggers` list: {"trigger": "flash", "clip": "Anim/VantorDriver/flash"}.
 struct AnimTriggerBinding {

@@ -1,6 +1,7 @@
 // The Animators phase of the frame and the per-world clip cache.
 #include "platform/anim/animator_system.h"
 
+#include "platform/anim/anim_clip.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"

@@ -7,11 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/anim/anim_clip.h"
 #include "platform/core/ref.h"
 
 namespace vt {
 
+class AnimClip;
 class Animator;
 class World;
 

@@ -1,7 +1,12 @@
 // Codecs: how each field type is read from scene data and written back, records
-// (plain structs) included.
+// (plain structs) included. The header sees JSON values only as declared: the
+// templates below reach into a value through the helpers here, whose bodies
+// (with every codec of a plain type) live in codec.cpp, so registering a type
+// does not parse the whole JSON library.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -14,6 +19,8 @@
 
 namespace vt {
 
+// Read(const json&, T&, LoadContext&) and Write(const T&, json& out, SaveContext&),
+// where Write replaces `out` with the value's data.
 template <class T, class = void>
 struct Codec;
 
@@ -31,7 +38,7 @@ concept ComponentType = std::is_base_of_v<Component, T>;
 
 void ReadObjectRef(const json& j, Ref<GameObject>& out, LoadContext& ctx);
 void ReadComponentRef(const json& j, Ref<Component>& out, const std::type_index& want, LoadContext& ctx);
-json WriteObjectRef(const GameObject* o, SaveContext& ctx);
+void WriteObjectRef(const GameObject* o, json& out, SaveContext& ctx);  // null for no object
 
 // Numbers are range-checked before they are narrowed: a value the field cannot
 // hold is refused, never wrapped or turned into infinity.
@@ -39,60 +46,51 @@ int ReadInt(const json& j);
 float ReadFloat(const json& j);
 double ReadDouble(const json& j);
 
-#define VT_SIMPLE_CODEC(T, read)                                      \
+// What the templates below need of a value.
+bool IsNull(const json& j);
+// An enumeration: an integer as it is, or one of `names` (value i is names[i]).
+int ReadEnum(const json& j, const char* const* names, size_t count);
+void WriteText(const char* text, json& out);
+// Lists: the size (refusing anything else), an element, and appending to `out`
+// once it is made an empty list.
+size_t ListSize(const json& j);
+const json& ListItem(const json& j, size_t i);
+void MakeList(json& out);
+json& AppendItem(json& list);  // a new null element
+// Records: calls `field` for each key in order; `field` returns false for a key
+// it does not know. A DataError from it is prefixed with ".key: ".
+void ReadRecord(const json& j, const std::function<bool(const std::string& key, const json& value)>& field);
+void MakeRecord(json& out);
+json& RecordSlot(json& record, const std::string& key);
+
+// The codecs of plain types, defined in codec.cpp.
+#define VT_PLAIN_CODEC(...)                                           \
   template <>                                                         \
-  struct Codec<T> {                                                   \
-    static void Read(const json& j, T& v, LoadContext&) { v = read; } \
-    static json Write(const T& v, SaveContext&) { return v; }         \
+  struct Codec<__VA_ARGS__> {                                         \
+    static void Read(const json& j, __VA_ARGS__& v, LoadContext&);    \
+    static void Write(const __VA_ARGS__& v, json& out, SaveContext&); \
   };
 
-VT_SIMPLE_CODEC(bool, j.is_boolean() ? j.get<bool>() : throw DataError("expected a boolean, got " + Preview(j)))
-VT_SIMPLE_CODEC(int, ReadInt(j))
-VT_SIMPLE_CODEC(float, ReadFloat(j))
-VT_SIMPLE_CODEC(double, ReadDouble(j))
-VT_SIMPLE_CODEC(std::string,
-                j.is_string() ? j.get<std::string>() : throw DataError("expected a string, got " + Preview(j)))
-#undef VT_SIMPLE_CODEC
-
-template <>
-struct Codec<json> {
-  static void Read(const json& j, json& v, LoadContext&) { v = j; }
-  static json Write(const json& v, SaveContext&) { return v; }
-};
-
-template <>
-struct Codec<Vec2> {
-  static void Read(const json& j, Vec2& v, LoadContext&);
-  static json Write(const Vec2& v, SaveContext&) { return json::array({v.x, v.y}); }
-};
-template <>
-struct Codec<Vec3> {
-  static void Read(const json& j, Vec3& v, LoadContext&);
-  static json Write(const Vec3& v, SaveContext&) { return json::array({v.x, v.y, v.z}); }
-};
-template <>
-struct Codec<Color> {
-  static void Read(const json& j, Color& v, LoadContext&);  // [r,g,b(,a)] or "#RRGGBB(AA)"
-  static json Write(const Color& v, SaveContext&) { return json::array({v.r, v.g, v.b, v.a}); }
-};
+VT_PLAIN_CODEC(bool)
+VT_PLAIN_CODEC(int)
+VT_PLAIN_CODEC(float)
+VT_PLAIN_CODEC(double)
+VT_PLAIN_CODEC(std::string)
+VT_PLAIN_CODEC(json)
+VT_PLAIN_CODEC(Vec2)
+VT_PLAIN_CODEC(Vec3)
+VT_PLAIN_CODEC(Color)  // [r,g,b(,a)] or "#RRGGBB(AA)"
+VT_PLAIN_CODEC(Ref<GameObject>)
+VT_PLAIN_CODEC(EventList)
+#undef VT_PLAIN_CODEC
 
 template <NamedEnum E>
 struct Codec<E> {
   static void Read(const json& j, E& v, LoadContext&) {
-    if (j.is_number_integer()) {
-      v = static_cast<E>(ReadInt(j));
-      return;
-    }
-    if (!j.is_string() || !EnumFromName(j.get<std::string>(), v))
-      throw DataError("unknown value " + Preview(j) + " for an enumeration");
+    auto& n = EnumNames<E>::names;
+    v = static_cast<E>(ReadEnum(j, n.data(), n.size()));
   }
-  static json Write(const E& v, SaveContext&) { return EnumName(v); }
-};
-
-template <>
-struct Codec<Ref<GameObject>> {
-  static void Read(const json& j, Ref<GameObject>& v, LoadContext& c) { ReadObjectRef(j, v, c); }
-  static json Write(const Ref<GameObject>& v, SaveContext& c) { return WriteObjectRef(v.get(), c); }
+  static void Write(const E& v, json& out, SaveContext&) { WriteText(EnumName(v), out); }
 };
 
 template <ComponentType T>
@@ -104,37 +102,29 @@ struct Codec<Ref<T>> {
     ReadComponentRef(j, *tmp, typeid(T), c);
     c.fixups.push_back([slot, tmp] { *slot = tmp->template As<T>(); });
   }
-  static json Write(const Ref<T>& v, SaveContext& c) {
-    if (!v) return nullptr;
-    return WriteObjectRef(v->gameObject(), c);
+  static void Write(const Ref<T>& v, json& out, SaveContext& c) {
+    WriteObjectRef(v ? v->gameObject() : nullptr, out, c);
   }
 };
 
 template <class T>
 struct Codec<std::vector<T>> {
   static void Read(const json& j, std::vector<T>& v, LoadContext& c) {
-    if (!j.is_array()) throw DataError("expected a list, got " + Preview(j));
+    size_t n = ListSize(j);
     v.clear();
-    v.resize(j.size());  // sized first: fix-ups keep element addresses
-    for (size_t i = 0; i < j.size(); ++i) {
+    v.resize(n);  // sized first: fix-ups keep element addresses
+    for (size_t i = 0; i < n; ++i) {
       try {
-        Codec<T>::Read(j[i], v[i], c);
+        Codec<T>::Read(ListItem(j, i), v[i], c);
       } catch (const DataError& e) {
         throw DataError("[" + std::to_string(i) + "]: " + e.what());
       }
     }
   }
-  static json Write(const std::vector<T>& v, SaveContext& c) {
-    json a = json::array();
-    for (auto& e : v) a.push_back(Codec<T>::Write(e, c));
-    return a;
+  static void Write(const std::vector<T>& v, json& out, SaveContext& c) {
+    MakeList(out);
+    for (auto& e : v) Codec<T>::Write(e, AppendItem(out), c);
   }
-};
-
-template <>
-struct Codec<EventList> {
-  static void Read(const json& j, EventList& v, LoadContext& c);
-  static json Write(const EventList& v, SaveContext& c);
 };
 
 template <class T>
@@ -143,12 +133,12 @@ class RecordFields {
   struct F {
     std::string name;
     std::function<void(T&, const json&, LoadContext&)> read;
-    std::function<json(const T&, SaveContext&)> write;
+    std::function<void(const T&, json&, SaveContext&)> write;
   };
   template <class M>
   RecordFields& Field(const std::string& name, M T::*member) {
     fields.push_back({name, [member](T& t, const json& j, LoadContext& c) { Codec<M>::Read(j, t.*member, c); },
-                      [member](const T& t, SaveContext& c) { return Codec<M>::Write(t.*member, c); }});
+                      [member](const T& t, json& out, SaveContext& c) { Codec<M>::Write(t.*member, out, c); }});
     return *this;
   }
   std::vector<F> fields;
@@ -165,25 +155,19 @@ struct Codec<T> {
     return f;
   }
   static void Read(const json& j, T& v, LoadContext& c) {
-    if (!j.is_object()) throw DataError("expected a record, got " + Preview(j));
-    for (auto it = j.begin(); it != j.end(); ++it) {
+    ReadRecord(j, [&](const std::string& key, const json& value) {
       bool found = false;
       for (auto& f : Info().fields)
-        if (f.name == it.key()) {
-          try {
-            f.read(v, it.value(), c);
-          } catch (const DataError& e) {
-            throw DataError("." + it.key() + ": " + e.what());
-          }
+        if (f.name == key) {
+          f.read(v, value, c);
           found = true;
         }
-      if (!found) throw DataError("unknown record field '" + it.key() + "'");
-    }
+      return found;
+    });
   }
-  static json Write(const T& v, SaveContext& c) {
-    json o = json::object();
-    for (auto& f : Info().fields) o[f.name] = f.write(v, c);
-    return o;
+  static void Write(const T& v, json& out, SaveContext& c) {
+    MakeRecord(out);
+    for (auto& f : Info().fields) f.write(v, RecordSlot(out, f.name), c);
   }
 };
 

@@ -1,6 +1,8 @@
 // Component helpers that forward to the world.
 #include "platform/core/component.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/world.h"

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct EventListener {
   Ref<GameObject> target;
   std::string component;
   std::string method;
-  json arg;  // null: none (or the caller's dynamic argument)
+  std::shared_ptr<const json> arg;  // none: the caller's dynamic argument, if any
 };
 
 class EventList {
@@ -27,7 +28,8 @@ class EventList {
   // A listener that leads back into the same list (a button whose click presses
   // itself) is not run again: the inner invocation is skipped, and the first
   // such skip of each list is logged.
-  void Invoke(const json& dynamicArg = nullptr) const;
+  void Invoke() const;  // with a null dynamic argument
+  void Invoke(const json& dynamicArg) const;
   // Returns an id for RemoveListener (ids start at 1).
   int AddListener(std::function<void(const json&)> f) {
     codeListeners.push_back(std::move(f));

@@ -1,5 +1,6 @@
-// The engine's name for a JSON value, without the whole JSON library: for
-// headers that only pass values along (the full one is load_context.h).
+// The engine's name for a JSON value, without the whole JSON library: enough
+// to pass values along by reference. Only the .cpp files that look into or
+// build a value include <nlohmann/json.hpp>.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

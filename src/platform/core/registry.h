@@ -16,7 +16,7 @@ namespace vt {
 struct FieldInfo {
   std::string name;
   std::function<void(Component&, const json&, LoadContext&)> read;
-  std::function<json(const Component&, SaveContext&)> write;
+  std::function<void(const Component&, json& out, SaveContext&)> write;  // replaces `out`
 };
 
 struct MethodInfo {
@@ -51,7 +51,8 @@ class Registry {
   // Calls a registered method by name; false (and one error line) when unknown,
   // and when the same method of the same component is already running through
   // a call by name further up (a chain of data that leads back into itself).
-  static bool Call(Component& c, const std::string& method, const json& arg = nullptr);
+  static bool Call(Component& c, const std::string& method);  // with a null argument
+  static bool Call(Component& c, const std::string& method, const json& arg);
 };
 
 template <class T>
@@ -71,8 +72,8 @@ class TypeBuilder {
                             [member](Component& c, const json& j, LoadContext& ctx) {
                               Codec<M>::Read(j, static_cast<T&>(c).*member, ctx);
                             },
-                            [member](const Component& c, SaveContext& ctx) {
-                              return Codec<M>::Write(static_cast<const T&>(c).*member, ctx);
+                            [member](const Component& c, json& out, SaveContext& ctx) {
+                              Codec<M>::Write(static_cast<const T&>(c).*member, out, ctx);
                             }});
     return *this;
   }
@@ -103,7 +104,7 @@ class TypeBuilder {
     MethodInfo m{name, true, std::is_same_v<R, Routine>, nullptr};
     m.call = [fn, name](Component& c, const json& j) {
       Arg a{};
-      if (!j.is_null()) {
+      if (!IsNull(j)) {
         LoadContext ctx;
         Codec<Arg>::Read(j, a, ctx);
       }

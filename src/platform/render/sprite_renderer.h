@@ -50,29 +50,6 @@ VT_ENUM_NAMES(vt::render::MaskInteraction, "None", "VisibleInsideMask", "Visible
 // Data form of a sprite's material: {"pixelateFade": 0, "saturation": 1, ...}.
 template <>
 struct vt::Codec<vt::render::MaterialParams> {
-  static void Read(const json& j, render::MaterialParams& m, LoadContext& c) {
-    if (!j.is_object()) throw DataError("expected a material record, got " + Preview(j));
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& k = it.key();
-      if (k == "pixelateFade")
-        Codec<float>::Read(*it, m.pixelateFade, c);
-      else if (k == "saturation")
-        Codec<float>::Read(*it, m.saturation, c);
-      else if (k == "metalFade")
-        Codec<float>::Read(*it, m.metalFade, c);
-      else if (k == "baseColor")
-        Codec<Color>::Read(*it, m.baseColor, c);
-      else if (k == "texOffset")
-        Codec<Vec2>::Read(*it, m.texOffset, c);
-      else
-        throw DataError("unknown material parameter '" + k + "'");
-    }
-  }
-  static json Write(const render::MaterialParams& m, SaveContext& c) {
-    return json{{"pixelateFade", m.pixelateFade},
-                {"saturation", m.saturation},
-                {"metalFade", m.metalFade},
-                {"baseColor", Codec<Color>::Write(m.baseColor, c)},
-                {"texOffset", Codec<Vec2>::Write(m.texOffset, c)}};
-  }
+  static void Read(const json& j, render::MaterialParams& m, LoadContext& c);
+  static void Write(const render::MaterialParams& m, json& out, SaveContext& c);
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -338,17 +339,17 @@ json SceneIO::Save(const GameObject* o, const GameObject* root) {
   json j{{"name", o->name()}};
   if (!o->activeSelf()) j["active"] = false;
   const Transform& t = o->transform();
-  if (!(t.localPosition() == Vec3{})) j["position"] = Codec<Vec3>::Write(t.localPosition(), ctx);
+  if (!(t.localPosition() == Vec3{})) Codec<Vec3>::Write(t.localPosition(), j["position"], ctx);
   Vec3 e = t.localEulerAngles();
-  if (!(e == Vec3{})) j["rotation"] = Codec<Vec3>::Write(e, ctx);
-  if (!(t.localScale() == Vec3::One())) j["scale"] = Codec<Vec3>::Write(t.localScale(), ctx);
+  if (!(e == Vec3{})) Codec<Vec3>::Write(e, j["rotation"], ctx);
+  if (!(t.localScale() == Vec3::One())) Codec<Vec3>::Write(t.localScale(), j["scale"], ctx);
   json comps = json::array();
   for (auto& c : o->components()) {
     if (c->destroyed() || !c->type()) continue;
     json cj{{"type", c->type()->name}};
     if (!c->enabled()) cj["enabled"] = false;
     for (const TypeInfo* ti = c->type(); ti; ti = ti->base())
-      for (auto& f : ti->fields) cj[f.name] = f.write(*c, ctx);
+      for (auto& f : ti->fields) f.write(*c, cj[f.name], ctx);
     comps.push_back(cj);
   }
   if (!comps.empty()) j["components"] = comps;

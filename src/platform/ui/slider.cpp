@@ -2,6 +2,7 @@
 #include "platform/ui/slider.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/ui/rect_transform.h"

@@ -1,6 +1,8 @@
 // On/off switches.
 #include "platform/ui/toggle.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ui/graphic.h"
 
 namespace vt {

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
+#include "platform/anim/anim_clip.h"
 #include "platform/anim/animator_system.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"

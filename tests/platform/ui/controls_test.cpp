@@ -1,6 +1,7 @@
 // Slider, toggle and button rules, driven both by calls and by pointer
 // gestures through the input path; listeners bound by name as scene data binds them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <vector>

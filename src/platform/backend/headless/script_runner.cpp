@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "platform/backend/headless/trace.h"
 #include "platform/core/log.h"
@@ -639,7 +640,9 @@ bool ScriptRunner::AddWatch(GameObject* o, const std::string& target, std::strin
     return false;
   }
   SaveContext ctx;
-  watches_.push_back({Ref<Component>(c), f, target, f->write(*c, ctx)});
+  json now;
+  f->write(*c, now, ctx);
+  watches_.push_back({Ref<Component>(c), f, target, now});
   return true;
 }
 
@@ -650,7 +653,8 @@ void ScriptRunner::CheckWatches() {
   for (Watch& w : watches_) {
     Component* c = w.component.get();
     if (!c) continue;
-    json v = w.field->write(*c, ctx);
+    json v;
+    w.field->write(*c, v, ctx);
     if (v == w.last) continue;
     w.last = v;
     Trace::Emit("field", {{"object", c->gameObject()->Path()}, {"field", w.name}, {"value", v}});

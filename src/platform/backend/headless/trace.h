@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/registry.h"
+#include "platform/core/json_fwd.h"
 
 namespace vt {
 
@@ -25,7 +25,7 @@ class Trace {
 
   // Writes {"t", "frame", "ev", ...fields} to the current world's trace, if
   // it has one. `t` is the world's time with 3 decimals.
-  static void Emit(const std::string& ev, json fields = json::object());
+  static void Emit(const std::string& ev, json fields);
   static bool Active() { return Current() != nullptr; }
 
   // Fills the world's observer (objects, sounds, triggers, log lines) with
