@@ -48,7 +48,7 @@ std::string Preview(const json& j) {
   return j.dump();
 }
 
-// ---------------------------------------------------------------- codecs
+// ---------------------------------------------------------------- numbers
 
 double ReadDouble(const json& j) {
   if (!j.is_number()) throw DataError("expected a number, got " + Preview(j));
@@ -69,6 +69,36 @@ int ReadInt(const json& j) {
                              : j.get<int64_t>() < INT_MIN || j.get<int64_t>() > INT_MAX)
     throw DataError("integer out of range: " + Preview(j));
   return static_cast<int>(j.get<int64_t>());
+}
+
+// ---------------------------------------------------------------- codecs
+
+void Codec<bool>::Read(const json& j, bool& v, LoadContext&) {
+  if (!j.is_boolean()) throw DataError("expected a boolean, got " + Preview(j));
+  v = j.get<bool>();
+}
+void Codec<int>::Read(const json& j, int& v, LoadContext&) { v = ReadInt(j); }
+void Codec<float>::Read(const json& j, float& v, LoadContext&) { v = ReadFloat(j); }
+void Codec<double>::Read(const json& j, double& v, LoadContext&) { v = ReadDouble(j); }
+void Codec<std::string>::Read(const json& j, std::string& v, LoadContext&) {
+  if (!j.is_string()) throw DataError("expected a string, got " + Preview(j));
+  v = j.get<std::string>();
+}
+void Codec<json>::Read(const json& j, json& v, LoadContext&) { v = j; }
+
+void Codec<bool>::Write(const bool& v, json& out, SaveContext&) { out = v; }
+void Codec<int>::Write(const int& v, json& out, SaveContext&) { out = v; }
+void Codec<float>::Write(const float& v, json& out, SaveContext&) { out = v; }
+void Codec<double>::Write(const double& v, json& out, SaveContext&) { out = v; }
+void Codec<std::string>::Write(const std::string& v, json& out, SaveContext&) { out = v; }
+void Codec<json>::Write(const json& v, json& out, SaveContext&) { out = v; }
+void Codec<Vec2>::Write(const Vec2& v, json& out, SaveContext&) { out = json::array({v.x, v.y}); }
+void Codec<Vec3>::Write(const Vec3& v, json& out, SaveContext&) { out = json::array({v.x, v.y, v.z}); }
+void Codec<Color>::Write(const Color& v, json& out, SaveContext&) { out = json::array({v.r, v.g, v.b, v.a}); }
+
+void Codec<Ref<GameObject>>::Read(const json& j, Ref<GameObject>& v, LoadContext& c) { ReadObjectRef(j, v, c); }
+void Codec<Ref<GameObject>>::Write(const Ref<GameObject>& v, json& out, SaveContext& c) {
+  WriteObjectRef(v.get(), out, c);
 }
 
 static float Num(const json& j) { return ReadFloat(j); }
@@ -192,36 +222,6 @@ void Codec<EventList>::Write(const EventList& v, json& out, SaveContext& c) {
     if (l.arg) o["arg"] = *l.arg;
     out.push_back(o);
   }
-}
-
-// ---------------------------------------------------------------- plain codecs
-
-void Codec<bool>::Read(const json& j, bool& v, LoadContext&) {
-  if (!j.is_boolean()) throw DataError("expected a boolean, got " + Preview(j));
-  v = j.get<bool>();
-}
-void Codec<int>::Read(const json& j, int& v, LoadContext&) { v = ReadInt(j); }
-void Codec<float>::Read(const json& j, float& v, LoadContext&) { v = ReadFloat(j); }
-void Codec<double>::Read(const json& j, double& v, LoadContext&) { v = ReadDouble(j); }
-void Codec<std::string>::Read(const json& j, std::string& v, LoadContext&) {
-  if (!j.is_string()) throw DataError("expected a string, got " + Preview(j));
-  v = j.get<std::string>();
-}
-void Codec<json>::Read(const json& j, json& v, LoadContext&) { v = j; }
-
-void Codec<bool>::Write(const bool& v, json& out, SaveContext&) { out = v; }
-void Codec<int>::Write(const int& v, json& out, SaveContext&) { out = v; }
-void Codec<float>::Write(const float& v, json& out, SaveContext&) { out = v; }
-void Codec<double>::Write(const double& v, json& out, SaveContext&) { out = v; }
-void Codec<std::string>::Write(const std::string& v, json& out, SaveContext&) { out = v; }
-void Codec<json>::Write(const json& v, json& out, SaveContext&) { out = v; }
-void Codec<Vec2>::Write(const Vec2& v, json& out, SaveContext&) { out = json::array({v.x, v.y}); }
-void Codec<Vec3>::Write(const Vec3& v, json& out, SaveContext&) { out = json::array({v.x, v.y, v.z}); }
-void Codec<Color>::Write(const Color& v, json& out, SaveContext&) { out = json::array({v.r, v.g, v.b, v.a}); }
-
-void Codec<Ref<GameObject>>::Read(const json& j, Ref<GameObject>& v, LoadContext& c) { ReadObjectRef(j, v, c); }
-void Codec<Ref<GameObject>>::Write(const Ref<GameObject>& v, json& out, SaveContext& c) {
-  WriteObjectRef(v.get(), out, c);
 }
 
 // ---------------------------------------------------------------- for the codec templates

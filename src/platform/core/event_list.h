@@ -17,7 +17,10 @@ struct EventListener {
   Ref<GameObject> target;
   std::string component;
   std::string method;
-  std::shared_ptr<const json> arg;  // none: the caller's dynamic argument, if any
+  // Set only when the data gives one that is not null; without it the caller's
+  // dynamic argument is passed. Held by pointer so that this header needs no
+  // more than the declared JSON type.
+  std::shared_ptr<const json> arg;
 };
 
 class EventList {
