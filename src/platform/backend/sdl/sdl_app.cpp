@@ -18,10 +18,10 @@
 #include "platform/core/world.h"
 #include "platform/input/key_input.h"
 #include "platform/input/pointer_input.h"
-#include "platform/render/frame_collector.h"
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "platform/scene_draw/frame_collector.h"
 #include "platform/storage/app_data.h"
 #include "platform/time/random.h"
 
