@@ -84,8 +84,7 @@ void StartUp::Dissolve() {
     SpriteRenderer* v = view.get();
     if (!v) return;
     v->sprite = kPicture;
-    if (StartUp* s = self.get())
-      if (Animator* a = s->GetComponent<Animator>()) a->SetTrigger("back");
+    if (StartUp* s = self.get()) Fire(s->GetComponent<Animator>(), "back");
     DOTween::To(v, &v->material.pixelateFade, 0, kDissolveHalf);
   });
 }
