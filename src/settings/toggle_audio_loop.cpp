@@ -1,6 +1,7 @@
 // The loop switch of the music channel.
 #include "settings/toggle_audio_loop.h"
 
+#include "common/listen.h"
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
 
@@ -19,12 +20,7 @@ void ToggleAudioLoop::Start() {
   } else if (t && a) {
     t->SetIsOn(a->loop);
   }
-  if (t) {
-    Ref<ToggleAudioLoop> self(this);
-    listener_ = t->onValueChanged.AddListener([self](const json& v) {
-      if (ToggleAudioLoop* l = self.get(); l && v.is_boolean()) l->OnToggleChanged(v.get<bool>());
-    });
-  }
+  if (t) listener_ = ListenWhileAlive(t->onValueChanged, this, &ToggleAudioLoop::OnToggleChanged);
 }
 
 void ToggleAudioLoop::OnDestroy() {
