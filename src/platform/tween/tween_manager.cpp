@@ -361,26 +361,25 @@ void TweenManager::Drive(uint32_t i, DriveOp op, float e) {
       }
       break;
     case TweenKind::Move:
-    case TweenKind::LocalMove: {
-      Transform& t = AsObject(h.target)->transform();
-      if (read) {
-        Put(h.from, local ? t.localPosition() : t.position());
-      } else if (local) {
-        t.SetLocalPosition(vec());
-      } else {
-        t.SetPosition(vec());
-      }
-      break;
-    }
+    case TweenKind::LocalMove:
     case TweenKind::MoveAxis:
     case TweenKind::LocalMoveAxis: {
       Transform& t = AsObject(h.target)->transform();
+      const bool whole = h.kind == TweenKind::Move || h.kind == TweenKind::LocalMove;
       Vec3 p = local ? t.localPosition() : t.position();
       if (read) {
-        h.from[0] = AxisOf(p, axis);
+        if (whole) {
+          Put(h.from, p);
+        } else {
+          h.from[0] = AxisOf(p, axis);
+        }
         break;
       }
-      AxisOf(p, axis) = scalar();
+      if (whole) {
+        p = vec();
+      } else {
+        AxisOf(p, axis) = scalar();
+      }
       if (local) {
         t.SetLocalPosition(p);
       } else {
