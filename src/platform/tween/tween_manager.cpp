@@ -343,8 +343,9 @@ void TweenManager::Drive(uint32_t i, DriveOp op, float e) {
   const auto vec = [&] { return op == DriveOp::End ? V3(h.to) : Vec3::Lerp(V3(h.from), V3(h.to), e); };
   const auto quat = [&] { return op == DriveOp::End ? Q4(h.to) : Quat::Slerp(Q4(h.from), Q4(h.to), e); };
   switch (h.kind) {
-    case TweenKind::Float: {
-      float& f = *static_cast<float*>(h.target);
+    case TweenKind::Float:
+    case TweenKind::Fade: {
+      float& f = h.kind == TweenKind::Float ? *static_cast<float*>(h.target) : AsSprite(h.target)->color.a;
       if (read) {
         h.from[0] = f;
       } else {
@@ -405,15 +406,6 @@ void TweenManager::Drive(uint32_t i, DriveOp op, float e) {
         Put(h.from, t.localScale());
       } else {
         t.SetLocalScale(vec());
-      }
-      break;
-    }
-    case TweenKind::Fade: {
-      float& a = AsSprite(h.target)->color.a;
-      if (read) {
-        h.from[0] = a;
-      } else {
-        a = scalar();
       }
       break;
     }
