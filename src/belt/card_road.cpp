@@ -11,7 +11,6 @@
 #include "platform/core/component_log.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
-#include "platform/resources/scene_io.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/image.h"
 #include "platform/ui/styled_text.h"
