@@ -29,7 +29,7 @@ void VantorDriver::Awake() {
 }
 
 VantorEffect* VantorDriver::OverlayFor(const VantorCard& card) const {
-  return IsYellow(card.cardType) ? vantorEffectYellpw.get() : vantorEffectRed.get();
+  return IsYellow(card.cardType) ? vantorEffectYellow.get() : vantorEffectRed.get();
 }
 
 bool VantorDriver::VideoOn() const {
@@ -101,7 +101,7 @@ void VantorDriver::InitDefaultChar() {
   if (!cur || !CharPos) return;
   const std::string& name = cur->name();
   if (name == "Vantor" || name == "VantorVe") {
-    if (Animator* a = cur->GetComponent<Animator>()) a->SetTrigger("back");
+    Fire(cur->GetComponent<Animator>(), "back");
     return;
   }
   std::string path =
@@ -152,7 +152,7 @@ void VantorDriver::Register(TypeBuilder<VantorDriver>& t) {
       .Field("CardPos", &VantorDriver::CardPos)
       .Field("curCard", &VantorDriver::curCard)
       .Field("vantorEffectRed", &VantorDriver::vantorEffectRed)
-      .Field("vantorEffectYellpw", &VantorDriver::vantorEffectYellpw)
+      .Field("vantorEffectYellpw", &VantorDriver::vantorEffectYellow)
       .Field("toggle", &VantorDriver::toggle)
       .Field("curChar", &VantorDriver::curChar)
       .Field("CharPos", &VantorDriver::CharPos)

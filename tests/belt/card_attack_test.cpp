@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "belt/after_images.h"
 #include "belt/card_fixture.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/post_volume.h"
@@ -417,7 +418,7 @@ TEST_F(CardAttackTest, AWaveMakesItsCopiesAtOnceAndSendsThemOffInTurn) {
     GameObject* ch = curChar();
     const float x0 = ch->transform().position().x;
     double t0 = world.time();
-    VantorCard::SpawnSide(Ref<GameObject>(ch), kClock, c.count, c.first, c.extra, c.interval, c.moveTime, c.dir);
+    SpawnSide(Ref<GameObject>(ch), kClock, c.count, c.first, c.extra, c.interval, c.moveTime, c.dir);
     EXPECT_EQ(ChildrenNamed(ch, "Clock"), c.count);
     world.Frame();
     // The last copy has not set off yet after one frame (where there are several).
@@ -442,10 +443,10 @@ TEST_F(CardAttackTest, AWaveMakesItsCopiesAtOnceAndSendsThemOffInTurn) {
 TEST_F(CardAttackTest, AWaveForAGoneCharacterOrAMissingTemplateMakesNothing) {
   Build("Vantor");
   GameObject* ch = curChar();
-  VantorCard::SpawnSide(Ref<GameObject>(), kClock, 8, 2, 2, 0.02f, 0.15f, 1);
+  SpawnSide(Ref<GameObject>(), kClock, 8, 2, 2, 0.02f, 0.15f, 1);
   EXPECT_TRUE(made.empty());
   log.Clear();
-  VantorCard::SpawnSide(Ref<GameObject>(ch), "Prefabs/Character/NoSuch", 8, 2, 2, 0.02f, 0.15f, 1);
+  SpawnSide(Ref<GameObject>(ch), "Prefabs/Character/NoSuch", 8, 2, 2, 0.02f, 0.15f, 1);
   EXPECT_TRUE(made.empty());
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.Contains("Prefabs/Character/NoSuch"));

@@ -190,7 +190,7 @@ class CardFixture : public ToyFixture {
 
   VantorDriver* belt() const { return VantorDriver::instance.get(); }
   VantorEffect* red() const { return belt()->vantorEffectRed.get(); }
-  VantorEffect* yellow() const { return belt()->vantorEffectYellpw.get(); }
+  VantorEffect* yellow() const { return belt()->vantorEffectYellow.get(); }
   GameObject* curChar() const { return belt()->curChar.get(); }
 
   // A card made as the chooser makes it, then one frame so it starts.

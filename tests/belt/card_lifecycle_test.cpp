@@ -252,7 +252,7 @@ TEST_F(CardLifecycleTest, ConditionsMatchTheCharacterOnScreen) {
     EXPECT_EQ(card->audioName, audio);
     EXPECT_EQ(card->charName, chr);
     EXPECT_EQ(card->videoName, name);
-    EXPECT_EQ(card->wiilChangeForm, c.change);
+    EXPECT_EQ(card->willChangeForm, c.change);
     EXPECT_EQ(card->HaveVideo, c.video);
     EXPECT_EQ(card->willPlaySkillSound, c.skill);
     EXPECT_STREQ(EnumName(card->soundType), c.soundType);

@@ -262,7 +262,7 @@ TEST_F(VideoManagerTest, WithoutAPlayerNothingIsHeldAndNoClipCountsAsReady) {
   GameObject* bare = world.CreateObject("BareVideo");
   auto* lone = bare->AddComponent<VideoManager>();
   EXPECT_TRUE(log.Contains("no video player"));
-  lone->SkioImage = Ref<GameObject>(world.Find("VideoUi/Skip"));
+  lone->skipImage = Ref<GameObject>(world.Find("VideoUi/Skip"));
   lone->PreloadVideo("Six", false);
   EXPECT_NE(lone->preloadedVideoClip, nullptr);
   EXPECT_FALSE(lone->HasPreloadedClip());  // a card keeps its own voice lines
