@@ -6,7 +6,7 @@
 #include "belt/vantor_card.h"
 #include "belt/vantor_effect.h"
 #include "common/ui_manager.h"
-#include "device/zentab.h"
+#include "device/zentab_seat.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -37,10 +37,7 @@ bool VantorDriver::VideoOn() const {
   return t && t->isOn;
 }
 
-bool VantorDriver::DeviceInBelt() const {
-  Zentab* z = zentab.get();
-  return z && z->isInbelt;
-}
+bool VantorDriver::DeviceInBelt() const { return IsInBelt(zentab); }
 
 bool VantorDriver::isYellow() const {
   VantorCard* c = curCard.get();
