@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "scenarios/run_vantor.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -41,6 +41,13 @@ int Shell(const std::string& cmd, std::string* out = nullptr) {
   int st = pclose(p);
   if (out) *out = text;
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The state letter of a process ('R', 'S', 'Z'...), or 0 when there is none.
+char ProcessState(pid_t pid) {
+  const std::string stat = vt::testing::ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
 }
 
 bool Have(const char* tool) { return Shell(std::string("command -v ") + tool + " >/dev/null") == 0; }
@@ -169,18 +176,24 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   const std::string disp = xvfb.Start(xvfbError);
   ASSERT_FALSE(disp.empty()) << xvfbError;
   const fs::path log = fs::temp_directory_path() / ("vantor-window-" + std::to_string(getpid()) + ".log");
-  // About ten seconds of frames at most; the test ends it once the click is seen.
+  // A minute of frames at most; the test ends it once the click is seen.
   Shell(std::string(kNoDriverLeaks) + "DISPLAY=" + disp + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
-        "' --scene Test --frames 600 >" + log.string() + " 2>&1 & echo $! > " + log.string() + ".pid");
+        "' --scene Test --frames 3600 >" + log.string() + " 2>&1 & echo $! > " + log.string() + ".pid");
+  const pid_t toy = std::atoi(vt::testing::ReadAll(log.string() + ".pid").c_str());
+  auto logHas = [&](const char* line) { return vt::testing::ReadAll(log).find(line) != std::string::npos; };
   std::string wid;
-  for (int i = 0; i < 50 && wid.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Shell("DISPLAY=" + disp + " xdotool search --name '^Vantor$' | head -1", &wid);
-    while (!wid.empty() && (wid.back() == '\n' || wid.back() == ' ')) wid.pop_back();
-  }
+  using vt::testing::WaitFor;
+  WaitFor(
+      [&] {
+        Shell("DISPLAY=" + disp + " xdotool search --name '^Vantor$' | head -1", &wid);
+        while (!wid.empty() && (wid.back() == '\n' || wid.back() == ' ')) wid.pop_back();
+        return !wid.empty();
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(50));
   std::string geometry;
   bool clicked = false;
-  if (!wid.empty()) {
+  // The scene is up and taking input once its first frame is on screen.
+  if (!wid.empty() && WaitFor([&] { return logHas("first frame presented"); }, std::chrono::seconds(30))) {
     Shell("DISPLAY=" + disp + " xdotool getwindowgeometry --shell " + wid, &geometry);
     int w = 0, h = 0;
     if (auto p = geometry.find("WIDTH="); p != std::string::npos) w = std::atoi(geometry.c_str() + p + 6);
@@ -189,17 +202,16 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
     double s = std::min(w / 1080.0, h / 1920.0);
     double ox = (w - 1080 * s) / 2, oy = (h - 1920 * s) / 2;
     int x = int(ox + (540 - 200) * s), y = int(oy + (960 - 300) * s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     clicked = Shell("DISPLAY=" + disp + " xdotool mousemove --window " + wid + " " + std::to_string(x) + " " +
                     std::to_string(y) + " click 1") == 0;
   }
-  std::string out;
-  for (int i = 0; i < 30; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    out = vt::testing::ReadAll(log);
-    if (out.find("TestProbe Button OnPointerDown") != std::string::npos) break;
+  if (clicked) WaitFor([&] { return logHas("TestProbe Button OnPointerDown"); }, std::chrono::seconds(30));
+  if (toy > 0) {
+    kill(toy, SIGTERM);
+    // Gone once it has exited (and been reaped by whoever adopted it).
+    WaitFor([&] { return kill(toy, 0) != 0 || ProcessState(toy) == 'Z'; }, std::chrono::seconds(30));
   }
-  Shell("kill $(cat " + log.string() + ".pid) 2>/dev/null; sleep 0.2");
+  const std::string out = vt::testing::ReadAll(log);
   ASSERT_FALSE(wid.empty()) << "no window appeared\n" << out;
   EXPECT_TRUE(clicked) << geometry;
   EXPECT_NE(out.find("TestProbe Button OnPointerDown"), std::string::npos) << out;

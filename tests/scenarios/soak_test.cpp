@@ -41,7 +41,7 @@ struct SoakRun {
   long peakKb = 0;  // the process's peak resident memory
   int inputs = 0;
   long frames = 0;
-  std::map<std::string, int> counts;  // "card", "insert", "change", "sound", "error"
+  std::map<std::string, int> counts;  // "card", "insert", "change", "sound", "skipped", "error"
   std::string firstError;
 };
 
@@ -99,6 +99,7 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
     if (ev == "create" && e.value("template", "").rfind("Prefabs/Character/", 0) == 0) ++r.counts["change"];
     if (ev == "sound") ++r.counts["sound"];
     if (ev == "sound" && e.value("path", "") == "Audio/VantorDriver/Insert") ++r.counts["insert"];
+    if (ev == "log" && e.value("text", "").rfind("try: skipped ", 0) == 0) ++r.counts["skipped"];
     if (ev == "log" && e.value("level", "") == "error") {
       if (!r.counts["error"]++) r.firstError = e.value("text", "");
     }
@@ -144,12 +145,19 @@ TEST(MonkeySoak, ScriptIsSeededValidAndCoversTheScene) {
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     ++events;
+    if (line.rfind("try ", 0) == 0) {
+      line = line.substr(4);
+      ++commands["try"];
+      EXPECT_TRUE(line.rfind("tap ", 0) == 0 || line.rfind("press ", 0) == 0 || line.rfind("drag ", 0) == 0) << line;
+    }
     ++commands[line.substr(0, line.find(' '))];
   }
   EXPECT_EQ(events, 5000);
   for (const char* c : {"tap", "press", "move", "release", "up", "drag", "tap-screen", "hold-screen", "call", "toggle",
                         "wait", "frames"})
     EXPECT_GT(commands[c], 0) << c;
+  // Every press on an object is tried: one the toy has hidden or covered by then is skipped.
+  EXPECT_EQ(commands["try"], commands["tap"] + commands["press"] + commands["drag"]);
   for (auto& [target, method] : t.calls)
     EXPECT_NE(a.find("call " + target + " " + method + "\n"), std::string::npos) << method;
   for (const std::string& icon : t.cardIcons) EXPECT_NE(a.find("tap " + icon + "\n"), std::string::npos) << icon;
@@ -185,10 +193,14 @@ TEST(MonkeySoak, EveryLineOverTheMainSceneIsCarriedOut) {
   EXPECT_GT(run.counts["card"], 0);
   EXPECT_GT(run.counts["insert"], 0);
   EXPECT_GT(run.counts["change"], 0);
+  // Skipped presses are the exception: most of the monkey's presses reach what they name.
+  EXPECT_LT(run.counts["skipped"], run.inputs / 4) << run.counts["skipped"] << " presses skipped";
 
   std::printf(
-      "soak: seed %u, %d events carried out over %ld frames; %d cards made, %d inserted, %d changes, %d sounds\n", seed,
-      run.inputs, run.frames, run.counts["card"], run.counts["insert"], run.counts["change"], run.counts["sound"]);
+      "soak: seed %u, %d events carried out over %ld frames (%d presses skipped); %d cards made, %d inserted, %d "
+      "changes, %d sounds\n",
+      seed, run.inputs, run.frames, run.counts["skipped"], run.counts["card"], run.counts["insert"],
+      run.counts["change"], run.counts["sound"]);
   if (startKb)
     std::printf("soak: peak memory %.1f MB after the first %ld events, %.1f MB after all %ld\n", startKb / 1024.0,
                 startEvents, run.peakKb / 1024.0, events);

@@ -15,6 +15,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "support/trigger_recorder.h"
 
 namespace vt {
 namespace {
@@ -197,8 +198,8 @@ TEST_F(AnimatorTest, SetTriggerRestartsTheClipThatIsPlaying) {
 TEST_F(AnimatorTest, UnknownTriggerIsIgnoredButObserved) {
   WriteClip("Anim/T/one", kOneSecond);
   GameObject* o = MakeAnimated("Belt", {{"go", "Anim/T/one"}});
-  std::vector<std::string> seen;
-  w.observer.onTrigger = [&](Component& a, const std::string& t) { seen.push_back(a.gameObject()->Path() + ":" + t); };
+  std::vector<testing::TriggerEvent> fired;
+  testing::RecordTriggers(w, fired);
   LogCapture log;
   AnimOf(o)->SetTrigger("go");
   w.Step(0.25);
@@ -206,7 +207,8 @@ TEST_F(AnimatorTest, UnknownTriggerIsIgnoredButObserved) {
   AnimOf(o)->SetTrigger("nope");
   AnimOf(o)->SetTrigger("");
   w.Frame();
-  EXPECT_EQ(seen, (std::vector<std::string>{"Belt:go", "Belt:nope", "Belt:"}));
+  EXPECT_EQ(testing::TriggersOn(fired, "Belt"), (std::vector<std::string>{"go", "nope", ""}));
+  EXPECT_EQ(fired.size(), 3u);
   EXPECT_TRUE(AnimOf(o)->IsPlaying());
   EXPECT_EQ(AnimOf(o)->currentClip(), "Anim/T/one");
   EXPECT_GT(AnimOf(o)->clipTime(), before) << "the playing clip carries on";
@@ -242,13 +244,13 @@ TEST_F(AnimatorTest, EventGoesToTheFirstComponentWithThatMethod) {
 TEST_F(AnimatorTest, InactiveAnimatorIgnoresTriggers) {
   WriteClip("Anim/T/one", kOneSecond);
   GameObject* o = MakeAnimated("A", {{"go", "Anim/T/one"}});
-  int seen = 0;
-  w.observer.onTrigger = [&](Component&, const std::string&) { ++seen; };
+  std::vector<testing::TriggerEvent> fired;
+  testing::RecordTriggers(w, fired);
   o->SetActive(false);
   AnimOf(o)->SetTrigger("go");
   o->SetActive(true);
   w.Step(1.2);
-  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(fired.size(), 1u);
   EXPECT_TRUE(gCalls.empty());
   EXPECT_FALSE(AnimOf(o)->IsPlaying());
 }
@@ -297,7 +299,7 @@ TEST_F(AnimatorTest, LinearTracksHitKeysAndBlendBetween) {
   };
   float clock = 0;
   for (const Expect& e : rows) {
-    SCOPED_TRACE(testing::Message() << "t = " << e.t);
+    SCOPED_TRACE(::testing::Message() << "t = " << e.t);
     w.Frame(e.t - clock);
     clock = e.t;
     Vec3 lp = body->transform().localPosition();
@@ -353,7 +355,7 @@ TEST_F(AnimatorTest, StepTracksSwitchAtTheirKeys) {
                       {1.0f, false, "Image/B", true, 1.0f}};
   float clock = 0;
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "t = " << r.t);
+    SCOPED_TRACE(::testing::Message() << "t = " << r.t);
     w.Frame(r.t - clock);
     clock = r.t;
     EXPECT_EQ(eye->activeSelf(), r.eyeOn);

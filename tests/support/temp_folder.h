@@ -1,4 +1,6 @@
-// A fresh folder under the system's temporary folder, removed with its contents.
+// A fresh folder of the test's own under the system's temporary folder (a
+// unique name, so tests running in parallel never share one), removed with its
+// contents when the test is done.
 #pragma once
 
 #include <stdlib.h>
@@ -12,13 +14,14 @@ namespace vt::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-store-XXXXXX").string();
+  // `prefix` starts the folder's name, to tell whose a left-over folder was.
+  explicit TempFolder(const std::string& prefix = "vantor-test") {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (mkdtemp(tmpl.data())) path_ = tmpl;
   }
   ~TempFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -26,6 +29,7 @@ class TempFolder {
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
 
   void Put(const std::string& name, const std::string& bytes) const {
     std::ofstream(path_ / name, std::ios::binary) << bytes;
