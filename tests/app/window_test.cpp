@@ -15,6 +15,7 @@
 #include <string>
 
 #include "scenarios/run_vantor.h"
+#include "support/temp_folder.h"
 #include "support/wait_for.h"
 
 namespace {
@@ -114,8 +115,9 @@ class Xvfb {
 TEST(WindowTest, OpensOnTheOffscreenDriverWithoutErrors) {
   ASSERT_FALSE(Bin().empty());
   std::string out;
+  vt::testing::TempFolder data("vantor-window");
   int st = Shell(std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
-                     "' --scene Test --frames 3",
+                     "' --scene Test --frames 3 --data-dir '" + data.str() + "'",
                  &out);
   EXPECT_EQ(st, 0) << out;
   EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
@@ -148,7 +150,8 @@ TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
       status[m] =
           Shell("{ " + std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
                 "' " + modes[m] + "--script '" + (dir / "script.txt").string() + "' --scene Test --shots '" +
-                (dir / std::to_string(m)).string() + "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
+                (dir / std::to_string(m)).string() + "' --data-dir '" + (dir / ("data" + std::to_string(m))).string() +
+                "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
       traces[m] = vt::testing::ReadAll(out);
       errors[m] = vt::testing::ReadAll(err);
     }
@@ -176,9 +179,11 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   const std::string disp = xvfb.Start(xvfbError);
   ASSERT_FALSE(disp.empty()) << xvfbError;
   const fs::path log = fs::temp_directory_path() / ("vantor-window-" + std::to_string(getpid()) + ".log");
+  vt::testing::TempFolder data("vantor-window");
   // A minute of frames at most; the test ends it once the click is seen.
   Shell(std::string(kNoDriverLeaks) + "DISPLAY=" + disp + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
-        "' --scene Test --frames 3600 >" + log.string() + " 2>&1 & echo $! > " + log.string() + ".pid");
+        "' --scene Test --frames 3600 --data-dir '" + data.str() + "' >" + log.string() + " 2>&1 & echo $! > " +
+        log.string() + ".pid");
   const pid_t toy = std::atoi(vt::testing::ReadAll(log.string() + ".pid").c_str());
   auto logHas = [&](const char* line) { return vt::testing::ReadAll(log).find(line) != std::string::npos; };
   std::string wid;

@@ -59,11 +59,16 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
   const std::string scriptFile = (dir / "script.txt").string(), trace = (dir / "trace.jsonl").string(),
                     errFile = (dir / "err").string();
   std::ofstream(scriptFile, std::ios::binary) << script;
+  // A data folder of the run's own: stored settings from another run (or a
+  // soak running beside it) would change what this one does.
 
-  std::vector<std::string> args = {
-      bin,       "--headless", "--script",           scriptFile,  "--scene",
-      "Main",    "--seed",     std::to_string(seed), "--content", VANTOR_SOURCE_DIR "/content",
-      "--trace", trace};
+  std::vector<std::string> args = {bin,          "--headless",
+                                   "--script",   scriptFile,
+                                   "--scene",    "Main",
+                                   "--seed",     std::to_string(seed),
+                                   "--content",  VANTOR_SOURCE_DIR "/content",
+                                   "--trace",    trace,
+                                   "--data-dir", (dir / "data").string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
