@@ -137,7 +137,8 @@ TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
       {"tap and shot", "wait 0.2\ntap Button\nframes 3\nshot one\n", 0, ""},
       {"unknown command", "frames 2\nbogus\n", 2, "script.txt: line 2: unknown command 'bogus'"},
   };
-  const fs::path dir = fs::temp_directory_path() / ("vantor-window-script-" + std::to_string(getpid()));
+  vt::testing::TempFolder folder("vantor-window-script");
+  const fs::path dir = folder.path();
   for (const Case& c : cases) {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -166,7 +167,6 @@ TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
       EXPECT_TRUE(window == vt::testing::ReadAll(dir / "1" / "one.png")) << c.name << ": the pictures differ";
     }
   }
-  fs::remove_all(dir);
 }
 
 // Xvfb on a display of its own, the toy in it, one click on the test scene's
@@ -178,11 +178,12 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   std::string xvfbError;
   const std::string disp = xvfb.Start(xvfbError);
   ASSERT_FALSE(disp.empty()) << xvfbError;
-  const fs::path log = fs::temp_directory_path() / ("vantor-window-" + std::to_string(getpid()) + ".log");
-  vt::testing::TempFolder data("vantor-window");
+  vt::testing::TempFolder run("vantor-window");
+  const fs::path log = run / "toy.log";
+  const std::string data = (run / "data").string();
   // A minute of frames at most; the test ends it once the click is seen.
   Shell(std::string(kNoDriverLeaks) + "DISPLAY=" + disp + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
-        "' --scene Test --frames 3600 --data-dir '" + data.str() + "' >" + log.string() + " 2>&1 & echo $! > " +
+        "' --scene Test --frames 3600 --data-dir '" + data + "' >" + log.string() + " 2>&1 & echo $! > " +
         log.string() + ".pid");
   const pid_t toy = std::atoi(vt::testing::ReadAll(log.string() + ".pid").c_str());
   auto logHas = [&](const char* line) { return vt::testing::ReadAll(log).find(line) != std::string::npos; };
@@ -221,9 +222,6 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   EXPECT_TRUE(clicked) << geometry;
   EXPECT_NE(out.find("TestProbe Button OnPointerDown"), std::string::npos) << out;
   EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
-  std::error_code ec;
-  fs::remove(log, ec);
-  fs::remove(log.string() + ".pid", ec);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(Runner, ByteOrderMarkAtTheStartIsNotACommand) {
 
 TEST(Runner, ScriptsThatCannotBeReadStopWithStatus2) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(::testing::TempDir()) / ("vantor_scripts_" + std::to_string(::getpid()));
+  TempFolder dir("vantor-scripts");
   fs::create_directories(dir / "folder");
   { std::ofstream(dir / "long.txt", std::ios::binary) << "wait 0.1\n" << std::string(10'000'000, 'x') << "\n"; }
   struct Case {
@@ -183,7 +183,6 @@ TEST(Runner, ScriptsThatCannotBeReadStopWithStatus2) {
     // One line naming the script and the reason, never the runaway text itself.
     EXPECT_EQ(r.err, "vantor: " + c.script.string() + ": " + c.reason + "\n");
   }
-  fs::remove_all(dir);
 }
 
 TEST(Runner, SameSeedSameTrace) {
@@ -204,13 +203,13 @@ TEST(Runner, SameSeedSameTrace) {
 
 TEST(Runner, TraceFileAndMissingScene) {
   namespace fs = std::filesystem;
-  fs::path trace = fs::path(::testing::TempDir()) / ("vantor_trace_" + std::to_string(::getpid()) + ".jsonl");
+  TempFolder dir("vantor-trace");
+  fs::path trace = dir / "trace.jsonl";
   VantorRun r = RunVantor("call Button TestProbe.Ping\n", "--trace '" + trace.string() + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.lines.empty()) << "the trace went to the file";
   std::string text = ReadAll(trace);
   EXPECT_NE(text.find("\"text\":\"TestProbe Button Ping\""), std::string::npos) << text;
-  fs::remove(trace);
 
   VantorRun missing = RunVantor("wait 1\n", "", "NoSuchScene");
   EXPECT_EQ(missing.status, 1);

@@ -15,6 +15,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "support/temp_folder.h"
 #include "support/trigger_recorder.h"
 
 namespace vt {
@@ -87,19 +88,14 @@ VT_REGISTER_COMPONENT(AnimOtherReceiver);
 
 struct AnimatorTest : ::testing::Test {
   World w;
-  fs::path dir;
+  testing::TempFolder dir{"vantor-anim"};
 
   void SetUp() override {
     gCalls.clear();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("vantor_anim_" + std::to_string(getpid()) + "_" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Resources::SetRoot(dir.string());  // this world's own: nothing to put back
   }
   void TearDown() override {
     w.observer = {};  // a hook may hold the test body's locals
-    fs::remove_all(dir);
   }
 
   void WriteClip(const std::string& path, const std::string& text) {

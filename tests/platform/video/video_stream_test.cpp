@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/video/video_test_util.h"
+#include "support/temp_folder.h"
 #include "support/wait_for.h"
 
 namespace vt::video {
@@ -15,10 +16,11 @@ using testing::LumaOf;
 class VideoDecoderStreamTest : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::string& name, const std::string& bytes) {
-    auto p = std::filesystem::path(::testing::TempDir()) / ("vantor_video_" + std::to_string(::getpid())) / name;
+    auto p = dir / name;
     testing::WriteFile(p, bytes);
     return p;
   }
+  vt::testing::TempFolder dir{"vantor-video"};
 };
 
 TEST_F(VideoDecoderStreamTest, HandsOutTheLatestPictureWhoseTimeHasCome) {
@@ -99,8 +101,7 @@ TEST_F(VideoDecoderStreamTest, BrokenFilesFailWithOneLineNamingTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto file =
-        std::filesystem::path(::testing::TempDir()) / ("vantor_video_broken_" + std::to_string(::getpid()) + ".mp4");
+    auto file = dir / "broken.mp4";
     std::filesystem::remove(file);
     if (c.exists) testing::WriteFile(file, c.bytes);
     VideoStream s(file.string());
