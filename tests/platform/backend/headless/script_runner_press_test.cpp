@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backend/headless/script_runner.h"
+#include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
@@ -96,6 +97,41 @@ TEST_F(RunnerPressTest, APressOnAnInactiveOrCoveredObjectStopsTheScriptNamingWha
   gPresses.clear();
   EXPECT_EQ(runner.Run("tap Canvas/Under\n"), 0) << runner.error();
   EXPECT_EQ(gPresses, std::vector<std::string>{"Canvas/Under"});
+}
+
+// A tried press that cannot reach its object is skipped with a log line and
+// runs no frames; any other refusal still stops the run.
+TEST_F(RunnerPressTest, ATriedPressIsSkippedOnlyWhenItCannotReachItsObject) {
+  LogCapture log;
+  const uint64_t before = w.frameCount();
+  EXPECT_EQ(runner.Run("try tap Canvas/Under\ntry drag Canvas/Closed/Ok 1 0 0.2\n"), 0) << runner.error();
+  EXPECT_EQ(w.frameCount(), before) << "a skipped press runs no frames";
+  EXPECT_TRUE(gPresses.empty());
+  EXPECT_TRUE(log.Contains("try: skipped 'tap Canvas/Under': the press on 'Canvas/Under' reaches 'Canvas/Cover'"));
+  EXPECT_TRUE(log.Contains("try: skipped 'drag Canvas/Closed/Ok 1 0 0.2': 'Canvas/Closed/Ok' is inactive"));
+
+  EXPECT_EQ(runner.Run("try tap Canvas/Free\n"), 0) << runner.error();
+  EXPECT_EQ(gPresses, std::vector<std::string>{"Canvas/Free"});
+
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  const Case refused[] = {
+      {"try tap Canvas/Nobody\n", "line 1: no object at 'Canvas/Nobody'"},
+      {"try wait 1\n", "line 1: usage: try tap|press|drag ..."},
+      {"try try tap Canvas/Free\n", "line 1: usage: try tap|press|drag ..."},
+      {"try drag Canvas/Free 1 0\n", "line 1: usage: drag REF DX DY SECONDS"},
+  };
+  for (const Case& c : refused) {
+    ScriptRunner fresh;
+    EXPECT_EQ(fresh.Run(c.script), 2) << c.script;
+    EXPECT_EQ(fresh.error(), c.error) << c.script;
+  }
+  // The script check refuses the same lines before anything runs.
+  std::string error;
+  EXPECT_EQ(ScriptRunner::Check("try wait 1\n", error), 2);
+  EXPECT_EQ(ScriptRunner::Check("try tap Anything\n", error), 0) << error;
 }
 
 }  // namespace
