@@ -80,10 +80,6 @@ class CardAttackTest : public testing::CardFixture {
     made.clear();
     gone.clear();
   }
-  // Runs frames until `t` seconds of platform time have passed.
-  void StepTo(double t) {
-    while (world.time() < t - 1e-9) world.Frame();
-  }
   SpriteRenderer* SpriteOf(GameObject* o) const { return o ? o->GetComponent<SpriteRenderer>() : nullptr; }
   int ChildrenNamed(GameObject* parent, const std::string& name) const {
     int n = 0;
@@ -306,7 +302,7 @@ TEST_F(CardAttackTest, TheExtraPartShowsOnlyOnTheRiderTwoForms) {
     VantorCard* card = Build(c.who);
     GameObject* part = world.CreateObject("aacorvane", curChar());
     part->SetActive(false);
-    card->SetAacorvane();
+    ASSERT_TRUE(Registry::Call(*card, "SetAacorvane"));  // by name, as scene data binds it
     EXPECT_EQ(part->activeSelf(), c.shows);
   }
 }
@@ -588,7 +584,7 @@ TEST_F(CardAttackTest, HitNumbersWrapAfterSix) {
     SCOPED_TRACE(c.from);
     sounds.clear();
     card->cuCnt = c.from;
-    card->ClockupAttack();
+    ASSERT_TRUE(Registry::Call(*card, "ClockupAttack"));  // by name, as scene data binds it
     EXPECT_EQ(ClockUpHits(), std::vector<std::string>{c.plays});
     EXPECT_EQ(card->cuCnt, c.next);
   }
@@ -615,13 +611,6 @@ TEST_F(CardAttackTest, EffectsBoundToAfterHenshinRunAtTheSwap) {
   EXPECT_TRUE(card->isFs);
   EXPECT_EQ(belt()->vantorState, VantorState::Fs);  // the last listener's mode
   EXPECT_EQ(ChildrenNamed(curChar(), "Fs"), 2);
-}
-
-TEST_F(CardAttackTest, EveryEffectIsCallableByName) {
-  VantorCard* card = Build("People");
-  for (const char* m : {"SetSlash", "SetBlast", "SetNone", "SetFs", "SetYs", "SetAacorvane", "SetMetal", "HyperClockUp",
-                        "SetMach", "SetClockup", "ClockupAttack"})
-    EXPECT_NE(card->type()->FindMethod(m), nullptr) << m;
 }
 
 }  // namespace

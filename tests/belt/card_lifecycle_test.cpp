@@ -52,10 +52,6 @@ class CardCaptionTest : public CardLifecycleTest {
     AddCard("Plain");
   }
   std::string Caption() const { return tip->textMesh ? tip->textMesh->text : "<none>"; }
-  void StepFor(double s) {
-    const double end = world.time() + s;
-    while (world.time() < end - 1e-9) world.Frame();
-  }
   Tip* tip = nullptr;
 };
 
@@ -75,11 +71,8 @@ TEST_F(CardCaptionTest, ACardsLinesShowTheirWordsForTheirLengthOnlyWithCaptionsO
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     SoundManager::Play(c.path);
-    EXPECT_EQ(Caption(), c.words);
-    StepFor(c.length - 2 * kFrame);
-    EXPECT_EQ(Caption(), c.words);
-    StepFor(3 * kFrame);
-    EXPECT_EQ(Caption(), "");
+    vt::testing::ExpectCaptionForItsLength(
+        world, [&] { return Caption(); }, c.words, c.length);
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
-#include "platform/storage/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST_F(AppDataTest, FolderIsMadeOnFirstWriteAndReadsSeeTheNewestContent) {
   EXPECT_EQ(data().Read("a.json", 100).bytes, "v49");
   EXPECT_EQ(data().Read("a.json", 2).status, vt::storage::ReadStatus::TooLarge);
   data().Flush();
-  EXPECT_EQ(vt::testing::TempFolder::ReadAll(dir / "sub" / "vantor" / "a.json"), "v49");
+  EXPECT_EQ(vt::testing::ReadAll(dir / "sub" / "vantor" / "a.json"), "v49");
   EXPECT_EQ(data().writes(), 50);
   EXPECT_TRUE(log.lines().empty());
 }
@@ -90,7 +90,7 @@ TEST_F(AppDataTest, AFailedWriteKeepsTheContentInMemoryAndSaysSoOnce) {
   // Once the folder can be made, the next write lands on the disk.
   std::filesystem::remove(dir / "sub");
   EXPECT_TRUE(data().Write("a.json", "four"));
-  EXPECT_EQ(vt::testing::TempFolder::ReadAll(dir / "sub" / "vantor" / "a.json"), "four");
+  EXPECT_EQ(vt::testing::ReadAll(dir / "sub" / "vantor" / "a.json"), "four");
   EXPECT_EQ(log.Count(vt::LogLevel::Warning), 1);
 }
 

@@ -12,7 +12,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
-#include "platform/storage/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
