@@ -1,5 +1,5 @@
 // The belt's narrow queries, answered from the belt controller.
-#include "belt/belt_state.h"
+#include "common/belt_state.h"
 
 #include "belt/vantor_driver.h"
 #include "platform/render/post_volume.h"

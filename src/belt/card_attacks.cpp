@@ -4,9 +4,9 @@
 #include "belt/card_attacks.h"
 
 #include "belt/after_images.h"
-#include "belt/belt_state.h"
 #include "belt/character.h"
 #include "belt/vantor_card.h"
+#include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/input/pointer_input.h"

@@ -3,10 +3,10 @@
 // and two small operations the card templates bind.
 #include "belt/card_henshin.h"
 
-#include "belt/belt_state.h"
 #include "belt/character.h"
 #include "belt/vantor_card.h"
 #include "belt/vantor_driver.h"
+#include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/component_log.h"
 #include "platform/core/log.h"

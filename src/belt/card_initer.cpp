@@ -1,8 +1,8 @@
 #include "belt/card_initer.h"
 
 #include "belt/vantor_driver.h"
+#include "common/device_seat.h"
 #include "common/ui_manager.h"
-#include "device/zentab_seat.h"
 #include "platform/core/component_log.h"
 #include "platform/core/registry.h"
 #include "platform/resources/scene_io.h"

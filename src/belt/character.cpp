@@ -3,8 +3,8 @@
 // always read from the belt at the moment of the call.
 #include "belt/character.h"
 
-#include "belt/belt_state.h"
 #include "belt/vantor_driver.h"
+#include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"

@@ -1,22 +1,17 @@
 // The completion device's seat beside and in the belt: docking, the push into
 // the belt (by hand or while the transformation video plays), the grab switch
-// and the seat's geometry; and the little the belt asks of the device, without
-// the device's whole class.
+// and the seat's geometry. It also answers the belt's questions of
+// common/device_seat.h.
 #pragma once
 
 #include <cstdint>
 
+#include "common/device_seat.h"
 #include "common/types.h"
-#include "platform/core/codec.h"
 
 namespace vantor {
 
 class Zentab;
-
-// The device sits in the belt; no device counts as not.
-bool IsInBelt(const Ref<Zentab>& device);
-// The device is on screen and not yet transformed: the belt's card slot is its own.
-bool OwnsBelt(const Ref<Zentab>& device);
 
 class ZentabSeat {
  public:
@@ -55,11 +50,3 @@ class ZentabSeat {
 };
 
 }  // namespace vantor
-
-// The belt's scene reference to the device reads and writes through the
-// device's own code, so the belt needs no more of the device than this header.
-template <>
-struct vt::Codec<vt::Ref<vantor::Zentab>> {
-  static void Read(const json& j, Ref<vantor::Zentab>& v, LoadContext& c);
-  static json Write(const Ref<vantor::Zentab>& v, SaveContext& c);
-};

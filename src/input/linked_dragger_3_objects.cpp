@@ -2,7 +2,7 @@
 // of both halves and their companions, the centre pieces' angle and the ends.
 #include "input/linked_dragger_3_objects.h"
 
-#include "belt/belt_state.h"
+#include "common/belt_state.h"
 #include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"

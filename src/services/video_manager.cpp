@@ -2,7 +2,7 @@
 // and the pointer-input hold.
 #include "services/video_manager.h"
 
-#include "belt/belt_state.h"
+#include "common/belt_state.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/input/physics_2d_raycaster.h"

@@ -5,7 +5,7 @@
 #include "startup/start_up.h"
 
 #include "belt/after_images.h"
-#include "belt/belt_state.h"
+#include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"

@@ -1,6 +1,6 @@
 // The belt's narrow queries: what they answer with no belt, that they follow
 // the belt controller's state, and that a removed belt answers "no" at once.
-#include "belt/belt_state.h"
+#include "common/belt_state.h"
 
 #include "belt/card_fixture.h"
 #include "platform/render/post_volume.h"
