@@ -41,13 +41,26 @@ inline void QuietLog() {
   });
 }
 
-// A content folder of this process under the temporary folder, holding a copy
-// of the repository's data files (JSON only: pictures and sounds stay out and
-// are reported missing, which costs nothing). Made once; becomes the root.
-inline const fs::path& ContentCopy() {
+// This process's own folder under the temporary folder, removed at exit.
+inline const fs::path& RunFolder() {
   static const fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("vantor_fuzz_" + std::to_string(getpid()));
     fs::remove_all(d);
+    std::atexit([] {
+      std::error_code e;
+      fs::remove_all(RunFolder(), e);
+    });
+    return d;
+  }();
+  return dir;
+}
+
+// A content folder in the run's folder, holding a copy of the repository's
+// data files (JSON only: pictures and sounds stay out and are reported
+// missing, which costs nothing). Made once; becomes the root.
+inline const fs::path& ContentCopy() {
+  static const fs::path dir = [] {
+    fs::path d = RunFolder() / "content";
     fs::path src = fs::path(VANTOR_SOURCE_DIR) / "content";
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::recursive_directory_iterator();
@@ -61,10 +74,6 @@ inline const fs::path& ContentCopy() {
     fs::create_directories(d / "Anim/Fuzz");
     fs::create_directories(d / "Scenes");
     vt::Resources::SetRoot(d.string());
-    std::atexit([] {
-      std::error_code e;
-      fs::remove_all(ContentCopy(), e);
-    });
     return d;
   }();
   return dir;
@@ -78,6 +87,9 @@ inline void WriteFile(const fs::path& p, const uint8_t* data, size_t size) {
 inline void Init() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // What fuzzed scenes store (sizes, volume, the background) goes to the run's
+  // folder: every world's default data folder is $XDG_DATA_HOME/vantor.
+  setenv("XDG_DATA_HOME", (RunFolder() / "data").c_str(), 1);
   QuietLog();
   ContentCopy();
 }

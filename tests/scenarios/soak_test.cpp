@@ -64,6 +64,8 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
       bin,       "--headless", "--script",           scriptFile,  "--scene",
       "Main",    "--seed",     std::to_string(seed), "--content", VANTOR_SOURCE_DIR "/content",
       "--trace", trace};
+  // Its stored settings stay in the run's folder, never the user's data folder.
+  args.insert(args.end(), {"--data-dir", (dir / "data").string()});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
