@@ -42,22 +42,23 @@ inline void QuietLog() {
 }
 
 // This process's own folder under the temporary folder, removed at exit.
+inline fs::path RunFolderPath() { return fs::temp_directory_path() / ("vantor_fuzz_" + std::to_string(getpid())); }
 inline const fs::path& RunFolder() {
   static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("vantor_fuzz_" + std::to_string(getpid()));
-    fs::remove_all(d);
+    fs::remove_all(RunFolderPath());
+    // Made afresh: by the time this runs, the static itself is destroyed.
     std::atexit([] {
       std::error_code e;
-      fs::remove_all(RunFolder(), e);
+      fs::remove_all(RunFolderPath(), e);
     });
-    return d;
+    return RunFolderPath();
   }();
   return dir;
 }
 
 // A content folder in the run's folder, holding a copy of the repository's
 // data files (JSON only: pictures and sounds stay out and are reported
-// missing, which costs nothing). Made once; becomes the root.
+// missing, which costs nothing). Made once.
 inline const fs::path& ContentCopy() {
   static const fs::path dir = [] {
     fs::path d = RunFolder() / "content";
@@ -73,11 +74,14 @@ inline const fs::path& ContentCopy() {
     fs::create_directories(d / "Prefabs/Fuzz");
     fs::create_directories(d / "Anim/Fuzz");
     fs::create_directories(d / "Scenes");
-    vt::Resources::SetRoot(d.string());
     return d;
   }();
   return dir;
 }
+
+// Points the current world at the copy: every world starts at the content
+// beside the program, and the root cannot be set before a world exists.
+inline void UseContentCopy() { vt::Resources::SetRoot(ContentCopy().string()); }
 
 inline void WriteFile(const fs::path& p, const uint8_t* data, size_t size) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
