@@ -61,7 +61,6 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
   std::ofstream(scriptFile, std::ios::binary) << script;
   // A data folder of the run's own: stored settings from another run (or a
   // soak running beside it) would change what this one does.
-
   std::vector<std::string> args = {bin,          "--headless",
                                    "--script",   scriptFile,
                                    "--scene",    "Main",
