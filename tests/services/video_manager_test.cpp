@@ -17,8 +17,6 @@ namespace vantor {
 using namespace vt;
 namespace {
 
-constexpr double kFrame = 1.0 / 60 + 1e-6;
-
 class VideoManagerTest : public testing::CardFixture {
  protected:
   VideoManagerTest() { vt::AudioSystem::Get().deterministicLoads = true; }
