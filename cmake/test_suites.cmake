@@ -8,6 +8,7 @@
 #   SUITES_TARGET     its target name (for the test that says it is missing)
 #   SUITES_THREADED   suites the test code marks as threaded: labelled `threaded`
 #   SUITES_ONLY_THREADED  register only those (the ThreadSanitizer build)
+#   SUITES_CHECK_MARKED   suites this binary must hold (the threaded binary: all marked ones)
 #   SUITES_SHARDS     NAME=N pairs: suite NAME runs as N tests (googletest's
 #                     own sharding), so a long suite spreads over the jobs
 #   SUITES_WORKDIR, SUITES_CMAKE  where tests run; the cmake binary
@@ -31,6 +32,14 @@ foreach(line IN LISTS lines)
   # Suite lines start in column one and end with a dot (typed suites add "  # TypeParam = ...").
   if(line MATCHES "^([A-Za-z0-9_/]+)\\.")
     list(APPEND suites "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+# A marked suite the binary lacks (renamed, or a typo in its marker) would quietly
+# leave the ThreadSanitizer run: it fails here instead.
+foreach(suite IN LISTS SUITES_CHECK_MARKED)
+  list(FIND suites "${suite}" at)
+  if(at EQUAL -1)
+    add_test("${suite}_is_marked_threaded_but_not_in_${SUITES_TARGET}" "${SUITES_CMAKE}" -E false)
   endif()
 endforeach()
 foreach(suite IN LISTS suites)
