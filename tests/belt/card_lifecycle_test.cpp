@@ -1,6 +1,7 @@
 // A card's life outside its transformation: creation with its overlay and
 // per-character overrides, the flip, the insertion with the reading wait, the
 // fly-out, and the press that drives them.
+// threaded suite: CardLifecycleTest
 #include "belt/vantor_card.h"
 
 #include "belt/card_fixture.h"

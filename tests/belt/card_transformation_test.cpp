@@ -1,5 +1,6 @@
 // The card's transformation: voice and video timing against the swap, the
 // three swap styles, the rider-8 rule, and the small template operations.
+// threaded suite: CardTransformationTest
 #include "belt/vantor_card.h"
 
 #include <functional>

@@ -1,5 +1,6 @@
 // The character presenter: its timed eye and light flashes, and the hand-over
 // operations that characters' own animations call on the belt's current one.
+// threaded suite: CharacterTest
 #include "belt/character.h"
 
 #include <functional>

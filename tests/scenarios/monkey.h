@@ -185,7 +185,9 @@ inline MonkeyTargets ReadMonkeyTargets(const std::string& contentRoot, const std
       }
     }
   }
-  for (const auto& [target, method] : calls) {
+  for (const auto& call : calls) {
+    const std::string& target = call.first;
+    const std::string& method = call.second;
     auto m = moved.find(target);
     if (m != moved.end())
       t.calls.push_back({m->second, method});

@@ -1,6 +1,7 @@
 // The main road of the toy through the real binary: pictures at each stage and
 // the sounds, creations and destructions in the order and at the times the belt
 // and the card give them.
+// suite shards: RoadTest 3
 #include <gtest/gtest.h>
 #include <unistd.h>
 

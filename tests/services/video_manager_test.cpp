@@ -1,6 +1,7 @@
 // The video service: name resolution with the attack-mode hand-over, the free
 // clip counter, play before preparation, the skip image with its own input
 // path, and input always coming back (end, skip, missing and broken clips).
+// threaded suite: VideoManagerTest
 #include "services/video_manager.h"
 
 #include "belt/card_fixture.h"
@@ -15,8 +16,6 @@ namespace vantor {
 
 using namespace vt;
 namespace {
-
-constexpr double kFrame = 1.0 / 60 + 1e-6;
 
 class VideoManagerTest : public testing::CardFixture {
  protected:

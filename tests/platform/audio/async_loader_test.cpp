@@ -1,4 +1,5 @@
 // AsyncLoader: decoding happens off the main thread, delivery only inside PumpCompleted.
+// threaded suite: AsyncLoaderTest
 #include "platform/audio/async_loader.h"
 
 #include <gtest/gtest.h>

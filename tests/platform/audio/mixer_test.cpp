@@ -1,5 +1,6 @@
 // Mixer: what the rendered samples hold after each channel command. Clips are DC levels
 // (a sum is read straight off a sample) or ramps (a sample tells its frame in the clip).
+// threaded suite: MixerTest
 #include "platform/audio/mixer.h"
 
 #include <gtest/gtest.h>

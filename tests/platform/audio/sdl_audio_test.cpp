@@ -1,5 +1,6 @@
 // SdlAudioDevice on SDL's dummy driver: it opens at the mixer's format, pulls frames,
 // closes cleanly, and reports a missing device with one line.
+// threaded suite: SdlAudioDeviceTest
 #include "platform/backend/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>

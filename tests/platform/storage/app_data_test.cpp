@@ -1,5 +1,7 @@
 // The app data folder: where it is by default, reads that see writes not yet
 // on the disk, and writes that fail.
+// threaded suite: AppDataFolder
+// threaded suite: AppDataTest
 #include "platform/storage/app_data.h"
 
 #include <gtest/gtest.h>

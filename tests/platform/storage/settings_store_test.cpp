@@ -1,5 +1,6 @@
 // The settings store: its file format, when it writes, and what it does with
 // bad files and folders it cannot write.
+// threaded suite: SettingsStoreTest
 #include "platform/storage/settings_store.h"
 
 #include <gtest/gtest.h>

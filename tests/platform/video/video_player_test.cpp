@@ -1,6 +1,7 @@
 // The player component on the virtual clock: preparation lands at the next
 // frame boundary, pictures follow the clock, the end and every failure are
 // told to the listeners, and the clip's sound plays on the mixer.
+// threaded suite: VideoDecoderPlayerTest
 #include "platform/video/video_player.h"
 
 #include <chrono>

@@ -1,5 +1,6 @@
 // Clip decoding on the worker: pictures by time, the end, scaling, and every
-// kind of broken file. (Suite names start with VideoDecoder for the thread checker.)
+// kind of broken file.
+// threaded suite: VideoDecoderStreamTest
 #include "platform/video/video_stream.h"
 
 #include <gtest/gtest.h>
