@@ -3,7 +3,6 @@
 // user's; optionally with the belt put on and a character on screen.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "belt/vantor_driver.h"
@@ -13,6 +12,7 @@
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
 #include "platform/storage/app_data.h"
+#include "temp_folder.h"
 
 namespace vt::bench {
 
@@ -21,7 +21,7 @@ inline bool LoadMainScene() {
   Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
   AudioSystem::Get().deterministicLoads = true;
   PointerInput::Get();
-  AppData::Get().SetFolder((std::filesystem::temp_directory_path() / "vantor-bench-data").string());
+  AppData::Get().SetFolder(RunFolder());
   return SceneIO::LoadScene("Main");
 }
 

@@ -38,7 +38,7 @@ void BM_SixtySecondScript(benchmark::State& state) {
   std::ofstream(script) << SixtySeconds();
   std::string cmd = "'" + VantorBin() +
                     "' --headless --scene Test --seed 1 --content '" VANTOR_SOURCE_DIR "/content' --script '" +
-                    script.string() + "' --trace '" + trace.string() + "'";
+                    script.string() + "' --trace '" + trace.string() + "' --data-dir '" + (dir / "data").string() + "'";
   double wall = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();

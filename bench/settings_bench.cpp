@@ -2,7 +2,6 @@
 // flushed to the disk), and the Main scene's start with a full set of stored
 // values against none.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,25 +16,13 @@
 #include "platform/storage/app_data.h"
 #include "platform/storage/nrbf.h"
 #include "platform/ui/slider.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string t = (fs::temp_directory_path() / "vantor-bench-XXXXXX").string();
-    if (mkdtemp(t.data())) path = t;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  void Clear() const {
-    for (auto& e : fs::directory_iterator(path)) fs::remove_all(e.path());
-  }
-};
+using vt::bench::TempFolder;
 
 // The stored values of a user who has changed everything.
 void PutFullSet(const fs::path& dir) {
@@ -97,8 +84,6 @@ BENCHMARK(BM_SizeSliderStepUntilOnDisk)->Unit(benchmark::kMillisecond)->MinTime(
 void BM_StartMainScene(benchmark::State& state) {
   const bool full = state.range(0) != 0;
   TempFolder data;
-  vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
-  vt::AudioSystem::Get().deterministicLoads = true;
   vt::LogCapture quiet;
   for (auto _ : state) {
     state.PauseTiming();
@@ -108,6 +93,9 @@ void BM_StartMainScene(benchmark::State& state) {
     state.ResumeTiming();
     {
       vt::World world;
+      // The root, the audio system and the data folder belong to the world.
+      vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
+      vt::AudioSystem::Get().deterministicLoads = true;
       vt::AppData::Get().SetFolder(data.path.string());
       vt::PointerInput::Get();
       if (!vt::SceneIO::LoadScene("Main")) {

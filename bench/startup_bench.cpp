@@ -1,6 +1,9 @@
-// Start-up of the real binary against a bare SDL2 + GLES window: wall time
-// from spawn to exit, the toy's own first-frame figure and peak memory of each.
-// The two programs run alternately in the same run so machine load hits both alike.
+// Start-up of the real binary against the floor, a bare SDL2 + GLES window
+// built without the engine: the time from spawn to the first presented frame
+// (each program reports it against the spawn instant this benchmark hands
+// over), wall time to exit and peak memory. The headline is the Main scene.
+// Toy and floor start in turn (toy, floor, toy, floor...) so machine load
+// hits both alike; each row reports medians and the toy's ratio to the floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,14 +23,17 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kRatioGoal = 1.5;
+constexpr double kRatioGoal = 1.5;  // toy over floor, spawn to first frame
 constexpr double kPeakGoalMb = 100.0;
+constexpr int kPairs = 15;  // toy-then-floor starts per row
 constexpr char kFirstFrame[] = "first frame presented after ";
 
 fs::path ExeDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
@@ -38,7 +44,7 @@ std::string ToyBin() {
   return fs::exists(next) ? next.string() : std::string(VANTOR_BIN_DEFAULT);
 }
 
-std::string BareBin() { return (ExeDir() / "bare_gles_window").string(); }
+std::string FloorBin() { return (ExeDir() / "bare_gles_window").string(); }
 
 bool MainSceneExists() { return fs::exists(fs::path(VANTOR_SOURCE_DIR) / "content/Scenes/Main.json"); }
 
@@ -47,8 +53,7 @@ bool MainSceneExists() { return fs::exists(fs::path(VANTOR_SOURCE_DIR) / "conten
 struct Run {
   bool ok = false;
   double wallMs = 0;
-  double firstFrameMs = -1;  // as the child reported it; -1 when it said nothing
-  double lineSeenMs = -1;    // spawn to the report's arrival on the pipe
+  double firstFrameMs = -1;  // spawn to the first presented frame, as the child reported it; -1: it said nothing
   double peakRssMb = 0;
   std::string problem;  // why it is not ok, with the tail of the child's output
 };
@@ -122,9 +127,6 @@ Run Spawn(const std::vector<std::string>& args, double timeoutS) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // end of file: the child has closed its output, i.e. exited
     out.append(buf, static_cast<size_t>(got));
-    if (run.lineSeenMs < 0)
-      if (auto at = out.find(kFirstFrame); at != std::string::npos && out.find('\n', at) != std::string::npos)
-        run.lineSeenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
   close(fds[0]);
 
@@ -157,21 +159,10 @@ Run Spawn(const std::vector<std::string>& args, double timeoutS) {
 
 std::vector<std::string> ToyArgs(const char* scene, int frames) {
   // Stored settings of the runs stay in a folder of their own, never the user's.
-  static const std::string data = (fs::temp_directory_path() / ("vantor-startup-" + std::to_string(getpid()))).string();
-  return {ToyBin(), "--scene", scene, "--frames", std::to_string(frames), "--data-dir", data};
+  return {ToyBin(), "--scene", scene, "--frames", std::to_string(frames), "--data-dir", vt::bench::RunFolder()};
 }
 
-std::vector<std::string> BareArgs() { return {BareBin(), "--report"}; }
-
-// Every run of the process joins these, whichever row started it, so the
-// ratio rests on all the alternating pairs.
-struct Pool {
-  std::vector<Run> bare, test, main;
-};
-Pool& Samples() {
-  static Pool pool;
-  return pool;
-}
+std::vector<std::string> FloorArgs() { return {FloorBin(), "--report"}; }
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -186,24 +177,35 @@ double MedianOf(const std::vector<Run>& runs, F field) {
   for (const auto& r : runs) v.push_back(field(r));
   return Median(v);
 }
-
+double MedianFrame(const std::vector<Run>& runs) {
+  return MedianOf(runs, [](const Run& r) { return r.firstFrameMs; });
+}
 double MedianWall(const std::vector<Run>& runs) {
   return MedianOf(runs, [](const Run& r) { return r.wallMs; });
 }
-
 double MaxRss(const std::vector<Run>& runs) {
   double m = 0;
   for (const auto& r : runs) m = std::max(m, r.peakRssMb);
   return m;
 }
 
-// The first start of each binary pays for a cold page cache; it counts for nothing.
+// What each row measured, kept for the summary at the end.
+struct Row {
+  std::string scene;
+  std::vector<Run> toy, floor;
+};
+std::vector<Row>& Rows() {
+  static std::vector<Row> rows;
+  return rows;
+}
+
+// The first start of each program pays for a cold page cache; it counts for nothing.
 bool WarmUp(std::string& problem) {
   static bool done = false;
   static std::string failure;
   if (!done) {
     done = true;
-    for (const auto& args : {ToyArgs("Test", 1), BareArgs()}) {
+    for (const auto& args : {ToyArgs("Main", 1), ToyArgs("Test", 1), FloorArgs()}) {
       Run r = Spawn(args, 60);
       if (!r.ok && failure.empty()) failure = r.problem;
     }
@@ -212,94 +214,48 @@ bool WarmUp(std::string& problem) {
   return failure.empty();
 }
 
-// One toy start and one bare start, the order swapped every pair so neither
-// always runs right after the other.
-bool RunPair(const char* scene, std::vector<Run>& toyPool, Run& toy, Run& bare, std::string& problem) {
-  static unsigned pairs = 0;
-  bool toyFirst = pairs++ % 2 == 0;
-  auto runToy = [&] { toy = Spawn(ToyArgs(scene, 1), 60); };
-  auto runBare = [&] { bare = Spawn(BareArgs(), 60); };
-  if (toyFirst) {
-    runToy();
-    runBare();
-  } else {
-    runBare();
-    runToy();
-  }
-  if (!toy.ok || !bare.ok) {
-    problem = !toy.ok ? toy.problem : bare.problem;
-    return false;
-  }
-  toyPool.push_back(toy);
-  Samples().bare.push_back(bare);
-  return true;
-}
-
 // ---------------------------------------------------------------- rows
 
-enum class Timed { Toy, Bare };
-
-// Alternating pairs; the row's time is the chosen program's spawn-to-exit wall time.
-void PairRow(benchmark::State& state, const char* scene, std::vector<Run>& toyPool, Timed timed) {
+// Each iteration starts the toy, then the floor; the row's time is the toy's
+// spawn to first frame. Counters are medians over the row's pairs.
+void FirstFrameRow(benchmark::State& state, const char* scene) {
   std::string problem;
   if (!WarmUp(problem)) {
     state.SkipWithError(problem.c_str());
     return;
   }
-  double firstFrame = 0, seen = 0, peak = 0;
-  int64_t n = 0;
+  Row row{scene, {}, {}};
   for (auto _ : state) {
-    Run toy, bare;
-    if (!RunPair(scene, toyPool, toy, bare, problem)) {
-      state.SkipWithError(problem.c_str());
+    Run toy = Spawn(ToyArgs(scene, 1), 60);
+    Run floor = Spawn(FloorArgs(), 60);
+    if (!toy.ok || !floor.ok) {
+      state.SkipWithError((!toy.ok ? toy.problem : floor.problem).c_str());
       return;
     }
-    const Run& r = timed == Timed::Toy ? toy : bare;
-    state.SetIterationTime(r.wallMs / 1000.0);
-    firstFrame += r.firstFrameMs;
-    seen += r.lineSeenMs;
-    peak = std::max(peak, r.peakRssMb);
-    ++n;
+    state.SetIterationTime(toy.firstFrameMs / 1000.0);
+    row.toy.push_back(toy);
+    row.floor.push_back(floor);
   }
-  if (n == 0) return;
-  // The toy times its first frame from the start of its window code; the bare
-  // program from its spawn. spawn_to_frame_ms puts the toy on the bare one's footing.
-  state.counters["first_frame_ms"] = firstFrame / double(n);
-  if (timed == Timed::Toy) state.counters["spawn_to_frame_ms"] = seen / double(n);
-  state.counters["peak_rss_mb"] = peak;
-}
-
-void BM_ToyFirstFrame(benchmark::State& state) { PairRow(state, "Test", Samples().test, Timed::Toy); }
-void BM_BareFirstFrame(benchmark::State& state) { PairRow(state, "Test", Samples().test, Timed::Bare); }
-
-// The goals, over every pair of the run: median toy / median bare wall time
-// (spawn to exit), the same for spawn to first frame, and peak memory.
-void BM_Ratio(benchmark::State& state) {
-  PairRow(state, "Test", Samples().test, Timed::Toy);
-  const Pool& s = Samples();
-  if (s.test.empty() || s.bare.empty()) return;
-  double ratio = MedianWall(s.test) / MedianWall(s.bare);
-  double frameRatio = MedianOf(s.test, [](const Run& r) { return r.lineSeenMs; }) /
-                      MedianOf(s.bare, [](const Run& r) { return r.firstFrameMs; });
-  double toyPeak = MaxRss(s.test), barePeak = MaxRss(s.bare);
-  state.counters.clear();
-  state.counters["toy_over_bare"] = ratio;
-  state.counters["frame_toy_over_bare"] = frameRatio;
-  state.counters["toy_peak_rss_mb"] = toyPeak;
-  state.counters["bare_peak_rss_mb"] = barePeak;
-  state.counters["pairs"] = double(std::min(s.test.size(), s.bare.size()));
-  char label[200];
-  std::snprintf(label, sizeof label, "wall %.2fx (first frame %.2fx) %s goal %.1fx; toy peak %.0f MB %s goal %.0f MB",
-                ratio, frameRatio, ratio <= kRatioGoal ? "meets" : "MISSES", kRatioGoal, toyPeak,
-                toyPeak <= kPeakGoalMb ? "meets" : "MISSES", kPeakGoalMb);
+  if (row.toy.empty()) return;
+  double toyMs = MedianFrame(row.toy), floorMs = MedianFrame(row.floor);
+  double ratio = toyMs / floorMs, peak = MaxRss(row.toy);
+  state.counters["toy_first_frame_ms"] = toyMs;
+  state.counters["floor_first_frame_ms"] = floorMs;
+  state.counters["toy_over_floor"] = ratio;
+  state.counters["toy_wall_ms"] = MedianWall(row.toy);
+  state.counters["floor_wall_ms"] = MedianWall(row.floor);
+  state.counters["toy_peak_rss_mb"] = peak;
+  state.counters["floor_peak_rss_mb"] = MaxRss(row.floor);
+  char label[160];
+  std::snprintf(label, sizeof label, "medians; first frame %.2fx %s goal %.1fx; peak %.0f MB %s goal %.0f MB", ratio,
+                ratio <= kRatioGoal ? "meets" : "MISSES", kRatioGoal, peak, peak <= kPeakGoalMb ? "meets" : "MISSES",
+                kPeakGoalMb);
   state.SetLabel(label);
+  Rows().push_back(std::move(row));
 }
 
-void BM_ToyFirstFrameMain(benchmark::State& state) {
-  PairRow(state, "Main", Samples().main, Timed::Toy);
-  const Pool& s = Samples();
-  if (!s.main.empty() && !s.bare.empty()) state.counters["toy_over_bare"] = MedianWall(s.main) / MedianWall(s.bare);
-}
+void BM_FirstFrameMain(benchmark::State& state) { FirstFrameRow(state, "Main"); }
+void BM_FirstFrameTest(benchmark::State& state) { FirstFrameRow(state, "Test"); }
 
 // Ten seconds of the main scene at its frame rate: what memory settles at once it has run a while.
 void BM_ToyMainAfter600Frames(benchmark::State& state) {
@@ -319,7 +275,23 @@ void BM_ToyMainAfter600Frames(benchmark::State& state) {
     peak = std::max(peak, r.peakRssMb);
   }
   state.counters["peak_rss_mb"] = peak;
-  if (!Samples().main.empty()) state.counters["growth_mb"] = peak - MaxRss(Samples().main);
+  for (const Row& row : Rows())
+    if (row.scene == "Main") state.counters["growth_mb"] = peak - MaxRss(row.toy);
+}
+
+// The rows side by side: the floor's figure pools every floor start of the run.
+void PrintSummary() {
+  if (Rows().empty()) return;
+  std::vector<Run> floors;
+  for (const Row& row : Rows()) floors.insert(floors.end(), row.floor.begin(), row.floor.end());
+  std::printf("\nstart-up, medians (toy and floor started in turn):\n");
+  std::printf("  %-10s %7s  %22s  %9s  %12s\n", "", "starts", "spawn to first frame", "to exit", "peak memory");
+  for (const Row& row : Rows())
+    std::printf("  toy %-6s %7zu  %19.1f ms  %6.1f ms  %9.0f MB   %.2fx the floor's first frame\n", row.scene.c_str(),
+                row.toy.size(), MedianFrame(row.toy), MedianWall(row.toy), MaxRss(row.toy),
+                MedianFrame(row.toy) / MedianFrame(row.floor));
+  std::printf("  %-10s %7zu  %19.1f ms  %6.1f ms  %9.0f MB\n", "floor", floors.size(), MedianFrame(floors),
+              MedianWall(floors), MaxRss(floors));
 }
 
 }  // namespace
@@ -327,19 +299,22 @@ void BM_ToyMainAfter600Frames(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RegisterBenchmark("BM_ToyFirstFrame", BM_ToyFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_BareFirstFrame", BM_BareFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_Ratio", BM_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond);
-  if (MainSceneExists()) {
-    benchmark::RegisterBenchmark("BM_ToyFirstFrameMain", BM_ToyFirstFrameMain)
+  if (MainSceneExists())
+    benchmark::RegisterBenchmark("BM_FirstFrameMain", BM_FirstFrameMain)
         ->UseManualTime()
+        ->Iterations(kPairs)
         ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_FirstFrameTest", BM_FirstFrameTest)
+      ->UseManualTime()
+      ->Iterations(kPairs)
+      ->Unit(benchmark::kMillisecond);
+  if (MainSceneExists())
     benchmark::RegisterBenchmark("BM_ToyMainAfter600Frames", BM_ToyMainAfter600Frames)
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  PrintSummary();
   return 0;
 }

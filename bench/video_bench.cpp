@@ -285,9 +285,10 @@ void BM_MemoryWhilePlaying(benchmark::State& state) {
   }
   double added = 0;
   for (auto _ : state) {
+    World world;
+    // The root and the audio system belong to the world.
     Resources::SetRoot(std::string(VANTOR_SOURCE_DIR) + "/content");
     AudioSystem::Get().deterministicLoads = true;
-    World world;
     env.renderer.Render(FrameDraws{}, 0, 0);
     double before = RssMb(), peak = before;
     {

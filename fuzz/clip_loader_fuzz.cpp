@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantor_fuzz::WriteFile(vantor_fuzz::ContentCopy() / "Anim/Fuzz/Clip.json", data, size);
   vt::World w;
+  vantor_fuzz::UseContentCopy();
   auto clip = vt::AnimClip::Load("Anim/Fuzz/Clip", "fuzz");
   if (!clip) return 0;
   float len = std::isfinite(clip->length) ? clip->length : 0.0f;

@@ -41,13 +41,27 @@ inline void QuietLog() {
   });
 }
 
-// A content folder of this process under the temporary folder, holding a copy
-// of the repository's data files (JSON only: pictures and sounds stay out and
-// are reported missing, which costs nothing). Made once; becomes the root.
+// This process's own folder under the temporary folder, removed at exit.
+inline fs::path RunFolderPath() { return fs::temp_directory_path() / ("vantor_fuzz_" + std::to_string(getpid())); }
+inline const fs::path& RunFolder() {
+  static const fs::path dir = [] {
+    fs::remove_all(RunFolderPath());
+    // Made afresh: by the time this runs, the static itself is destroyed.
+    std::atexit([] {
+      std::error_code e;
+      fs::remove_all(RunFolderPath(), e);
+    });
+    return RunFolderPath();
+  }();
+  return dir;
+}
+
+// A content folder in the run's folder, holding a copy of the repository's
+// data files (JSON only: pictures and sounds stay out and are reported
+// missing, which costs nothing). Made once.
 inline const fs::path& ContentCopy() {
   static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("vantor_fuzz_" + std::to_string(getpid()));
-    fs::remove_all(d);
+    fs::path d = RunFolder() / "content";
     fs::path src = fs::path(VANTOR_SOURCE_DIR) / "content";
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::recursive_directory_iterator();
@@ -60,15 +74,14 @@ inline const fs::path& ContentCopy() {
     fs::create_directories(d / "Prefabs/Fuzz");
     fs::create_directories(d / "Anim/Fuzz");
     fs::create_directories(d / "Scenes");
-    vt::Resources::SetRoot(d.string());
-    std::atexit([] {
-      std::error_code e;
-      fs::remove_all(ContentCopy(), e);
-    });
     return d;
   }();
   return dir;
 }
+
+// Points the current world at the copy: every world starts at the content
+// beside the program, and the root cannot be set before a world exists.
+inline void UseContentCopy() { vt::Resources::SetRoot(ContentCopy().string()); }
 
 inline void WriteFile(const fs::path& p, const uint8_t* data, size_t size) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -78,6 +91,9 @@ inline void WriteFile(const fs::path& p, const uint8_t* data, size_t size) {
 inline void Init() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // What fuzzed scenes store (sizes, volume, the background) goes to the run's
+  // folder: every world's default data folder is $XDG_DATA_HOME/vantor.
+  setenv("XDG_DATA_HOME", (RunFolder() / "data").c_str(), 1);
   QuietLog();
   ContentCopy();
 }

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   vt::World w;
+  vantor_fuzz::UseContentCopy();
   if (vt::SceneIO::BuildFromText(text, "Scenes/Fuzz.json", nullptr, true)) {
     w.Frame();
     (void)vt::SceneIO::SaveScene();

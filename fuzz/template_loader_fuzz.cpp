@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantor_fuzz::WriteFile(vantor_fuzz::ContentCopy() / "Prefabs/Fuzz/A.json", data, size);
   vt::SceneIO::ClearCache();
   vt::World w;
+  vantor_fuzz::UseContentCopy();
   vt::GameObject* holder = w.CreateObject("Holder");
   if (vt::GameObject* o = vt::Instantiate("Prefabs/Fuzz/A", &holder->transform())) {
     (void)vt::SceneIO::Save(o, o);

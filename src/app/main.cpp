@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app_setup.h"
+#include "platform/resources/resources.h"
 
 int main(int argc, char** argv) {
   vt::AppOptions opt;
@@ -14,6 +15,14 @@ int main(int argc, char** argv) {
   if (opt.help) {
     std::fputs(vt::AppUsage(), stdout);
     return 0;
+  }
+  // The content the program ships with, unless the command line names one.
+  if (opt.content.empty()) opt.content = vt::Resources::FindOwnContent();
+  if (opt.content.empty()) {
+    std::fprintf(stderr,
+                 "vantor: no content folder found (neither ../share/vantor beside the program nor a content/ "
+                 "folder above it); give one with --content DIR\n");
+    return 2;
   }
   if (!opt.headless) return vt::RunWindow(opt);
   static char buffer[1 << 16];

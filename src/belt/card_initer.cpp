@@ -1,8 +1,8 @@
 #include "belt/card_initer.h"
 
 #include "belt/vantor_driver.h"
+#include "common/device_seat.h"
 #include "common/ui_manager.h"
-#include "device/zentab.h"
 #include "platform/core/component_log.h"
 #include "platform/core/registry.h"
 #include "platform/resources/scene_io.h"
@@ -14,10 +14,8 @@ using namespace vt;
 
 void CardIniter::InitCard() {
   VantorDriver* d = VantorDriver::instance.get();
-  Zentab* z = d ? d->zentab.get() : nullptr;
-  bool deviceShown = z && z->gameObject()->activeInHierarchy();
   // While the device is on screen and not yet transformed it owns the belt.
-  if (!deviceShown || z->zentabState == ZentabState::AfterHenshin) {
+  if (!d || !OwnsBelt(d->zentab)) {
     if (SoundManager* s = SoundManager::instance.get()) s->PlaySound("Audio/VantorDriver/choose", 1);
     GameObject* pos = d ? d->CardPos.get() : nullptr;
     if (!pos) {

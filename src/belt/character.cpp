@@ -4,6 +4,7 @@
 #include "belt/character.h"
 
 #include "belt/vantor_driver.h"
+#include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -17,12 +18,8 @@ namespace vantor {
 using namespace vt;
 
 namespace {
-GameObject* CurChar() {
-  VantorDriver* d = VantorDriver::instance.get();
-  return d ? d->curChar.get() : nullptr;
-}
 SpriteRenderer* CurCharSprite() {
-  GameObject* c = CurChar();
+  GameObject* c = belt::CurChar();
   return c ? c->GetComponent<SpriteRenderer>() : nullptr;
 }
 }  // namespace
@@ -38,20 +35,18 @@ void Character::OnStartUp() {
 
 void Character::FlashEye() {
   SetOtherItem(true);
-  if (Animator* a = eyeAnimator.get()) a->SetTrigger("eye");
+  Fire(eyeAnimator, "eye");
 }
 
-void Character::FlashLight() {
-  if (Animator* a = lightAnimator.get()) a->SetTrigger("light");
-}
+void Character::FlashLight() { Fire(lightAnimator, "light"); }
 
 void Character::SetOtherItem(bool isB) {
-  SetSpriteTure();
+  SetSpriteTrue();
   for (auto& o : SetActiveBeforeFlash)
     if (GameObject* g = o.get()) g->SetActive(isB);
 }
 
-void Character::SetSpriteTure() {
+void Character::SetSpriteTrue() {
   if (SpriteRenderer* sr = spriteRenderer.get()) sr->SetEnabled(true);
 }
 
@@ -59,9 +54,7 @@ void Character::SetSpriteFalse() {
   if (SpriteRenderer* sr = spriteRenderer.get()) sr->SetEnabled(false);
 }
 
-void Character::PlayHenshin() {
-  if (Animator* a = GetComponent<Animator>()) a->SetTrigger(triggerName);
-}
+void Character::PlayHenshin() { Fire(GetComponent<Animator>(), triggerName); }
 
 void Character::SetCurChar() {
   SpriteRenderer* sr = spriteRenderer.get();
@@ -103,7 +96,7 @@ void Character::CrossFade(float seconds) {
   DOFade(sr, 1, seconds).OnComplete([self] {
     if (Character* c = self.get()) c->DestroyCurChar();
   });
-  SetSpriteTure();
+  SetSpriteTrue();
 }
 
 void Character::ChangeChar() { CrossFade(0.25f); }
@@ -111,7 +104,7 @@ void Character::ChangeCharSlow() { CrossFade(0.5f); }
 
 void Character::ChangeCharFast() {
   DestroyCurChar();
-  SetSpriteTure();
+  SetSpriteTrue();
 }
 
 void Character::ToShake() { CameraShake::Request(0.1f, 0.1f); }
@@ -140,7 +133,7 @@ void Character::Register(TypeBuilder<Character>& t) {
       .Method("FlashEye", &Character::FlashEye)
       .Method("FlashLight", &Character::FlashLight)
       .Method("SetOtherItem", &Character::SetOtherItem)
-      .Method("SetSpriteTure", &Character::SetSpriteTure)
+      .Method("SetSpriteTure", &Character::SetSpriteTrue)
       .Method("SetSpriteFalse", &Character::SetSpriteFalse)
       .Method("PlayHenshin", &Character::PlayHenshin)
       .Method("SetCurChar", &Character::SetCurChar)

@@ -26,7 +26,7 @@ class Character : public Component {
   virtual void FlashEye();
   virtual void FlashLight();
   void SetOtherItem(bool isB);
-  void SetSpriteTure();
+  void SetSpriteTrue();  // "SetSpriteTure" in data
   void SetSpriteFalse();
   void PlayHenshin();
   void SetCurChar();

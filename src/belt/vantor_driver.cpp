@@ -5,8 +5,8 @@
 #include "belt/character.h"
 #include "belt/vantor_card.h"
 #include "belt/vantor_effect.h"
+#include "common/device_seat.h"
 #include "common/ui_manager.h"
-#include "device/zentab.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -29,7 +29,7 @@ void VantorDriver::Awake() {
 }
 
 VantorEffect* VantorDriver::OverlayFor(const VantorCard& card) const {
-  return IsYellow(card.cardType) ? vantorEffectYellpw.get() : vantorEffectRed.get();
+  return IsYellow(card.cardType) ? vantorEffectYellow.get() : vantorEffectRed.get();
 }
 
 bool VantorDriver::VideoOn() const {
@@ -37,10 +37,7 @@ bool VantorDriver::VideoOn() const {
   return t && t->isOn;
 }
 
-bool VantorDriver::DeviceInBelt() const {
-  Zentab* z = zentab.get();
-  return z && z->isInbelt;
-}
+bool VantorDriver::DeviceInBelt() const { return IsInBelt(zentab); }
 
 bool VantorDriver::isYellow() const {
   VantorCard* c = curCard.get();
@@ -101,7 +98,7 @@ void VantorDriver::InitDefaultChar() {
   if (!cur || !CharPos) return;
   const std::string& name = cur->name();
   if (name == "Vantor" || name == "VantorVe") {
-    if (Animator* a = cur->GetComponent<Animator>()) a->SetTrigger("back");
+    Fire(cur->GetComponent<Animator>(), "back");
     return;
   }
   std::string path =
@@ -152,7 +149,7 @@ void VantorDriver::Register(TypeBuilder<VantorDriver>& t) {
       .Field("CardPos", &VantorDriver::CardPos)
       .Field("curCard", &VantorDriver::curCard)
       .Field("vantorEffectRed", &VantorDriver::vantorEffectRed)
-      .Field("vantorEffectYellpw", &VantorDriver::vantorEffectYellpw)
+      .Field("vantorEffectYellpw", &VantorDriver::vantorEffectYellow)
       .Field("toggle", &VantorDriver::toggle)
       .Field("curChar", &VantorDriver::curChar)
       .Field("CharPos", &VantorDriver::CharPos)

@@ -31,7 +31,7 @@ class VantorDriver : public Component {
   Ref<GameObject> CardPos;                      // parent under which a chosen card is created
   Ref<VantorCard> curCard;                      // the card on the belt side; at most one exists
   Ref<VantorEffect> vantorEffectRed;            // the card-reading overlay for ordinary cards
-  Ref<VantorEffect> vantorEffectYellpw;         // the card-reading overlay for final cards
+  Ref<VantorEffect> vantorEffectYellow;         // "vantorEffectYellpw" in data; the overlay for final cards
   Ref<Toggle> toggle;                           // the switch that allows videos; only its on-state is read
   Ref<GameObject> curChar;                      // the character on screen; its object name is its identity
   Ref<GameObject> CharPos;                      // parent under which every character is created

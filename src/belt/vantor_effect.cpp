@@ -37,9 +37,7 @@ void VantorEffect::CheckPos() {
   if (GameObject* i = img.get()) holder->transform().SetLocalScale(i->transform().localScale());
 }
 
-void VantorEffect::SetTrigger(const std::string& trigger) {
-  if (Animator* a = vantorEffectanimator.get()) a->SetTrigger(trigger);
-}
+void VantorEffect::SetTrigger(const std::string& trigger) { Fire(vantorEffectanimator, trigger); }
 
 void VantorEffect::Register(TypeBuilder<VantorEffect>& t) {
   t.Field("bottom", &VantorEffect::bottom)

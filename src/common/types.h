@@ -100,7 +100,7 @@ struct Condition {
   bool isHaveVideo = false;     // copied into the card's HaveVideo
   bool isPlayNameBeforeVideo = false;       // copied into the card's playNameBeforeVideo
   bool iswillPlaySkillSound = false;        // copied into the card's willPlaySkillSound
-  bool iswillChangeForm = false;            // copied into the card's wiilChangeForm
+  bool iswillChangeForm = false;            // copied into the card's willChangeForm
   std::string _finalFormname;               // shown on the overlay's final-form name line when not empty
   SoundType _soundType = SoundType::Type1;  // copied into the card's soundType
 

@@ -1,14 +1,18 @@
-// The completion device controller: its states, showing, docking and closing
-// the device, the character swaps it makes, the F and C operations, its seat
-// in the belt with the completed-form transformations, and its light shows.
+// The completion device: the one component the scene sets and calls by name.
+// It shows and closes the device; the rest of the work is done by the helpers
+// it owns: its states and buttons, its seat in the belt, its light shows, and
+// the characters it puts on screen.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "common/types.h"
+#include "device/zentab_characters.h"
+#include "device/zentab_lights.h"
+#include "device/zentab_seat.h"
+#include "device/zentab_states.h"
 
 namespace vt {
 class Animator;
@@ -21,8 +25,6 @@ namespace vantor {
 class AxisConstrainedDragger;
 class VantorKAnimate;
 class ZentabButton;
-
-enum class ZentabState : int32_t { BeforeHenshin = 0, AfterHenshin = 1, Wait = 2, Henshining = 3, BeforeInsert = 4 };
 
 class Zentab : public Component {
  public:
@@ -58,71 +60,68 @@ class Zentab : public Component {
   bool isSuper = false;                                 // the hero's current form is the super one
   Ref<Animator> vkbg;                                   // the card show's background, fired "open"/"close"
 
-  // ---- controller
   void Awake() override;
   void OnEnable() override;
   // The device's own body is held (taken to be pushed into the belt).
-  void OnPointerDown(const PointerEventData&) override { bodyHeld_ = true; }
-  void OnPointerUp(const PointerEventData&) override { bodyHeld_ = false; }
-  bool BodyHeld() const { return bodyHeld_; }
+  void OnPointerDown(const PointerEventData&) override { seat_.Hold(true); }
+  void OnPointerUp(const PointerEventData&) override { seat_.Hold(false); }
+  bool BodyHeld() const { return seat_.Held(); }
   void CloseZentab();
-  void ChangeSize();
+
+  // ---- the states and buttons (ZentabStates)
   void Enter();
   void Check();
-  void CloseVKBG();
-  void InitChar(std::string names);
-  void ClearChar();
-
-  // ---- the F and C buttons
+  Routine Henshin();
   void Cbutton();
   Routine Fbutton();
 
-  // ---- the seat in the belt and the transformations
-  Routine Henshin();
-  void VideoInBelt();
+  // ---- the seat in the belt (ZentabSeat)
+  void ChangeSize();
+  void ReadyToPut();
   void InBelt();
   void InBeltAnimate();
-  void ReadyToPut();
-  Routine HenshenComplete();
-  Routine ReadySuper();
-  void SpawnChar();
-  void CardAnimation();
-  void SuperChar();
+  void VideoInBelt();
 
-  // ---- light shows
+  // ---- the light shows (ZentabLights)
   Routine EnterAnimate();
   Routine WaitAnimate();
   Routine HenshinAnimate();
   Routine SuperHenshinAnimate();
   Routine InitAnimates();
+  Routine ReadySuper();
 
+  // ---- the characters (ZentabCharacters)
+  void InitChar(std::string names);
+  void ClearChar();
+  Routine HenshinComplete();
+  void SpawnChar();
+  void CardAnimation();
+  void SuperChar();
+  void CloseVKBG();
   bool vkbgOpen() const { return isVkbg; }
+
+  // ---- the buttons, as the helpers read them
   // The rider buttons' wall number by object name (any other name: 0).
   static int RiderIndex(const std::string& name);
-  // The riders in the order the super roll call lights them.
-  static constexpr int kRollCall[9] = {6, 1, 3, 5, 2, 4, 0, 8, 7};
-
-  static void Register(TypeBuilder<Zentab>& t);
-
- private:
-  bool isVkbg = false;  // vkbg is open
-  // Counts the showings and closings: a tween callback left by an earlier one
-  // finds a newer number and does nothing.
-  uint32_t showing_ = 0;
-  bool bodyHeld_ = false;
-
-  void DestroyAllChildren(GameObject* parent);
-  Routine HenshinOpening();
-  void OpenBelt();
-  bool Docked() const;
-  void SetGrabbable(bool on);
   ZentabButton* Rider(int i) const;
   // The live rider buttons in index order and, when asked, the hero button last.
   std::vector<ZentabButton*> Riders(bool withHero = false) const;
   // Riders by index (missing ones skipped).
   std::vector<ZentabButton*> Pick(std::initializer_list<int> indices) const;
+
+  // Docking and the grab, for the helpers that move or lock the device.
+  ZentabSeat& seat() { return seat_; }
+
+  static void Register(TypeBuilder<Zentab>& t);
+
+ private:
+  friend class ZentabCharacters;  // opens and closes vkbg
+  bool isVkbg = false;            // vkbg is open
+
+  ZentabStates states_{*this};
+  ZentabSeat seat_{*this};
+  ZentabLights lights_{*this};
+  ZentabCharacters characters_{*this};
 };
 
 }  // namespace vantor
-
-VT_ENUM_NAMES(vantor::ZentabState, "BeforeHenshin", "AfterHenshin", "Wait", "Henshining", "BeforeInsert");

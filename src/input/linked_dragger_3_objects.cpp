@@ -2,7 +2,7 @@
 // of both halves and their companions, the centre pieces' angle and the ends.
 #include "input/linked_dragger_3_objects.h"
 
-#include "belt/vantor_driver.h"
+#include "common/belt_state.h"
 #include "platform/core/component_log.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -31,11 +31,6 @@ void LinkedDragger3Objects::Start() {
   UpdateBoundaryState();
 }
 
-bool LinkedDragger3Objects::DeviceInBelt() {
-  VantorDriver* belt = VantorDriver::instance.get();
-  return belt && belt->DeviceInBelt();
-}
-
 // The current pointer, not the event's: the belt reads the platform's pointer.
 Vec3 LinkedDragger3Objects::PointerWorld() const {
   Vec3 m = Input::mousePosition();
@@ -51,7 +46,7 @@ float LinkedDragger3Objects::RotationFor(float currentX) const {
 // ---------------------------------------------------------------- pointer
 
 void LinkedDragger3Objects::OnPointerDown(const PointerEventData&) {
-  if (!mainCam || DeviceInBelt()) return;
+  if (!mainCam || belt::DeviceInBelt()) return;
   Vec3 w = PointerWorld();
   Collider2D* hit = nullptr;
   for (Collider2D* c : Physics2D::OverlapPointAll(w.xy()))
@@ -88,7 +83,7 @@ void Place(GameObject* half, GameObject* companion, float x) {
 
 void LinkedDragger3Objects::OnDrag(const PointerEventData&) {
   // The camera is tested too: it may have gone since the press.
-  if (!isDragging || DeviceInBelt() || !mainCam) return;
+  if (!isDragging || belt::DeviceInBelt() || !mainCam) return;
   Vec3 w = PointerWorld();
   float currentX = originalLocalPos.x + (w.x - originalMousePos.x) * dragSpeed;
   if (currentX < minDistance)

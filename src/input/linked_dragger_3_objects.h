@@ -51,9 +51,6 @@ class LinkedDragger3Objects : public Component {
  private:
   bool isDragging = false;
 
-  // The device sits in the belt: `isInbelt` of the device controller the belt
-  // controller holds; without a belt controller or a device it does not.
-  static bool DeviceInBelt();
   Vec3 PointerWorld() const;
   // The centre pieces' angle, in degrees, for a clamped x of the dragged half.
   float RotationFor(float currentX) const;

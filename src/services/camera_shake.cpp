@@ -14,14 +14,14 @@ void CameraShake::Awake() { instance = Ref<CameraShake>(this); }
 
 void CameraShake::Start() { originalPosition = transform().position(); }
 
-void CameraShake::Toshake(float Amount, float Duration) {
-  shakeAmount = Amount;
-  shakeDuration = Duration;
+void CameraShake::ToShake(float amount, float duration) {
+  shakeAmount = amount;
+  shakeDuration = duration;
   StartCoroutine(Shake());
 }
 
 void CameraShake::Request(float amount, float duration) {
-  if (CameraShake* s = instance.get()) s->Toshake(amount, duration);
+  if (CameraShake* s = instance.get()) s->ToShake(amount, duration);
 }
 
 Routine CameraShake::Shake() {

@@ -26,8 +26,8 @@ class CameraShake : public Component {
   void Awake() override;
   void Start() override;
 
-  void Toshake(float Amount, float Duration);
-  // Toshake on the shared instance, when there is one.
+  void ToShake(float amount, float duration);
+  // ToShake on the shared instance, when there is one.
   static void Request(float amount, float duration);
   void OriMove();
   void Card1Move();

@@ -2,7 +2,7 @@
 // and the pointer-input hold.
 #include "services/video_manager.h"
 
-#include "belt/vantor_driver.h"
+#include "common/belt_state.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/input/physics_2d_raycaster.h"
@@ -53,13 +53,12 @@ void VideoManager::OnDisable() {
 
 std::string VideoManager::ResolveName(const std::string& name) {
   std::string n = name;
-  VantorDriver* d = VantorDriver::instance.get();
   if (n == "Vantor" || n == "VantorVe") {
     n += Random::Range(0, 2) == 0 ? "0" : "1";
-  } else if (n == "VantorFinal" && d) {
-    GameObject* cur = d->curChar.get();
+  } else if (n == "VantorFinal") {
+    GameObject* cur = belt::CurChar();
     bool ve = cur && cur->name() == "VantorVe";
-    switch (d->vantorState) {
+    switch (belt::AttackMode()) {
       case VantorState::Fs:
         n = "VantorFinalFs";
         break;
@@ -76,12 +75,12 @@ std::string VideoManager::ResolveName(const std::string& name) {
         n = ve ? "VantorVeFinal" : "VantorFinal";
         break;
     }
-    d->vantorState = VantorState::None;
+    belt::SetAttackMode(VantorState::None);
   }
   // The rider-7 clips have a second take during a blast; the finishing one ends the blast.
-  if (d && d->vantorState == VantorState::Blast && (n == "Ktorrak" || n == "KtorrakFinal")) {
+  if (belt::AttackMode() == VantorState::Blast && (n == "Ktorrak" || n == "KtorrakFinal")) {
     n += "1";
-    if (n == "KtorrakFinal1") d->vantorState = VantorState::None;
+    if (n == "KtorrakFinal1") belt::SetAttackMode(VantorState::None);
   }
   return n;
 }
@@ -119,7 +118,7 @@ void VideoManager::PlayPreloadedVideo() {
     // The clip went away in between: nothing will play, so nothing is held.
     if (!preloadedVideoClip) return;
   }
-  if (GameObject* s = SkioImage.get()) s->SetActive(true);
+  if (GameObject* s = skipImage.get()) s->SetActive(true);
   SetInput(false);
   holding_ = true;
 }
@@ -133,7 +132,7 @@ void VideoManager::StopVideo() {
   TraceVideo("stop", curName);
   curName = "none";
   count = 1;
-  if (GameObject* s = SkioImage.get()) s->SetActive(false);
+  if (GameObject* s = skipImage.get()) s->SetActive(false);
   SetInput(true);
   holding_ = false;
 }
@@ -177,7 +176,7 @@ void VideoManager::Register(TypeBuilder<VideoManager>& t) {
   t.Field("videoPlayer", &VideoManager::videoPlayer)
       .Field("RandomScene1", &VideoManager::RandomScene1)
       .Field("count", &VideoManager::count)
-      .Field("SkioImage", &VideoManager::SkioImage)
+      .Field("SkioImage", &VideoManager::skipImage)
       .Field("canPlayVideo", &VideoManager::canPlayVideo)
       .Field("curName", &VideoManager::curName)
       .Field("EventName", &VideoManager::EventName)

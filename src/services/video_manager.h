@@ -24,7 +24,7 @@ class VideoManager : public Component {
   Ref<VideoPlayer> videoPlayer;         // on the same object
   std::string RandomScene1;             // the clip NextVideo prepares
   int count = 1;                        // PlayFreeVideo's cycle: 1, 2, 3, 4, 2, 3, 4, ...
-  Ref<GameObject> SkioImage;            // shown while a clip plays or is awaited
+  Ref<GameObject> skipImage;            // "SkioImage" in data; shown while a clip plays or is awaited
   vt::VideoClipPtr preloadedVideoClip;  // from the last preload; none when its resource is missing
   bool canPlayVideo = false;            // the clip being prepared starts once ready
   std::string curName = "none";         // resolved short name of the current clip

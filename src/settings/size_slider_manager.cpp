@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/listen.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/storage/app_data.h"
@@ -15,14 +16,11 @@ using namespace vt;
 std::string SizeSliderManager::FilePath() const { return AppData::Get().PathOf(kFileName); }
 
 void SizeSliderManager::Awake() {
-  Ref<SizeSliderManager> self(this);
   auto subscribe = [&](Slider* s, float lo, float hi, void (SizeSliderManager::*fn)(float)) {
     if (!s) return 0;
     s->SetMinValue(lo);
     s->SetMaxValue(hi);
-    return s->onValueChanged.AddListener([self, fn](const json& v) {
-      if (SizeSliderManager* m = self.get(); m && v.is_number()) (m->*fn)(v.get<float>());
-    });
+    return ListenWhileAlive(s->onValueChanged, this, fn);
   };
   listenerA_ = subscribe(sliderA.get(), minA, maxA, &SizeSliderManager::OnSliderAChanged);
   listenerB_ = subscribe(sliderB.get(), minB, maxB, &SizeSliderManager::OnSliderBChanged);

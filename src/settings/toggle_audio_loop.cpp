@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/listen.h"
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
 
@@ -21,12 +22,7 @@ void ToggleAudioLoop::Start() {
   } else if (t && a) {
     t->SetIsOn(a->loop);
   }
-  if (t) {
-    Ref<ToggleAudioLoop> self(this);
-    listener_ = t->onValueChanged.AddListener([self](const json& v) {
-      if (ToggleAudioLoop* l = self.get(); l && v.is_boolean()) l->OnToggleChanged(v.get<bool>());
-    });
-  }
+  if (t) listener_ = ListenWhileAlive(t->onValueChanged, this, &ToggleAudioLoop::OnToggleChanged);
 }
 
 void ToggleAudioLoop::OnDestroy() {

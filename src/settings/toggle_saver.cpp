@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/listen.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
@@ -15,12 +16,7 @@ void ToggleSaver::Start() {
   SettingsStore& store = SettingsStore::Get();
   Toggle* t = targetToggle.get();
   if (t && store.HasKey(saveKey)) t->SetIsOn(store.GetInt(saveKey) == 1);
-  if (t) {
-    Ref<ToggleSaver> self(this);
-    listener_ = t->onValueChanged.AddListener([self](const json& v) {
-      if (ToggleSaver* s = self.get(); s && v.is_boolean()) s->OnToggleValueChanged(v.get<bool>());
-    });
-  }
+  if (t) listener_ = ListenWhileAlive(t->onValueChanged, this, &ToggleSaver::OnToggleValueChanged);
 }
 
 void ToggleSaver::OnDestroy() {

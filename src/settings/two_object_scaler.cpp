@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "common/listen.h"
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
 
@@ -31,15 +32,10 @@ void TwoObjectScaler::Start() {
   // Restored first: the sliders' other listeners hear it, this component not yet.
   if (Slider* s = sliderA.get()) s->SetValue(store.GetFloat(SaveKeyA, 0.5f));
   if (Slider* s = sliderB.get()) s->SetValue(store.GetFloat(SaveKeyB, 0.5f));
-  Ref<TwoObjectScaler> self(this);
-  auto subscribe = [&](Slider* s, void (TwoObjectScaler::*fn)(float)) {
-    if (!s) return 0;
-    return s->onValueChanged.AddListener([self, fn](const json& v) {
-      if (TwoObjectScaler* t = self.get(); t && v.is_number()) (t->*fn)(v.get<float>());
-    });
-  };
-  listenerA_ = subscribe(sliderA.get(), &TwoObjectScaler::OnSliderAChanged);
-  listenerB_ = subscribe(sliderB.get(), &TwoObjectScaler::OnSliderBChanged);
+  if (Slider* s = sliderA.get())
+    listenerA_ = ListenWhileAlive(s->onValueChanged, this, &TwoObjectScaler::OnSliderAChanged);
+  if (Slider* s = sliderB.get())
+    listenerB_ = ListenWhileAlive(s->onValueChanged, this, &TwoObjectScaler::OnSliderBChanged);
   if (Slider* s = sliderA.get()) OnSliderAChanged(s->value);
   if (Slider* s = sliderB.get()) OnSliderBChanged(s->value);
 }

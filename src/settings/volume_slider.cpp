@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "common/listen.h"
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
 
@@ -14,12 +15,7 @@ using namespace vt;
 void VolumeSlider::Start() {
   InitializeUI();
   LoadVolume();
-  if (Slider* s = volumeSlider.get()) {
-    Ref<VolumeSlider> self(this);
-    listener_ = s->onValueChanged.AddListener([self](const json& v) {
-      if (VolumeSlider* vs = self.get(); vs && v.is_number()) vs->SetVolume(v.get<float>());
-    });
-  }
+  if (Slider* s = volumeSlider.get()) listener_ = ListenWhileAlive(s->onValueChanged, this, &VolumeSlider::SetVolume);
 }
 
 void VolumeSlider::OnDestroy() {

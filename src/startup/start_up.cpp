@@ -4,8 +4,8 @@
 // steps on the character skip once it has left the screen.
 #include "startup/start_up.h"
 
-#include "belt/vantor_card.h"
-#include "belt/vantor_driver.h"
+#include "belt/after_images.h"
+#include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -21,15 +21,14 @@ namespace vantor {
 using namespace vt;
 
 void StartUp::Press() {
-  VantorDriver* d = VantorDriver::instance.get();
-  if (isStartUp || !d || d->vantorDriverSState != VantorDriverSState::Close) return;
+  if (isStartUp || !belt::IsClosed()) return;
   isStartUp = true;
   SoundManager::Play("Audio/StartUp");
 
-  GameObject* ch = d->curChar.get();
+  GameObject* ch = belt::CurChar();
   target = Ref<GameObject>(ch);
   sr = Ref<SpriteRenderer>(ch ? ch->GetComponent<SpriteRenderer>() : nullptr);
-  copyTemplate = VantorCard::kAfterImageTemplate;
+  copyTemplate = kAfterImageTemplate;
   if (!ch) Log::Warning("StartUp '" + name() + "': no character on screen; the sequence runs without one");
 
   Ref<StartUp> self(this);
@@ -40,7 +39,7 @@ void StartUp::Press() {
   };
 
   // The glow: up to threshold 0 at 2.8 s, back to 0.9 at the end of the window.
-  colorAdj = d->volume;
+  colorAdj = Ref<PostVolume>(belt::Volume());
   if (PostVolume* v = colorAdj.get()) {
     Ref<PostVolume> vol = colorAdj;
     DOTween::DelayedCall(kBloomUpAt, [vol] {
@@ -55,12 +54,12 @@ void StartUp::Press() {
 
   // The attack window and its rows.
   mine(kAttackFrom, [](StartUp& s) { s.canAttack = true; });
-  const VantorCard::Wave w = VantorCard::kClockupWave;
+  const Wave w = kClockupWave;
   for (const Row& row : kRows) {
     mine(row.at, [row, w](StartUp& s) {
       if (row.sound) SoundManager::Play("Audio/move");
-      VantorCard::SpawnSide(s.target, s.copyTemplate, w.countPerSide, w.firstDistance, w.extraDistance, w.interval,
-                            w.moveTime, row.dir);
+      SpawnSide(s.target, s.copyTemplate, w.countPerSide, w.firstDistance, w.extraDistance, w.interval, w.moveTime,
+                row.dir);
     });
   }
   mine(kAttackUntil, [](StartUp& s) { s.canAttack = false; });
@@ -84,8 +83,7 @@ void StartUp::Dissolve() {
     SpriteRenderer* v = view.get();
     if (!v) return;
     v->sprite = kPicture;
-    if (StartUp* s = self.get())
-      if (Animator* a = s->GetComponent<Animator>()) a->SetTrigger("back");
+    if (StartUp* s = self.get()) Fire(s->GetComponent<Animator>(), "back");
     DOTween::To(v, &v->material.pixelateFade, 0, kDissolveHalf);
   });
 }

@@ -13,9 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "scenarios/run_vantor.h"
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -41,6 +42,13 @@ int Shell(const std::string& cmd, std::string* out = nullptr) {
   int st = pclose(p);
   if (out) *out = text;
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The state letter of a process ('R', 'S', 'Z'...), or 0 when there is none.
+char ProcessState(pid_t pid) {
+  const std::string stat = vt::testing::ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
 }
 
 bool Have(const char* tool) { return Shell(std::string("command -v ") + tool + " >/dev/null") == 0; }
@@ -107,8 +115,9 @@ class Xvfb {
 TEST(WindowTest, OpensOnTheOffscreenDriverWithoutErrors) {
   ASSERT_FALSE(Bin().empty());
   std::string out;
+  vt::testing::TempFolder data("vantor-window");
   int st = Shell(std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
-                     "' --scene Test --frames 3",
+                     "' --scene Test --frames 3 --data-dir '" + data.str() + "'",
                  &out);
   EXPECT_EQ(st, 0) << out;
   EXPECT_NE(out.find("first frame presented"), std::string::npos) << out;
@@ -128,7 +137,8 @@ TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
       {"tap and shot", "wait 0.2\ntap Button\nframes 3\nshot one\n", 0, ""},
       {"unknown command", "frames 2\nbogus\n", 2, "script.txt: line 2: unknown command 'bogus'"},
   };
-  const fs::path dir = fs::temp_directory_path() / ("vantor-window-script-" + std::to_string(getpid()));
+  vt::testing::TempFolder folder("vantor-window-script");
+  const fs::path dir = folder.path();
   for (const Case& c : cases) {
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -141,7 +151,8 @@ TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
       status[m] =
           Shell("{ " + std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
                 "' " + modes[m] + "--script '" + (dir / "script.txt").string() + "' --scene Test --shots '" +
-                (dir / std::to_string(m)).string() + "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
+                (dir / std::to_string(m)).string() + "' --data-dir '" + (dir / ("data" + std::to_string(m))).string() +
+                "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
       traces[m] = vt::testing::ReadAll(out);
       errors[m] = vt::testing::ReadAll(err);
     }
@@ -156,7 +167,6 @@ TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
       EXPECT_TRUE(window == vt::testing::ReadAll(dir / "1" / "one.png")) << c.name << ": the pictures differ";
     }
   }
-  fs::remove_all(dir);
 }
 
 // Xvfb on a display of its own, the toy in it, one click on the test scene's
@@ -168,19 +178,28 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   std::string xvfbError;
   const std::string disp = xvfb.Start(xvfbError);
   ASSERT_FALSE(disp.empty()) << xvfbError;
-  const fs::path log = fs::temp_directory_path() / ("vantor-window-" + std::to_string(getpid()) + ".log");
-  // About ten seconds of frames at most; the test ends it once the click is seen.
+  vt::testing::TempFolder run("vantor-window");
+  const fs::path log = run / "toy.log";
+  const std::string data = (run / "data").string();
+  // A minute of frames at most; the test ends it once the click is seen.
   Shell(std::string(kNoDriverLeaks) + "DISPLAY=" + disp + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
-        "' --scene Test --frames 600 >" + log.string() + " 2>&1 & echo $! > " + log.string() + ".pid");
+        "' --scene Test --frames 3600 --data-dir '" + data + "' >" + log.string() + " 2>&1 & echo $! > " +
+        log.string() + ".pid");
+  const pid_t toy = std::atoi(vt::testing::ReadAll(log.string() + ".pid").c_str());
+  auto logHas = [&](const char* line) { return vt::testing::ReadAll(log).find(line) != std::string::npos; };
   std::string wid;
-  for (int i = 0; i < 50 && wid.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Shell("DISPLAY=" + disp + " xdotool search --name '^Vantor$' | head -1", &wid);
-    while (!wid.empty() && (wid.back() == '\n' || wid.back() == ' ')) wid.pop_back();
-  }
+  using vt::testing::WaitFor;
+  WaitFor(
+      [&] {
+        Shell("DISPLAY=" + disp + " xdotool search --name '^Vantor$' | head -1", &wid);
+        while (!wid.empty() && (wid.back() == '\n' || wid.back() == ' ')) wid.pop_back();
+        return !wid.empty();
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(50));
   std::string geometry;
   bool clicked = false;
-  if (!wid.empty()) {
+  // The scene is up and taking input once its first frame is on screen.
+  if (!wid.empty() && WaitFor([&] { return logHas("first frame presented"); }, std::chrono::seconds(30))) {
     Shell("DISPLAY=" + disp + " xdotool getwindowgeometry --shell " + wid, &geometry);
     int w = 0, h = 0;
     if (auto p = geometry.find("WIDTH="); p != std::string::npos) w = std::atoi(geometry.c_str() + p + 6);
@@ -189,24 +208,20 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
     double s = std::min(w / 1080.0, h / 1920.0);
     double ox = (w - 1080 * s) / 2, oy = (h - 1920 * s) / 2;
     int x = int(ox + (540 - 200) * s), y = int(oy + (960 - 300) * s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     clicked = Shell("DISPLAY=" + disp + " xdotool mousemove --window " + wid + " " + std::to_string(x) + " " +
                     std::to_string(y) + " click 1") == 0;
   }
-  std::string out;
-  for (int i = 0; i < 30; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    out = vt::testing::ReadAll(log);
-    if (out.find("TestProbe Button OnPointerDown") != std::string::npos) break;
+  if (clicked) WaitFor([&] { return logHas("TestProbe Button OnPointerDown"); }, std::chrono::seconds(30));
+  if (toy > 0) {
+    kill(toy, SIGTERM);
+    // Gone once it has exited (and been reaped by whoever adopted it).
+    WaitFor([&] { return kill(toy, 0) != 0 || ProcessState(toy) == 'Z'; }, std::chrono::seconds(30));
   }
-  Shell("kill $(cat " + log.string() + ".pid) 2>/dev/null; sleep 0.2");
+  const std::string out = vt::testing::ReadAll(log);
   ASSERT_FALSE(wid.empty()) << "no window appeared\n" << out;
   EXPECT_TRUE(clicked) << geometry;
   EXPECT_NE(out.find("TestProbe Button OnPointerDown"), std::string::npos) << out;
   EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
-  std::error_code ec;
-  fs::remove(log, ec);
-  fs::remove(log.string() + ".pid", ec);
 }
 
 }  // namespace

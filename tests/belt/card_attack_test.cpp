@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "belt/after_images.h"
 #include "belt/card_fixture.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/post_volume.h"
@@ -78,10 +79,6 @@ class CardAttackTest : public testing::CardFixture {
     triggers.clear();
     made.clear();
     gone.clear();
-  }
-  // Runs frames until `t` seconds of platform time have passed.
-  void StepTo(double t) {
-    while (world.time() < t - 1e-9) world.Frame();
   }
   SpriteRenderer* SpriteOf(GameObject* o) const { return o ? o->GetComponent<SpriteRenderer>() : nullptr; }
   int ChildrenNamed(GameObject* parent, const std::string& name) const {
@@ -305,7 +302,7 @@ TEST_F(CardAttackTest, TheExtraPartShowsOnlyOnTheRiderTwoForms) {
     VantorCard* card = Build(c.who);
     GameObject* part = world.CreateObject("aacorvane", curChar());
     part->SetActive(false);
-    card->SetAacorvane();
+    ASSERT_TRUE(Registry::Call(*card, "SetAacorvane"));  // by name, as scene data binds it
     EXPECT_EQ(part->activeSelf(), c.shows);
   }
 }
@@ -417,7 +414,7 @@ TEST_F(CardAttackTest, AWaveMakesItsCopiesAtOnceAndSendsThemOffInTurn) {
     GameObject* ch = curChar();
     const float x0 = ch->transform().position().x;
     double t0 = world.time();
-    VantorCard::SpawnSide(Ref<GameObject>(ch), kClock, c.count, c.first, c.extra, c.interval, c.moveTime, c.dir);
+    SpawnSide(Ref<GameObject>(ch), kClock, c.count, c.first, c.extra, c.interval, c.moveTime, c.dir);
     EXPECT_EQ(ChildrenNamed(ch, "Clock"), c.count);
     world.Frame();
     // The last copy has not set off yet after one frame (where there are several).
@@ -442,10 +439,10 @@ TEST_F(CardAttackTest, AWaveMakesItsCopiesAtOnceAndSendsThemOffInTurn) {
 TEST_F(CardAttackTest, AWaveForAGoneCharacterOrAMissingTemplateMakesNothing) {
   Build("Vantor");
   GameObject* ch = curChar();
-  VantorCard::SpawnSide(Ref<GameObject>(), kClock, 8, 2, 2, 0.02f, 0.15f, 1);
+  SpawnSide(Ref<GameObject>(), kClock, 8, 2, 2, 0.02f, 0.15f, 1);
   EXPECT_TRUE(made.empty());
   log.Clear();
-  VantorCard::SpawnSide(Ref<GameObject>(ch), "Prefabs/Character/NoSuch", 8, 2, 2, 0.02f, 0.15f, 1);
+  SpawnSide(Ref<GameObject>(ch), "Prefabs/Character/NoSuch", 8, 2, 2, 0.02f, 0.15f, 1);
   EXPECT_TRUE(made.empty());
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.Contains("Prefabs/Character/NoSuch"));
@@ -587,7 +584,7 @@ TEST_F(CardAttackTest, HitNumbersWrapAfterSix) {
     SCOPED_TRACE(c.from);
     sounds.clear();
     card->cuCnt = c.from;
-    card->ClockupAttack();
+    ASSERT_TRUE(Registry::Call(*card, "ClockupAttack"));  // by name, as scene data binds it
     EXPECT_EQ(ClockUpHits(), std::vector<std::string>{c.plays});
     EXPECT_EQ(card->cuCnt, c.next);
   }
@@ -614,13 +611,6 @@ TEST_F(CardAttackTest, EffectsBoundToAfterHenshinRunAtTheSwap) {
   EXPECT_TRUE(card->isFs);
   EXPECT_EQ(belt()->vantorState, VantorState::Fs);  // the last listener's mode
   EXPECT_EQ(ChildrenNamed(curChar(), "Fs"), 2);
-}
-
-TEST_F(CardAttackTest, EveryEffectIsCallableByName) {
-  VantorCard* card = Build("People");
-  for (const char* m : {"SetSlash", "SetBlast", "SetNone", "SetFs", "SetYs", "SetAacorvane", "SetMetal", "HyperClockUp",
-                        "SetMach", "SetClockup", "ClockupAttack"})
-    EXPECT_NE(card->type()->FindMethod(m), nullptr) << m;
 }
 
 }  // namespace

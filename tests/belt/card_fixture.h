@@ -33,12 +33,6 @@ using nlohmann::json;
 
 constexpr double kFrame = 1.0 / 60.0 + 1e-6;
 
-struct TriggerEvent {
-  double t;
-  std::string object;
-  std::string trigger;
-};
-
 struct BeltOptions {
   std::string beltState = "Open";
   bool video = false;
@@ -55,9 +49,6 @@ struct BeltOptions {
 class CardFixture : public ToyFixture {
  protected:
   CardFixture() {
-    world.observer.onTrigger = [this](vt::Component& a, const std::string& trigger) {
-      triggers.push_back({world.time(), a.gameObject()->Path(), trigger});
-    };
     AddSound("Audio/VantorDriver/fan", 0.2);
     AddSound("Audio/VantorDriver/Insert", 0.3);
     AddSound("Audio/VantorDriver/open", 0.4);
@@ -68,7 +59,6 @@ class CardFixture : public ToyFixture {
     AddSound("Audio/VantorDriver/FINAL_FORMRIDE", 1.5);
     AddSound("Audio/skill", 0.5);
   }
-  ~CardFixture() override { world.observer.onTrigger = nullptr; }
 
   static json Overlay(const std::string& name, bool withFinalName) {
     std::string p = "Canvas/" + name + "Holder/" + name;
@@ -190,7 +180,7 @@ class CardFixture : public ToyFixture {
 
   VantorDriver* belt() const { return VantorDriver::instance.get(); }
   VantorEffect* red() const { return belt()->vantorEffectRed.get(); }
-  VantorEffect* yellow() const { return belt()->vantorEffectYellpw.get(); }
+  VantorEffect* yellow() const { return belt()->vantorEffectYellow.get(); }
   GameObject* curChar() const { return belt()->curChar.get(); }
 
   // A card made as the chooser makes it, then one frame so it starts.
@@ -201,29 +191,6 @@ class CardFixture : public ToyFixture {
     world.Frame();
     return o->GetComponent<VantorCard>();
   }
-
-  // Times at which `path` started, in order.
-  std::vector<double> SoundTimes(const std::string& path) const {
-    std::vector<double> out;
-    for (auto& s : sounds)
-      if (s.path == path) out.push_back(s.t);
-    return out;
-  }
-  int SoundCount(const std::string& path) const { return static_cast<int>(SoundTimes(path).size()); }
-  std::vector<double> TriggerTimes(const std::string& object, const std::string& trigger) const {
-    std::vector<double> out;
-    for (auto& e : triggers)
-      if (e.object == object && e.trigger == trigger) out.push_back(e.t);
-    return out;
-  }
-  std::vector<std::string> TriggersOn(const std::string& object) const {
-    std::vector<std::string> out;
-    for (auto& e : triggers)
-      if (e.object == object) out.push_back(e.trigger);
-    return out;
-  }
-
-  std::vector<TriggerEvent> triggers;
 };
 
 }  // namespace vantor::testing

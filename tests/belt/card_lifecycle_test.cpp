@@ -1,6 +1,7 @@
 // A card's life outside its transformation: creation with its overlay and
 // per-character overrides, the flip, the insertion with the reading wait, the
 // fly-out, and the press that drives them.
+// threaded suite: CardLifecycleTest
 #include "belt/vantor_card.h"
 
 #include "belt/card_fixture.h"
@@ -52,10 +53,6 @@ class CardCaptionTest : public CardLifecycleTest {
     AddCard("Plain");
   }
   std::string Caption() const { return tip->textMesh ? tip->textMesh->text : "<none>"; }
-  void StepFor(double s) {
-    const double end = world.time() + s;
-    while (world.time() < end - 1e-9) world.Frame();
-  }
   Tip* tip = nullptr;
 };
 
@@ -75,11 +72,8 @@ TEST_F(CardCaptionTest, ACardsLinesShowTheirWordsForTheirLengthOnlyWithCaptionsO
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     SoundManager::Play(c.path);
-    EXPECT_EQ(Caption(), c.words);
-    StepFor(c.length - 2 * kFrame);
-    EXPECT_EQ(Caption(), c.words);
-    StepFor(3 * kFrame);
-    EXPECT_EQ(Caption(), "");
+    vt::testing::ExpectCaptionForItsLength(
+        world, [&] { return Caption(); }, c.words, c.length);
   }
 }
 
@@ -252,7 +246,7 @@ TEST_F(CardLifecycleTest, ConditionsMatchTheCharacterOnScreen) {
     EXPECT_EQ(card->audioName, audio);
     EXPECT_EQ(card->charName, chr);
     EXPECT_EQ(card->videoName, name);
-    EXPECT_EQ(card->wiilChangeForm, c.change);
+    EXPECT_EQ(card->willChangeForm, c.change);
     EXPECT_EQ(card->HaveVideo, c.video);
     EXPECT_EQ(card->willPlaySkillSound, c.skill);
     EXPECT_STREQ(EnumName(card->soundType), c.soundType);

@@ -1,5 +1,6 @@
 // The card's transformation: voice and video timing against the swap, the
 // three swap styles, the rider-8 rule, and the small template operations.
+// threaded suite: CardTransformationTest
 #include "belt/vantor_card.h"
 
 #include <functional>
@@ -428,9 +429,9 @@ TEST_F(CardTransformationTest, JastroCaseKeepsAFormThatIsAlreadyOnScreen) {
     VantorCard* card = NewCard("Vantor");
     ASSERT_NE(card, nullptr);
     card->charName = c.card;
-    card->wiilChangeForm = true;
+    card->willChangeForm = true;
     card->JastroCase();
-    EXPECT_EQ(card->wiilChangeForm, c.change);
+    EXPECT_EQ(card->willChangeForm, c.change);
   }
 }
 
@@ -447,7 +448,7 @@ TEST_F(CardTransformationTest, ARider8CardClosedOverItsFormKeepsItForGood) {
   InsertAndClose(card);
   world.Step(1.0);
   EXPECT_EQ(curChar()->name(), "JastroRod");
-  EXPECT_FALSE(card->wiilChangeForm);
+  EXPECT_FALSE(card->willChangeForm);
   belt()->OpenDriver();
   belt()->CloseDriver();
   world.Step(1.0);
@@ -540,12 +541,12 @@ TEST_F(CardTransformationTest, OperationsAreCallableByName) {
       {"JastroCase",
        [&](VantorCard& c) {
          c.charName = "JastroBrakka";
-         c.wiilChangeForm = true;
+         c.willChangeForm = true;
          curChar()->SetName("Jastro");  // already that form on screen
        },
        0,
        [&](VantorCard& c) {
-         EXPECT_FALSE(c.wiilChangeForm);
+         EXPECT_FALSE(c.willChangeForm);
          curChar()->SetName("People");
        }},
       {"Fun1",

@@ -1,5 +1,6 @@
 // The character presenter: its timed eye and light flashes, and the hand-over
 // operations that characters' own animations call on the belt's current one.
+// threaded suite: CharacterTest
 #include "belt/character.h"
 
 #include <functional>
@@ -23,14 +24,12 @@ class CharacterTest : public testing::CardFixture {
     AddChar("Ambrel");
     AddChar("Corvane");
     // Whether a character's extra parts were out at the moment its eyes flashed.
-    auto record = world.observer.onTrigger;
-    world.observer.onTrigger = [this, record](vt::Component& a, const std::string& t) {
-      record(a, t);
+    vt::testing::RecordTriggers(world, triggers, [this](vt::Component& a, const std::string& t) {
       GameObject* owner = a.gameObject()->parent();
       if (t != "eye" || !owner) return;
       if (Transform* extra = owner->transform().Find("Extra"))
         extraOutAtEye.push_back(extra->gameObject()->activeSelf());
-    };
+    });
   }
 
   void Build(const std::string& character = "People") {

@@ -1,5 +1,6 @@
 // The belt controller: its open/closed state table, the release back to the
 // plain form in its three shapes, and the put-on button.
+// threaded suite: VantorDriverTest
 #include "belt/vantor_driver.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The card-reading overlay and the card-case entry that creates cards.
+// threaded suite: VantorEffectTest
 #include "belt/vantor_effect.h"
 
 #include "belt/card_fixture.h"

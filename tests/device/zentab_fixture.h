@@ -39,12 +39,6 @@ inline const std::vector<std::string> kRiders = {"ambrel", "corvane", "pellix", 
 inline const std::vector<std::string> kRiderTemplates = {"Ambrel", "Corvane", "Pellix", "Sorin", "Ulvane",
                                                          "Wrenna", "Torrak",  "Jastro", "Noctra"};
 
-struct TriggerEvent {
-  double t;
-  std::string object;
-  std::string trigger;
-};
-
 // The video service as the device sees it: only whether a clip is playing.
 class PlayingVideo : public VideoManager {
  public:
@@ -64,9 +58,6 @@ struct DeviceOptions {
 class ZentabFixture : public ToyFixture {
  protected:
   ZentabFixture() {
-    world.observer.onTrigger = [this](vt::Component& a, const std::string& trigger) {
-      triggers.push_back({world.time(), a.gameObject()->Path(), trigger});
-    };
     AddSound("Audio/Zentab/orvekrider", 2.0);
     AddSound("Audio/Zentab/wait", 1.0);
     for (auto& r : kRiders) {
@@ -314,38 +305,20 @@ class ZentabFixture : public ToyFixture {
     log.Clear();
   }
 
-  std::vector<double> SoundTimes(const std::string& path) const {
-    std::vector<double> out;
-    for (auto& s : sounds)
-      if (s.path == path) out.push_back(s.t);
-    return out;
-  }
-  int SoundCount(const std::string& path) const { return static_cast<int>(SoundTimes(path).size()); }
   std::vector<std::string> SoundsUnder(const std::string& prefix) const {
     std::vector<std::string> out;
     for (auto& s : sounds)
       if (s.path.rfind(prefix, 0) == 0) out.push_back(s.path);
     return out;
   }
-  std::vector<double> TriggerTimes(const std::string& object, const std::string& trigger) const {
-    std::vector<double> out;
-    for (auto& e : triggers)
-      if (PathIs(e.object, object) && e.trigger == trigger) out.push_back(e.t);
-    return out;
-  }
-  int TriggerCount(const std::string& object, const std::string& trigger) const {
-    return static_cast<int>(TriggerTimes(object, trigger).size());
-  }
-
   // `path` names `object`, also once the device has moved under another parent
   // ("Belt/ZentabPos/Device/Buttons/F" is "Device/Buttons/F").
+  bool Names(const std::string& path, const std::string& object) const override { return PathIs(path, object); }
   static bool PathIs(const std::string& path, const std::string& object) {
     return path == object ||
            (path.size() > object.size() && path.compare(path.size() - object.size(), object.size(), object) == 0 &&
             path[path.size() - object.size() - 1] == '/');
   }
-
-  std::vector<TriggerEvent> triggers;
 };
 
 }  // namespace vantor::testing

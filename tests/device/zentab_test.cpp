@@ -459,6 +459,47 @@ TEST_F(ZentabTest, ClosingTurnsTheHeroBackOnlyOnceTransformationBegan) {
   }
 }
 
+// ---------------------------------------------------------------- what the belt sees of the device
+
+// The belt reaches the device only through the seat's header: its reference
+// reads and writes as any component reference does, and its two questions
+// follow the device's showing, state and seat.
+TEST_F(ZentabTest, TheBeltSeesTheDeviceThroughItsSeat) {
+  Build();
+  EXPECT_FALSE(IsInBelt(Ref<Zentab>()));
+  EXPECT_FALSE(OwnsBelt(Ref<Zentab>()));
+  json saved = vt::SceneIO::Save(belt()->gameObject(), world.root());
+  bool found = false;
+  for (const json& c : saved["components"])
+    if (c["type"] == "VantorDriver") {
+      EXPECT_EQ(c["zentab"], json({{"object", "Device"}}));
+      found = true;
+    }
+  EXPECT_TRUE(found);
+
+  struct Case {
+    bool shown;
+    ZentabState state;
+    bool inBelt;
+    bool owns;
+  };
+  const Case cases[] = {
+      {false, ZentabState::BeforeInsert, false, false}, {false, ZentabState::AfterHenshin, true, false},
+      {true, ZentabState::BeforeInsert, false, true},   {true, ZentabState::BeforeHenshin, true, true},
+      {true, ZentabState::Wait, false, true},           {true, ZentabState::Henshining, false, true},
+      {true, ZentabState::AfterHenshin, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(EnumName(c.state)) + (c.shown ? " shown" : " hidden") + (c.inBelt ? " in belt" : ""));
+    device()->SetActive(c.shown);
+    z()->zentabState = c.state;
+    z()->isInbelt = c.inBelt;
+    EXPECT_EQ(IsInBelt(belt()->zentab), c.inBelt);
+    EXPECT_EQ(belt()->DeviceInBelt(), c.inBelt);
+    EXPECT_EQ(OwnsBelt(belt()->zentab), c.owns);
+  }
+}
+
 // ---------------------------------------------------------------- character swaps
 
 TEST_F(ZentabTest, InitCharDissolvesIntoTheCompletedFormAndNamesTheSuperOne) {

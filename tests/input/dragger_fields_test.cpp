@@ -1,6 +1,7 @@
-// The draggers' settings as scene data sees them: every field starts at its
-// construction default, and a value set in the data lands in its own member
-// and in no other (a name bound to the wrong member shows up here).
+// The draggers' settings as scene data sees them: a value set in the data lands
+// in its own member and in no other, every field the data leaves out keeps what
+// a dragger made in code has, and saving writes back what was read (a name
+// bound to the wrong member shows up here).
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -23,8 +24,7 @@ namespace {
 struct FieldRow {
   const char* type;
   const char* field;
-  json byDefault;  // the construction default
-  json inData;     // a different value, as scene data spells it
+  json inData;  // a value other than the construction's, as scene data spells it
   std::function<json(Component&)> member;
 };
 
@@ -43,34 +43,34 @@ using Belt = LinkedDragger3Objects;
 
 const std::vector<FieldRow>& Rows() {
   static const std::vector<FieldRow> rows = {
-      {"AxisConstrainedDragger", "moveAxis", "X", "Y", ReadName<Axis>(&Axis::moveAxis)},
-      {"AxisConstrainedDragger", "resetOnRelease", true, false, Read(&Axis::resetOnRelease)},
-      {"AxisConstrainedDragger", "smoothReset", true, false, Read(&Axis::smoothReset)},
-      {"AxisConstrainedDragger", "resetSpeed", 5, 8, Read(&Axis::resetSpeed)},
-      {"AxisConstrainedDragger", "dragSpeed", 1, 2, Read(&Axis::dragSpeed)},
-      {"AxisConstrainedDragger", "reverseDirection", false, true, Read(&Axis::reverseDirection)},
-      {"AxisConstrainedDragger", "useLocalRange", false, true, Read(&Axis::useLocalRange)},
-      {"AxisConstrainedDragger", "min", -5, -1, Read(&Axis::min)},
-      {"AxisConstrainedDragger", "max", 5, 3, Read(&Axis::max)},
-      {"AxisConstrainedDragger", "canDrag", true, false, Read(&Axis::canDrag)},
-      {"AxisConstrainedDragger", "haveDrag", false, true, Read(&Axis::haveDrag)},
-      {"AxisConstrainedDragger", "isDragging", false, true, Read(&Axis::isDragging)},
-      {"LinkedDragController2D", "dragSpeed", 1, 0.5, Read(&Side::dragSpeed)},
-      {"LinkedDragController2D", "minDistance", -3, -1, Read(&Side::minDistance)},
-      {"LinkedDragController2D", "maxDistance", 3, 4, Read(&Side::maxDistance)},
-      {"LinkedDragController2D", "minRotation", -30, -10, Read(&Side::minRotation)},
-      {"LinkedDragController2D", "maxRotation", 30, 20, Read(&Side::maxRotation)},
-      {"LinkedDragController2D", "reverseRotation", false, true, Read(&Side::reverseRotation)},
-      {"LinkedDragger3Objects", "dragSpeed", 1, 1.5, Read(&Belt::dragSpeed)},
-      {"LinkedDragger3Objects", "minDistance", -5, -7.15, Read(&Belt::minDistance)},
-      {"LinkedDragger3Objects", "maxDistance", 5, -2, Read(&Belt::maxDistance)},
-      {"LinkedDragger3Objects", "isLeft", false, true, Read(&Belt::isLeft)},
-      {"LinkedDragger3Objects", "reverseRotation", false, true, Read(&Belt::reverseRotation)},
-      {"LinkedDragger3Objects", "minRotation", 0, 5, Read(&Belt::minRotation)},
-      {"LinkedDragger3Objects", "maxRotation", 90, 45, Read(&Belt::maxRotation)},
-      {"LinkedDragger3Objects", "wasAtMin", false, true, Read(&Belt::wasAtMin)},
-      {"LinkedDragger3Objects", "wasAtMax", false, true, Read(&Belt::wasAtMax)},
-      {"LinkedDragger3Objects", "currentDrag", "None", "Right",
+      {"AxisConstrainedDragger", "moveAxis", "Y", ReadName<Axis>(&Axis::moveAxis)},
+      {"AxisConstrainedDragger", "resetOnRelease", false, Read(&Axis::resetOnRelease)},
+      {"AxisConstrainedDragger", "smoothReset", false, Read(&Axis::smoothReset)},
+      {"AxisConstrainedDragger", "resetSpeed", 8, Read(&Axis::resetSpeed)},
+      {"AxisConstrainedDragger", "dragSpeed", 2, Read(&Axis::dragSpeed)},
+      {"AxisConstrainedDragger", "reverseDirection", true, Read(&Axis::reverseDirection)},
+      {"AxisConstrainedDragger", "useLocalRange", true, Read(&Axis::useLocalRange)},
+      {"AxisConstrainedDragger", "min", -1, Read(&Axis::min)},
+      {"AxisConstrainedDragger", "max", 3, Read(&Axis::max)},
+      {"AxisConstrainedDragger", "canDrag", false, Read(&Axis::canDrag)},
+      {"AxisConstrainedDragger", "haveDrag", true, Read(&Axis::haveDrag)},
+      {"AxisConstrainedDragger", "isDragging", true, Read(&Axis::isDragging)},
+      {"LinkedDragController2D", "dragSpeed", 0.5, Read(&Side::dragSpeed)},
+      {"LinkedDragController2D", "minDistance", -1, Read(&Side::minDistance)},
+      {"LinkedDragController2D", "maxDistance", 4, Read(&Side::maxDistance)},
+      {"LinkedDragController2D", "minRotation", -10, Read(&Side::minRotation)},
+      {"LinkedDragController2D", "maxRotation", 20, Read(&Side::maxRotation)},
+      {"LinkedDragController2D", "reverseRotation", true, Read(&Side::reverseRotation)},
+      {"LinkedDragger3Objects", "dragSpeed", 1.5, Read(&Belt::dragSpeed)},
+      {"LinkedDragger3Objects", "minDistance", -7.15, Read(&Belt::minDistance)},
+      {"LinkedDragger3Objects", "maxDistance", -2, Read(&Belt::maxDistance)},
+      {"LinkedDragger3Objects", "isLeft", true, Read(&Belt::isLeft)},
+      {"LinkedDragger3Objects", "reverseRotation", true, Read(&Belt::reverseRotation)},
+      {"LinkedDragger3Objects", "minRotation", 5, Read(&Belt::minRotation)},
+      {"LinkedDragger3Objects", "maxRotation", 45, Read(&Belt::maxRotation)},
+      {"LinkedDragger3Objects", "wasAtMin", true, Read(&Belt::wasAtMin)},
+      {"LinkedDragger3Objects", "wasAtMax", true, Read(&Belt::wasAtMax)},
+      {"LinkedDragger3Objects", "currentDrag", "Right",
        [](Component& c) { return json(EnumName(static_cast<Belt&>(c).currentDrag)); }},
   };
   return rows;
@@ -102,23 +102,14 @@ class DraggerFieldsTest : public DragFixture {
   }
 };
 
-TEST_F(DraggerFieldsTest, EveryFieldStartsAtItsDefault) {
-  for (const char* type : {"AxisConstrainedDragger", "LinkedDragController2D", "LinkedDragger3Objects"}) {
-    json saved;
-    Component* c = Build(type, json::object(), saved);
-    ASSERT_NE(c, nullptr) << type;
-    for (const FieldRow& r : Rows()) {
-      if (std::string(r.type) != type) continue;
-      EXPECT_TRUE(Same(r.member(*c), r.byDefault)) << type << "." << r.field << " is " << r.member(*c);
-      EXPECT_TRUE(Same(saved[r.field], r.byDefault)) << type << "." << r.field << " saves as " << saved[r.field];
-    }
-    Remove();
-  }
-}
-
 TEST_F(DraggerFieldsTest, AValueInTheDataLandsInItsOwnMemberOnly) {
   for (const FieldRow& set : Rows()) {
     SCOPED_TRACE(std::string(set.type) + "." + set.field);
+    // The same dragger made in code: what every field left out of the data keeps.
+    GameObject* made = w.CreateObject("Made");
+    Component* code = made->AddComponent(set.type);
+    ASSERT_NE(code, nullptr);
+    ASSERT_FALSE(Same(set.member(*code), set.inData)) << "the row's value is the construction's";
     json saved;
     Component* c = Build(set.type, {{set.field, set.inData}}, saved);
     ASSERT_NE(c, nullptr);
@@ -126,8 +117,10 @@ TEST_F(DraggerFieldsTest, AValueInTheDataLandsInItsOwnMemberOnly) {
     EXPECT_TRUE(Same(saved[set.field], set.inData)) << "saved " << saved[set.field];
     for (const FieldRow& other : Rows()) {
       if (std::string(other.type) != set.type || &other == &set) continue;
-      EXPECT_TRUE(Same(other.member(*c), other.byDefault)) << other.field << " moved to " << other.member(*c);
+      EXPECT_TRUE(Same(other.member(*c), other.member(*code))) << other.field << " moved to " << other.member(*c);
+      EXPECT_TRUE(Same(saved[other.field], other.member(*c))) << other.field << " saves as " << saved[other.field];
     }
+    w.Destroy(made);
     Remove();
   }
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -47,6 +46,7 @@
 #include "services/camera_shake.h"
 #include "services/sound_manager.h"
 #include "services/tip.h"
+#include "support/temp_folder.h"
 
 namespace vantor::scene_testing {
 
@@ -113,16 +113,12 @@ class ContentTest : public ::testing::Test {
     Resources::SetRoot(kContent);  // this world's own root
     world.observer.onSound = [this](Component&, const std::string& path, double) { sounds.push_back(path); };
     // The scene's settings read and write a folder of the test's own, never the user's.
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-content-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) data_ = tmpl;
-    AppData::Get().SetFolder(data_.string());
+    AppData::Get().SetFolder(data_.str());
   }
   ~ContentTest() override {
     world.observer = {};
     world.Clear();
     World::Get().Service<StorageService>().store.Save();
-    std::error_code ec;
-    std::filesystem::remove_all(data_, ec);
   }
 
   // Warnings and errors logged so far, one a line.
@@ -184,7 +180,7 @@ class ContentTest : public ::testing::Test {
   }
   int Count(const std::string& sound) const { return int(std::count(sounds.begin(), sounds.end(), sound)); }
 
-  std::filesystem::path data_;
+  vt::testing::TempFolder data_{"vantor-content"};
   World world;
   LogCapture log;
   VantorDriver* driver = nullptr;

@@ -131,7 +131,7 @@ TEST_F(ContentTest, CardTemplatesNameRealCharactersVoicesAndTheirInsertEnd) {
     const std::string name = c->gameObject()->name();
     SCOPED_TRACE(name);
     // Creation names the card's character, voice and video after the card itself.
-    if (c->wiilChangeForm) {
+    if (c->willChangeForm) {
       EXPECT_TRUE(HasTemplate("Prefabs/Character/" + name));
       EXPECT_TRUE(HasTemplate("Prefabs/Character/" + c->charName)) << c->charName;
     }
@@ -322,7 +322,7 @@ TEST_F(ContentTest, BeltControllerHasEveryPartItReads) {
   EXPECT_EQ(d.gameObject()->name(), "People");
   EXPECT_EQ(d.vantorDriverSState, VantorDriverSState::Close);
   EXPECT_TRUE(d.SetBelt && d.Belt && d.lightAnimator && d.animator && d.openEffectAni && d.CardPos &&
-              d.vantorEffectRed && d.vantorEffectYellpw && d.toggle && d.curChar && d.CharPos && d.circlemask &&
+              d.vantorEffectRed && d.vantorEffectYellow && d.toggle && d.curChar && d.CharPos && d.circlemask &&
               d.zentab && d.volume);
   EXPECT_FALSE(d.curCard);
 
@@ -345,8 +345,8 @@ TEST_F(ContentTest, BeltControllerHasEveryPartItReads) {
   for (const char* t : {"flash", "wait", "henshin"}) EXPECT_TRUE(d.lightAnimator->HasTrigger(t)) << t;
   EXPECT_TRUE(d.animator->HasTrigger("pull"));
   EXPECT_TRUE(d.openEffectAni->HasTrigger("open"));
-  EXPECT_NE(d.vantorEffectRed.get(), d.vantorEffectYellpw.get());
-  for (VantorEffect* e : {d.vantorEffectRed.get(), d.vantorEffectYellpw.get()}) {
+  EXPECT_NE(d.vantorEffectRed.get(), d.vantorEffectYellow.get());
+  for (VantorEffect* e : {d.vantorEffectRed.get(), d.vantorEffectYellow.get()}) {
     SCOPED_TRACE(e->gameObject()->Path());
     // CheckPos is a clip event: the overlay's animator sits on its own object.
     EXPECT_EQ(e->vantorEffectanimator.get(), e->GetComponent<Animator>());

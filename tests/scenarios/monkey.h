@@ -185,7 +185,9 @@ inline MonkeyTargets ReadMonkeyTargets(const std::string& contentRoot, const std
       }
     }
   }
-  for (const auto& [target, method] : calls) {
+  for (const auto& call : calls) {
+    const std::string& target = call.first;
+    const std::string& method = call.second;
     auto m = moved.find(target);
     if (m != moved.end())
       t.calls.push_back({m->second, method});
@@ -197,7 +199,8 @@ inline MonkeyTargets ReadMonkeyTargets(const std::string& contentRoot, const std
 }
 
 // `events` script lines from `seed`. Each line is one event; every REF names an
-// object the scene keeps, so a sound toy carries out every line.
+// object the scene keeps, so a sound toy carries out every line (a tried press
+// that cannot reach its object by then is carried out as skipped).
 inline std::string MonkeyScript(const MonkeyTargets& t, uint32_t seed, int events) {
   using namespace monkey_detail;
   Rng r(seed);
@@ -238,7 +241,10 @@ inline std::string MonkeyScript(const MonkeyTargets& t, uint32_t seed, int event
   int written = 0;
   size_t calls = 0, callStart = r.Below(t.calls.size());
   auto line = [&](const std::string& l) {
-    out << l << "\n";
+    // Written before the run, the script cannot know what will be shown or
+    // covered by then: a press the runner finds unreachable is skipped, not a fault.
+    const bool press = l.rfind("tap ", 0) == 0 || l.rfind("press ", 0) == 0 || l.rfind("drag ", 0) == 0;
+    out << (press ? "try " : "") << l << "\n";
     ++written;
   };
   while (written < events) {

@@ -1,6 +1,7 @@
 // The main road of the toy through the real binary: pictures at each stage and
 // the sounds, creations and destructions in the order and at the times the belt
 // and the card give them.
+// suite shards: RoadTest 3
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,18 +26,17 @@ std::pair<int, int> PngSize(const fs::path& p) {
   return {int(be(16)), int(be(20))};
 }
 
-// Every named picture of a run is there at the full design size; the folder goes after.
+// Every named picture of a run is there at the full design size.
 void ExpectFullSizeShots(const fs::path& shots, std::initializer_list<const char*> names) {
   for (const char* name : names) {
     auto [w, h] = PngSize(shots / (std::string(name) + ".png"));
     EXPECT_EQ(w, 1080) << name;
     EXPECT_EQ(h, 1920) << name;
   }
-  fs::remove_all(shots);
 }
 
 TEST(RoadTest, PicturesAndSoundsOfOneCard) {
-  fs::path shots = fs::path(::testing::TempDir()) / ("vantor_road_" + std::to_string(getpid()));
+  vt::testing::TempFolder shots("vantor-road");
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/road.txt");
   auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -88,7 +88,7 @@ std::vector<std::pair<double, int>> Waves(const vt::testing::VantorRun& run, con
 }
 
 TEST(RoadTest, AttackCardsOnTheRoad) {
-  fs::path shots = fs::path(::testing::TempDir()) / ("vantor_attacks_" + std::to_string(getpid()));
+  vt::testing::TempFolder shots("vantor-attacks");
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/attacks.txt");
   auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -147,7 +147,7 @@ TEST(RoadTest, AttackCardsOnTheRoad) {
 // The completion device's road through the real binary: its pictures, and its
 // states, sounds and creations at the times its timelines give them.
 TEST(RoadTest, TheDevicesRoad) {
-  fs::path shots = fs::path(::testing::TempDir()) / ("vantor_device_" + std::to_string(getpid()));
+  vt::testing::TempFolder shots("vantor-device");
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/device_road.txt");
   auto run = RunVantor(script, "--seed 3 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;

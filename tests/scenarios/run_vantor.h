@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace vt::testing {
 
 // The vantor binary under test: $VANTOR_BIN, else the one this build made.
@@ -50,28 +52,17 @@ struct VantorRun {
   }
 };
 
-inline std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Runs the binary on a script file as it stands (which may be missing, a
 // folder or a device); `extra` is appended to the command line as is.
 inline VantorRun RunVantorFile(const std::filesystem::path& script, const std::string& extra = "",
                                const std::string& scene = "Test") {
-  namespace fs = std::filesystem;
-  static std::atomic<int> counter{0};
   const char* bin = VantorBinPath();
   VantorRun r;
   if (!bin) {
     ADD_FAILURE() << "VANTOR_BIN is not set (run through ctest)";
     return r;
   }
-  fs::path dir =
-      fs::path(::testing::TempDir()) / ("vantor_out_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  fs::create_directories(dir);
+  TempFolder dir("vantor-out");
   // Pictures bring in the GL driver, which leaks a little of its own at exit:
   // under AddressSanitizer such runs don't count leaks (the others still do).
   std::string env = extra.find("--shots") != std::string::npos ? "ASAN_OPTIONS=detect_leaks=0 " : "";
@@ -91,22 +82,15 @@ inline VantorRun RunVantorFile(const std::filesystem::path& script, const std::s
     EXPECT_FALSE(j.is_discarded()) << "not JSON: " << line;
     r.events.push_back(j);
   }
-  fs::remove_all(dir);
   return r;
 }
 
 // Runs the binary on a script given as text.
 inline VantorRun RunVantor(const std::string& script, const std::string& extra = "",
                            const std::string& scene = "Test") {
-  namespace fs = std::filesystem;
-  static std::atomic<int> counter{0};
-  fs::path dir =
-      fs::path(::testing::TempDir()) / ("vantor_run_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  fs::create_directories(dir);
-  { std::ofstream(dir / "script.txt", std::ios::binary) << script; }
-  VantorRun r = RunVantorFile(dir / "script.txt", extra, scene);
-  fs::remove_all(dir);
-  return r;
+  TempFolder dir("vantor-run");
+  dir.Put("script.txt", script);
+  return RunVantorFile(dir / "script.txt", extra, scene);
 }
 
 }  // namespace vt::testing

@@ -20,7 +20,7 @@ TEST(Runner, CallsWaitsWatchesAndTaps) {
       "wait 0.5\n"
       "tap Button\n"
       "watch Stack/Front TestProbe.counter\n"
-      "tap Stack/Back\n"
+      "tap Stack/Front\n"
       "watch Button TestProbe.label\n"
       "call Button TestProbe.SetLabel \"#1 best\"\n"
       "drag Button 0.5 0 0.25\n");
@@ -61,7 +61,7 @@ TEST(Runner, CallsWaitsWatchesAndTaps) {
   EXPECT_EQ(r.events[field]["frame"], 32);
   EXPECT_LT(field, r.Find({{"ev", "input"}, {"line", "tap Button"}}));
 
-  // The back card's centre is covered by the front card, which sorts higher.
+  // The front card, over the back one, takes the press alone.
   EXPECT_GE(r.Find({{"ev", "field"}, {"object", "Stack/Front"}, {"value", 1}}), 0) << "full path in the trace";
   EXPECT_GE(r.Find({{"ev", "log"}, {"text", "TestProbe Front OnMouseDown"}}), 0);
   EXPECT_EQ(r.Find({{"ev", "log"}, {"text", "TestProbe Back OnMouseDown"}}), -1);
@@ -113,6 +113,12 @@ TEST(Runner, LineThatCannotBeCarriedOutStopsWithStatus2) {
       {"call Button TestProbe.Add abc\n", 1, "bad argument 'abc' for TestProbe.Add"},
       {"call Button TestProbe.Ping 3\n", 1, "takes no argument"},
       {"tap\n", 1, "usage: tap REF"},
+      // A press a user could not make: on an inactive object, or where another
+      // (the front card, sorting higher) would take it.
+      {"tap Hidden\n", 1, "'Hidden' is inactive: a press cannot reach it"},
+      {"wait 0.1\npress Hidden\n", 2, "'Hidden' is inactive: a press cannot reach it"},
+      {"tap Stack/Back\n", 1, "the press on 'Stack/Back' reaches 'Stack/Front' instead"},
+      {"tap Button\ndrag Stack/Back 1 0 0.2\n", 2, "the press on 'Stack/Back' reaches 'Stack/Front' instead"},
       // Limits: an int's overflow or a day-long wait would otherwise finish at once or never.
       {"wait 0.1\nwait 1e10\n", 2, "too long: '1e10' s"},
       {"frames 2147483648\n", 1, "too many frames: '2147483648'"},
@@ -158,7 +164,7 @@ TEST(Runner, ByteOrderMarkAtTheStartIsNotACommand) {
 
 TEST(Runner, ScriptsThatCannotBeReadStopWithStatus2) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(::testing::TempDir()) / ("vantor_scripts_" + std::to_string(::getpid()));
+  TempFolder dir("vantor-scripts");
   fs::create_directories(dir / "folder");
   { std::ofstream(dir / "long.txt", std::ios::binary) << "wait 0.1\n" << std::string(10'000'000, 'x') << "\n"; }
   struct Case {
@@ -177,7 +183,6 @@ TEST(Runner, ScriptsThatCannotBeReadStopWithStatus2) {
     // One line naming the script and the reason, never the runaway text itself.
     EXPECT_EQ(r.err, "vantor: " + c.script.string() + ": " + c.reason + "\n");
   }
-  fs::remove_all(dir);
 }
 
 TEST(Runner, SameSeedSameTrace) {
@@ -198,13 +203,13 @@ TEST(Runner, SameSeedSameTrace) {
 
 TEST(Runner, TraceFileAndMissingScene) {
   namespace fs = std::filesystem;
-  fs::path trace = fs::path(::testing::TempDir()) / ("vantor_trace_" + std::to_string(::getpid()) + ".jsonl");
+  TempFolder dir("vantor-trace");
+  fs::path trace = dir / "trace.jsonl";
   VantorRun r = RunVantor("call Button TestProbe.Ping\n", "--trace '" + trace.string() + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.lines.empty()) << "the trace went to the file";
   std::string text = ReadAll(trace);
   EXPECT_NE(text.find("\"text\":\"TestProbe Button Ping\""), std::string::npos) << text;
-  fs::remove(trace);
 
   VantorRun missing = RunVantor("wait 1\n", "", "NoSuchScene");
   EXPECT_EQ(missing.status, 1);

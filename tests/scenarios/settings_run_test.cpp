@@ -27,13 +27,6 @@ const std::string kReefStream = B({0x00, 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 
 
 class SettingsRunTest : public ::testing::Test {
  protected:
-  SettingsRunTest() {
-    dir_ = fs::path(::testing::TempDir()) / ("vantor_settings_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~SettingsRunTest() override { fs::remove_all(dir_); }
   VantorRun Run(const std::string& script) { return RunVantor(script, "--data-dir '" + dir_.string() + "'", "Main"); }
   std::string File(const std::string& name) { return ReadAll(dir_ / name); }
   void Put(const std::string& name, const std::string& bytes) { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
@@ -44,7 +37,7 @@ class SettingsRunTest : public ::testing::Test {
       if (e["object"] == object && e["field"] == field) v = e["value"];
     return v;
   }
-  fs::path dir_;
+  vt::testing::TempFolder dir_{"vantor-settings"};
 };
 
 const char* kFirstRun = R"(

@@ -41,7 +41,7 @@ struct SoakRun {
   long peakKb = 0;  // the process's peak resident memory
   int inputs = 0;
   long frames = 0;
-  std::map<std::string, int> counts;  // "card", "insert", "change", "sound", "error"
+  std::map<std::string, int> counts;  // "card", "insert", "change", "sound", "tried", "skipped", "error"
   std::string firstError;
 };
 
@@ -59,11 +59,15 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
   const std::string scriptFile = (dir / "script.txt").string(), trace = (dir / "trace.jsonl").string(),
                     errFile = (dir / "err").string();
   std::ofstream(scriptFile, std::ios::binary) << script;
-
-  std::vector<std::string> args = {
-      bin,       "--headless", "--script",           scriptFile,  "--scene",
-      "Main",    "--seed",     std::to_string(seed), "--content", VANTOR_SOURCE_DIR "/content",
-      "--trace", trace};
+  // A data folder of the run's own: stored settings from another run (or a
+  // soak running beside it) would change what this one does.
+  std::vector<std::string> args = {bin,          "--headless",
+                                   "--script",   scriptFile,
+                                   "--scene",    "Main",
+                                   "--seed",     std::to_string(seed),
+                                   "--content",  VANTOR_SOURCE_DIR "/content",
+                                   "--trace",    trace,
+                                   "--data-dir", (dir / "data").string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -95,10 +99,12 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
     const std::string ev = e.value("ev", "");
     r.frames = e.value("frame", 0L);
     if (ev == "input") ++r.inputs;
+    if (ev == "input" && e.value("line", "").rfind("try ", 0) == 0) ++r.counts["tried"];
     if (ev == "create" && e.value("template", "").rfind("Prefabs/Card/", 0) == 0) ++r.counts["card"];
     if (ev == "create" && e.value("template", "").rfind("Prefabs/Character/", 0) == 0) ++r.counts["change"];
     if (ev == "sound") ++r.counts["sound"];
     if (ev == "sound" && e.value("path", "") == "Audio/VantorDriver/Insert") ++r.counts["insert"];
+    if (ev == "log" && e.value("text", "").rfind("try: skipped ", 0) == 0) ++r.counts["skipped"];
     if (ev == "log" && e.value("level", "") == "error") {
       if (!r.counts["error"]++) r.firstError = e.value("text", "");
     }
@@ -144,12 +150,19 @@ TEST(MonkeySoak, ScriptIsSeededValidAndCoversTheScene) {
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     ++events;
+    if (line.rfind("try ", 0) == 0) {
+      line = line.substr(4);
+      ++commands["try"];
+      EXPECT_TRUE(line.rfind("tap ", 0) == 0 || line.rfind("press ", 0) == 0 || line.rfind("drag ", 0) == 0) << line;
+    }
     ++commands[line.substr(0, line.find(' '))];
   }
   EXPECT_EQ(events, 5000);
   for (const char* c : {"tap", "press", "move", "release", "up", "drag", "tap-screen", "hold-screen", "call", "toggle",
                         "wait", "frames"})
     EXPECT_GT(commands[c], 0) << c;
+  // Every press on an object is tried: one the toy has hidden or covered by then is skipped.
+  EXPECT_EQ(commands["try"], commands["tap"] + commands["press"] + commands["drag"]);
   for (auto& [target, method] : t.calls)
     EXPECT_NE(a.find("call " + target + " " + method + "\n"), std::string::npos) << method;
   for (const std::string& icon : t.cardIcons) EXPECT_NE(a.find("tap " + icon + "\n"), std::string::npos) << icon;
@@ -185,10 +198,15 @@ TEST(MonkeySoak, EveryLineOverTheMainSceneIsCarriedOut) {
   EXPECT_GT(run.counts["card"], 0);
   EXPECT_GT(run.counts["insert"], 0);
   EXPECT_GT(run.counts["change"], 0);
+  // Many objects it names are hidden most of the time, so many presses are
+  // skipped; the rest reach what they name.
+  EXPECT_GT(run.counts["tried"], run.counts["skipped"]);
 
   std::printf(
-      "soak: seed %u, %d events carried out over %ld frames; %d cards made, %d inserted, %d changes, %d sounds\n", seed,
-      run.inputs, run.frames, run.counts["card"], run.counts["insert"], run.counts["change"], run.counts["sound"]);
+      "soak: seed %u, %d events carried out over %ld frames (%d of %d presses skipped); %d cards made, %d "
+      "inserted, %d changes, %d sounds\n",
+      seed, run.inputs, run.frames, run.counts["skipped"], run.counts["tried"], run.counts["card"],
+      run.counts["insert"], run.counts["change"], run.counts["sound"]);
   if (startKb)
     std::printf("soak: peak memory %.1f MB after the first %ld events, %.1f MB after all %ld\n", startKb / 1024.0,
                 startEvents, run.peakKb / 1024.0, events);

@@ -15,12 +15,11 @@ using vt::testing::ReadAll;
 using vt::testing::RunVantor;
 
 TEST(VideoRoadTest, ACardClipPlaysWithTheSkipImageAndInputHeldUntilItEnds) {
-  fs::path shots = fs::path(::testing::TempDir()) / ("vantor_video_road_" + std::to_string(getpid()));
+  vt::testing::TempFolder shots("vantor-video-road");
   std::string script = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/video_road.txt");
   auto run = RunVantor(script, "--seed 5 --shots '" + shots.string() + "'", "Main");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::exists(shots / "card-video.png"));
-  fs::remove_all(shots);
 
   auto videos = run.Of("video");
   std::vector<std::string> seen;

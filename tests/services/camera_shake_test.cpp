@@ -24,7 +24,7 @@ class CameraShakeTest : public testing::ToyFixture {
 
 TEST_F(CameraShakeTest, ShakeStaysWithinItsRadiusAndReturnsExactly) {
   const Vec3 rest = pos();
-  shake->Toshake(0.1f, 0.05f);
+  shake->ToShake(0.1f, 0.05f);
   EXPECT_TRUE(shake->isShaking);
   bool moved = false;
   for (int i = 0; i < 10; ++i) {
@@ -39,7 +39,7 @@ TEST_F(CameraShakeTest, ShakeStaysWithinItsRadiusAndReturnsExactly) {
 
 TEST_F(CameraShakeTest, ZeroDurationShakeDoesNotMove) {
   const Vec3 rest = pos();
-  shake->Toshake(1, 0);
+  shake->ToShake(1, 0);
   EXPECT_EQ(pos(), rest);
   EXPECT_FALSE(shake->isShaking);
 }

@@ -1,4 +1,5 @@
 // The sound service: one-shots through the cache, the last length, stops and music.
+// threaded suite: SoundManagerTest
 #include "services/sound_manager.h"
 
 #include <algorithm>

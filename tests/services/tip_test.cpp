@@ -37,9 +37,9 @@ class TipTest : public testing::ToyFixture {
   }
   std::string Caption() const { return tip->textMesh->text; }
   bool CloseShown() const { return tip->CloseButton->activeSelf(); }
-  void StepFor(double s) {
-    const double end = world.time() + s;
-    while (world.time() < end - 1e-9) world.Frame();
+  void ExpectCaption(const std::string& words, double length, const std::function<void(bool)>& also = {}) {
+    vt::testing::ExpectCaptionForItsLength(
+        world, [this] { return Caption(); }, words, length, also);
   }
   Tip* tip = nullptr;
 };
@@ -69,12 +69,7 @@ TEST_F(TipTest, TheCycleStartsOverAfterTheLastLine) {
 TEST_F(TipTest, ACaptionLastsExactlyAsLongAsItsLine) {
   tip->cnt = 1;  // the 3.2 s line
   tip->PlayVoice();
-  StepFor(3.2 - 2 * kFrame);
-  EXPECT_EQ(Caption(), "Pick a card");
-  EXPECT_TRUE(CloseShown());
-  StepFor(3 * kFrame);
-  EXPECT_EQ(Caption(), "");
-  EXPECT_FALSE(CloseShown());
+  ExpectCaption("Pick a card", 3.2, [&](bool showing) { EXPECT_EQ(CloseShown(), showing); });
   EXPECT_FALSE(tip->isShow);
 }
 
@@ -96,13 +91,8 @@ TEST_F(TipTest, ANewLineCutsTheRunningOneAndBringsItsOwnTimer) {
 
 TEST_F(TipTest, ChangeWordOnAHiddenCaptionShowsItForTwoSecondsWithoutTheCloseControl) {
   tip->ChangeWord("Hello");
-  EXPECT_EQ(Caption(), "Hello");
-  EXPECT_FALSE(CloseShown());
   EXPECT_FALSE(tip->isShow);
-  StepFor(2 - 2 * kFrame);
-  EXPECT_EQ(Caption(), "Hello");
-  StepFor(3 * kFrame);
-  EXPECT_EQ(Caption(), "");
+  ExpectCaption("Hello", 2, [&](bool) { EXPECT_FALSE(CloseShown()); });
 }
 
 TEST_F(TipTest, ChangeWordOnAShownCaptionReplacesItsTimer) {
@@ -151,10 +141,7 @@ TEST_F(TipTest, AnEmptyListOrAMissingRecordingSaysSoOnce) {
   EXPECT_EQ(Caption(), "Pull the belt open");  // the words still show, long enough to read
   ASSERT_EQ(log.Count(LogLevel::Warning), 1);
   EXPECT_TRUE(log.Contains("Audio/Tip/none"));
-  StepFor(Tip::kWordTime - 2 * kFrame);
-  EXPECT_EQ(Caption(), "Pull the belt open");
-  StepFor(3 * kFrame);
-  EXPECT_EQ(Caption(), "");
+  ExpectCaption("Pull the belt open", Tip::kWordTime);
   EXPECT_EQ(tip->cnt, 1);
 
   tip->audioList.clear();
@@ -170,11 +157,7 @@ TEST_F(TipTest, CaptionsForOtherLinesOnlyWhenSwitchedOn) {
   EXPECT_EQ(Caption(), "");
   tip->SetCaptions(true);
   Tip::Caption("FINAL FORMRIDE", 1.5f);
-  EXPECT_EQ(Caption(), "FINAL FORMRIDE");
-  StepFor(1.5 - 2 * kFrame);
-  EXPECT_EQ(Caption(), "FINAL FORMRIDE");
-  StepFor(3 * kFrame);
-  EXPECT_EQ(Caption(), "");
+  ExpectCaption("FINAL FORMRIDE", 1.5);
   Tip::Caption("", 1);        // nothing to say
   Tip::Caption("Silent", 0);  // a missing sound has no length
   EXPECT_EQ(Caption(), "");
@@ -207,9 +190,9 @@ class LineCaptionTest : public testing::ToyFixture {
     world.Frame();
   }
   std::string Caption() const { return tip->textMesh->text; }
-  void StepFor(double s) {
-    const double end = world.time() + s;
-    while (world.time() < end - 1e-9) world.Frame();
+  void ExpectCaption(const std::string& words, double length) {
+    vt::testing::ExpectCaptionForItsLength(
+        world, [this] { return Caption(); }, words, length);
   }
   Tip* tip = nullptr;
 };
@@ -227,11 +210,7 @@ TEST_F(LineCaptionTest, EachLineShowsItsWordsForItsLengthOnlyWithCaptionsOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     SoundManager::Play(c.path);
-    EXPECT_EQ(Caption(), c.words);
-    StepFor(c.length - 2 * kFrame);
-    EXPECT_EQ(Caption(), c.words);
-    StepFor(3 * kFrame);
-    EXPECT_EQ(Caption(), "");
+    ExpectCaption(c.words, c.length);
   }
   // A sound without words (an effect) leaves a showing caption alone.
   SoundManager::Play("Audio/Card/Ambrel/name");

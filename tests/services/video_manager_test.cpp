@@ -1,6 +1,7 @@
 // The video service: name resolution with the attack-mode hand-over, the free
 // clip counter, play before preparation, the skip image with its own input
 // path, and input always coming back (end, skip, missing and broken clips).
+// threaded suite: VideoManagerTest
 #include "services/video_manager.h"
 
 #include "belt/card_fixture.h"
@@ -15,8 +16,6 @@ namespace vantor {
 
 using namespace vt;
 namespace {
-
-constexpr double kFrame = 1.0 / 60 + 1e-6;
 
 class VideoManagerTest : public testing::CardFixture {
  protected:
@@ -262,7 +261,7 @@ TEST_F(VideoManagerTest, WithoutAPlayerNothingIsHeldAndNoClipCountsAsReady) {
   GameObject* bare = world.CreateObject("BareVideo");
   auto* lone = bare->AddComponent<VideoManager>();
   EXPECT_TRUE(log.Contains("no video player"));
-  lone->SkioImage = Ref<GameObject>(world.Find("VideoUi/Skip"));
+  lone->skipImage = Ref<GameObject>(world.Find("VideoUi/Skip"));
   lone->PreloadVideo("Six", false);
   EXPECT_NE(lone->preloadedVideoClip, nullptr);
   EXPECT_FALSE(lone->HasPreloadedClip());  // a card keeps its own voice lines

@@ -1,5 +1,6 @@
 // The size sliders kept in "sizesettings.json": first launch, the mapping,
 // loading with clamping, and every kind of bad file.
+// threaded suite: SizeSliderManagerTest
 #include "settings/size_slider_manager.h"
 
 #include <gtest/gtest.h>

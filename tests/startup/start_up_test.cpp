@@ -70,9 +70,7 @@ class StartUpTest : public testing::CardFixture {
     return s;
   }
   // Runs frames until `t` seconds after the press (made right after Build).
-  void StepTo(double t) {
-    while (world.time() - t0 < t - 1e-9) world.Frame();
-  }
+  void StepTo(double t) { CardFixture::StepTo(t0 + t); }
   // A press at the top of the screen, away from every object, released a frame later.
   void Tap() {
     auto& input = vt::PointerInput::Get();

@@ -1,11 +1,11 @@
 // A small world for the toy's tests: a fresh World, a temporary content folder
 // that a test fills with sounds (of chosen lengths), templates and clips, and
-// a recorder of every sound started on any audio channel.
+// recorders of every sound started on any audio channel and every animator
+// trigger fired.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,8 +19,13 @@
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
 #include "platform/storage/app_data.h"
+#include "support/temp_folder.h"
+#include "support/trigger_recorder.h"
+#include "support/world_time.h"
 
 namespace vantor::testing {
+
+using vt::testing::TriggerEvent;
 
 struct SoundEvent {
   double t;
@@ -35,9 +40,7 @@ class ToyFixture : public ::testing::Test {
   // audio system and the observer below are all this world's own, so nothing
   // needs putting back afterwards.
   ToyFixture() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-toy-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) dir_ = tmpl;
-    vt::Resources::SetRoot(dir_.string());
+    vt::Resources::SetRoot(dir_.str());
     vt::AudioSystem::Get().deterministicLoads = true;
     // Stored settings stay inside the test's own folder, never the user's.
     vt::AppData::Get().SetFolder((dir_ / "data").string());
@@ -45,18 +48,17 @@ class ToyFixture : public ::testing::Test {
       sounds.push_back({world.time(), s.gameObject()->Path(), path, len});
     };
     world.observer.onSoundStop = [this](vt::Component& s) { stops.push_back(s.gameObject()->Path()); };
+    vt::testing::RecordTriggers(world, triggers);
   }
   ~ToyFixture() override {
     // The recorders go before the world does; its last objects end unobserved.
     world.observer = {};
     world.Clear();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // A quiet tone of `seconds` at resource path `path` ("Audio/VantorDriver/open").
   void AddSound(const std::string& path, double seconds) {
-    auto file = dir_ / (path + ".wav");
+    auto file = dir_.path() / (path + ".wav");
     std::filesystem::create_directories(file.parent_path());
     SF_INFO info{};
     info.samplerate = 48000;
@@ -72,7 +74,7 @@ class ToyFixture : public ::testing::Test {
 
   // A text resource: a template, a scene or a clip ("Prefabs/Card/X" → X.json).
   void AddText(const std::string& path, const std::string& text) {
-    auto file = dir_ / (path + ".json");
+    auto file = dir_.path() / (path + ".json");
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
   }
@@ -90,15 +92,43 @@ class ToyFixture : public ::testing::Test {
     return out;
   }
 
-  const std::filesystem::path& dir() const { return dir_; }
+  // Runs frames until `seconds` more of world time have passed / the world's time reaches `t`.
+  void StepFor(double seconds) { vt::testing::StepFor(world, seconds); }
+  void StepTo(double t) { vt::testing::StepTo(world, t); }
+
+  // Times at which `path` started, in order.
+  std::vector<double> SoundTimes(const std::string& path) const {
+    std::vector<double> out;
+    for (auto& s : sounds)
+      if (s.path == path) out.push_back(s.t);
+    return out;
+  }
+  int SoundCount(const std::string& path) const { return static_cast<int>(SoundTimes(path).size()); }
+
+  // Times at which `trigger` fired on `object`.
+  std::vector<double> TriggerTimes(const std::string& object, const std::string& trigger) const {
+    return vt::testing::TriggerTimes(triggers, trigger, [&](const std::string& p) { return Names(p, object); });
+  }
+  int TriggerCount(const std::string& object, const std::string& trigger) const {
+    return static_cast<int>(TriggerTimes(object, trigger).size());
+  }
+  // The triggers fired on `object`, in order.
+  std::vector<std::string> TriggersOn(const std::string& object) const {
+    return vt::testing::TriggersOn(triggers, object);
+  }
+  // Whether a recorded `path` names `object`: the same path, unless a fixture says otherwise.
+  virtual bool Names(const std::string& path, const std::string& object) const { return path == object; }
+
+  const std::filesystem::path& dir() const { return dir_.path(); }
 
   vt::World world;  // first: every other member may use it
   vt::LogCapture log;
   std::vector<SoundEvent> sounds;
   std::vector<std::string> stops;
+  std::vector<TriggerEvent> triggers;
 
  private:
-  std::filesystem::path dir_;
+  vt::testing::TempFolder dir_{"vantor-toy"};
 };
 
 }  // namespace vantor::testing

@@ -2,13 +2,14 @@
 // remove or hide themselves, masks that follow their sprite, the door's layering.
 #include <gtest/gtest.h>
 
+#include "platform/core/registry.h"
 #include "platform/core/world.h"
 #include "platform/render/light_2d.h"
 #include "platform/render/sprite_mask.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/time/random.h"
 #include "services/camera_shake.h"
-#include "visuals/destory_effect.h"
+#include "visuals/destroy_effect.h"
 #include "visuals/light_flicker.h"
 #include "visuals/material_offset_controller.h"
 #include "visuals/set_mask.h"
@@ -120,15 +121,15 @@ TEST(MaterialOffsetController, FollowsItsDirectionAndStaysIdleWithoutASprite) {
   EXPECT_NEAR(idle->offset().x, 0, 1e-6);
 }
 
-// ---------------------------------------------------------------- DestoryEffect
+// ---------------------------------------------------------------- DestroyEffect
 
 struct EffectCase {
   const char* what;
-  bool des, disa, onDisable;
+  bool destroy, disable, onDisable;
   bool destroyed, inactive;  // after waitTime
 };
 
-TEST(DestoryEffect, WaitTimeAfterEnableDestroysOrHides) {
+TEST(DestroyEffect, WaitTimeAfterEnableDestroysOrHides) {
   const EffectCase cases[] = {
       {"destroy", true, false, false, true, false},
       {"hide", false, true, false, false, true},
@@ -142,10 +143,10 @@ TEST(DestoryEffect, WaitTimeAfterEnableDestroysOrHides) {
     // Made inactive and set up, as a template's copy is, then shown.
     GameObject* o = w.CreateObject("Fx");
     o->SetActive(false);
-    DestoryEffect* e = o->AddComponent<DestoryEffect>();
-    e->waitToDes = c.des;
-    e->waitToDisa = c.disa;
-    e->DestroyOnDisable = c.onDisable;
+    DestroyEffect* e = o->AddComponent<DestroyEffect>();
+    e->waitToDestroy = c.destroy;
+    e->waitToDisable = c.disable;
+    e->destroyOnDisable = c.onDisable;
     e->waitTime = 0.5f;
     o->SetActive(true);
     Ref<GameObject> ref(o);
@@ -160,11 +161,11 @@ TEST(DestoryEffect, WaitTimeAfterEnableDestroysOrHides) {
   }
 }
 
-TEST(DestoryEffect, ReEnablingBeforeTheDelayActsOnceWaitTimeAfterTheLastEnable) {
+TEST(DestroyEffect, ReEnablingBeforeTheDelayActsOnceWaitTimeAfterTheLastEnable) {
   World w;
   GameObject* o = w.CreateObject("Fx");
-  DestoryEffect* e = o->AddComponent<DestoryEffect>();
-  e->waitToDisa = true;
+  DestroyEffect* e = o->AddComponent<DestroyEffect>();
+  e->waitToDisable = true;
   e->waitTime = 1;
   o->SetActive(false);
   o->SetActive(true);  // enable at 0
@@ -186,20 +187,36 @@ TEST(DestoryEffect, ReEnablingBeforeTheDelayActsOnceWaitTimeAfterTheLastEnable) 
   EXPECT_FALSE(o->activeSelf());
 }
 
-TEST(DestoryEffect, DestroyOnDisableAndTheShake) {
+TEST(DestroyEffect, DestroyOnDisableAndTheShake) {
   World w;
   GameObject* cam = w.CreateObject("Main Camera");
   CameraShake* shake = cam->AddComponent<CameraShake>();
   w.Frame();
   GameObject* o = w.CreateObject("Fx");
-  DestoryEffect* e = o->AddComponent<DestoryEffect>();
-  e->DestroyOnDisable = true;
+  DestroyEffect* e = o->AddComponent<DestroyEffect>();
+  e->destroyOnDisable = true;
   e->ToShake();
   EXPECT_TRUE(shake->isShaking);
   EXPECT_FLOAT_EQ(shake->shakeAmount, 0.1f);
   EXPECT_FLOAT_EQ(shake->shakeDuration, 0.1f);
   Ref<GameObject> ref(o);
   o->SetActive(false);
+  EXPECT_FALSE(ref);
+}
+
+// Scene data and clip events name the effect and its removal with their old spelling.
+TEST(DestroyEffect, SceneDataFindsItUnderItsDataNames) {
+  const TypeInfo* t = Registry::Find("DestoryEffect");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t, Registry::Find(typeid(DestroyEffect)));
+  for (const char* field : {"waitToDes", "waitToDisa", "waitTime", "DestroyOnDisable"}) {
+    EXPECT_NE(t->FindField(field), nullptr) << field;
+  }
+  World w;
+  GameObject* o = w.CreateObject("Fx");
+  DestroyEffect* e = o->AddComponent<DestroyEffect>();
+  Ref<GameObject> ref(o);
+  EXPECT_TRUE(Registry::Call(*e, "ToDestoryEffect"));
   EXPECT_FALSE(ref);
 }
 

@@ -102,22 +102,32 @@ ChannelId Mixer::CreateChannel() {
   return {slot, generation};
 }
 
-void Mixer::DestroyChannel(ChannelId id) {
-  ClipBin bin;  // declared before the lock: clips are freed after it is released
-  bool stole = false;
+// Every channel command: `edit` runs under the lock on the live channel; the
+// clips it cuts are freed, and its warnings logged, only after the lock is released.
+template <class Edit>
+bool Mixer::OnChannel(ChannelId id, const char* op, Edit&& edit) {
+  Cuts cuts;  // declared before the lock: clips are freed after it is released
   bool found = false;
   {
     std::lock_guard lock(mutex_);
     if (Channel* ch = Find(id)) {
       found = true;
-      TailMain(*ch, id.slot, bin, &stole);
-      TailOneShots(id.slot, id.generation, ch->volume);
-      bin.push_back(std::move(ch->clip));
-      ch->alive = false;
+      edit(*ch, cuts);
     }
   }
-  if (!found) LogNoChannel("DestroyChannel");
-  if (stole) LogVoicesFull();
+  if (!found) LogNoChannel(op);
+  if (!cuts.warning.empty()) AudioLog(kLogWarning, cuts.warning);
+  if (cuts.stole) LogVoicesFull();
+  return found;
+}
+
+void Mixer::DestroyChannel(ChannelId id) {
+  OnChannel(id, "DestroyChannel", [&](Channel& ch, Cuts& cuts) {
+    TailMain(ch, id.slot, cuts);
+    TailOneShots(id.slot, id.generation, ch.volume);
+    cuts.bin.push_back(std::move(ch.clip));
+    ch.alive = false;
+  });
 }
 
 bool Mixer::IsChannel(ChannelId id) const {
@@ -125,7 +135,7 @@ bool Mixer::IsChannel(ChannelId id) const {
   return Find(id) != nullptr;
 }
 
-int Mixer::TakeVoice(ClipBin& bin, bool* stole) {
+int Mixer::TakeVoice(Cuts& cuts) {
   int best = -1;
   for (int i = 0; i < static_cast<int>(voices_.size()); ++i) {
     if (voices_[i].kind == VoiceKind::kFree) {
@@ -142,16 +152,16 @@ int Mixer::TakeVoice(ClipBin& bin, bool* stole) {
         best = i;
       }
     }
-    *stole = true;
+    cuts.stole = true;
   }
-  bin.push_back(std::move(voices_[best].clip));
+  cuts.bin.push_back(std::move(voices_[best].clip));
   voices_[best] = Voice{};
   return best;
 }
 
-void Mixer::TailMain(Channel& ch, uint32_t slot, ClipBin& bin, bool* stole) {
+void Mixer::TailMain(Channel& ch, uint32_t slot, Cuts& cuts) {
   if (ch.state != MainState::kPlaying || !ch.clip) return;
-  Voice& v = voices_[TakeVoice(bin, stole)];
+  Voice& v = voices_[TakeVoice(cuts)];
   v.kind = VoiceKind::kTail;
   v.clip = ch.clip;
   v.pos = ch.pos;
@@ -176,25 +186,15 @@ void Mixer::TailOneShots(uint32_t slot, uint32_t generation, float channelVolume
 // ---------------------------------------------------------------- Channel commands
 
 void Mixer::SetClip(ChannelId id, std::shared_ptr<const AudioClip> clip) {
-  ClipBin bin;
-  bool stole = false;
-  bool found = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (Channel* ch = Find(id)) {
-      found = true;
-      if (ch->clip != clip) {
-        TailMain(*ch, id.slot, bin, &stole);
-        bin.push_back(std::move(ch->clip));
-        ch->clip = std::move(clip);
-        ch->state = MainState::kStopped;
-        ch->pos = 0;
-        ch->fadeIn = 0;
-      }
-    }
-  }
-  if (!found) LogNoChannel("SetClip");
-  if (stole) LogVoicesFull();
+  OnChannel(id, "SetClip", [&](Channel& ch, Cuts& cuts) {
+    if (ch.clip == clip) return;
+    TailMain(ch, id.slot, cuts);
+    cuts.bin.push_back(std::move(ch.clip));
+    ch.clip = std::move(clip);
+    ch.state = MainState::kStopped;
+    ch.pos = 0;
+    ch.fadeIn = 0;
+  });
 }
 
 std::shared_ptr<const AudioClip> Mixer::GetClip(ChannelId id) const {
@@ -204,27 +204,18 @@ std::shared_ptr<const AudioClip> Mixer::GetClip(ChannelId id) const {
 }
 
 void Mixer::Play(ChannelId id) {
-  ClipBin bin;
-  bool stole = false;
-  bool found = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (Channel* ch = Find(id)) {
-      found = true;
-      if (!ch->clip) {
-        ch->state = MainState::kStopped;
-        ch->pos = 0;
-      } else {
-        const int64_t start = ch->state == MainState::kStopped ? std::min(ch->pos, ch->clip->Frames()) : 0;
-        TailMain(*ch, id.slot, bin, &stole);
-        ch->state = MainState::kPlaying;
-        ch->pos = start;
-        ch->fadeIn = start > 0 ? kRampFrames : 0;
-      }
+  OnChannel(id, "Play", [&](Channel& ch, Cuts& cuts) {
+    if (!ch.clip) {
+      ch.state = MainState::kStopped;
+      ch.pos = 0;
+      return;
     }
-  }
-  if (!found) LogNoChannel("Play");
-  if (stole) LogVoicesFull();
+    const int64_t start = ch.state == MainState::kStopped ? std::min(ch.pos, ch.clip->Frames()) : 0;
+    TailMain(ch, id.slot, cuts);
+    ch.state = MainState::kPlaying;
+    ch.pos = start;
+    ch.fadeIn = start > 0 ? kRampFrames : 0;
+  });
 }
 
 void Mixer::PlayOneShot(ChannelId id, std::shared_ptr<const AudioClip> clip, float volumeScale) {
@@ -232,79 +223,43 @@ void Mixer::PlayOneShot(ChannelId id, std::shared_ptr<const AudioClip> clip, flo
     AudioLog(kLogWarning, "audio: PlayOneShot volume scale " + std::to_string(volumeScale) + " is not valid; using 0");
     volumeScale = 0;
   }
-  ClipBin bin;
-  bool stole = false;
-  bool found = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (Find(id)) {
-      found = true;
-      if (clip && clip->Frames() > 0) {
-        Voice& v = voices_[TakeVoice(bin, &stole)];
-        v.kind = VoiceKind::kOneShot;
-        v.clip = std::move(clip);
-        v.slot = id.slot;
-        v.generation = id.generation;
-        v.gain = volumeScale;
-      }
-    }
-  }
-  if (!found) LogNoChannel("PlayOneShot");
-  if (stole) LogVoicesFull();
+  OnChannel(id, "PlayOneShot", [&](Channel&, Cuts& cuts) {
+    if (!clip || clip->Frames() <= 0) return;
+    Voice& v = voices_[TakeVoice(cuts)];
+    v.kind = VoiceKind::kOneShot;
+    v.clip = std::move(clip);
+    v.slot = id.slot;
+    v.generation = id.generation;
+    v.gain = volumeScale;
+  });
 }
 
 void Mixer::Stop(ChannelId id) {
-  ClipBin bin;
-  bool stole = false;
-  bool found = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (Channel* ch = Find(id)) {
-      found = true;
-      TailMain(*ch, id.slot, bin, &stole);
-      TailOneShots(id.slot, id.generation, ch->volume);
-      ch->state = MainState::kStopped;
-      ch->pos = 0;
-      ch->fadeIn = 0;
-    }
-  }
-  if (!found) LogNoChannel("Stop");
-  if (stole) LogVoicesFull();
+  OnChannel(id, "Stop", [&](Channel& ch, Cuts& cuts) {
+    TailMain(ch, id.slot, cuts);
+    TailOneShots(id.slot, id.generation, ch.volume);
+    ch.state = MainState::kStopped;
+    ch.pos = 0;
+    ch.fadeIn = 0;
+  });
 }
 
 void Mixer::Pause(ChannelId id) {
-  ClipBin bin;
-  bool stole = false;
-  bool found = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (Channel* ch = Find(id)) {
-      found = true;
-      if (ch->state == MainState::kPlaying) {
-        // The tail fades out from a copy, so the paused position stays exact.
-        TailMain(*ch, id.slot, bin, &stole);
-        ch->state = MainState::kPaused;
-        ch->fadeIn = 0;
-      }
-    }
-  }
-  if (!found) LogNoChannel("Pause");
-  if (stole) LogVoicesFull();
+  OnChannel(id, "Pause", [&](Channel& ch, Cuts& cuts) {
+    if (ch.state != MainState::kPlaying) return;
+    // The tail fades out from a copy, so the paused position stays exact.
+    TailMain(ch, id.slot, cuts);
+    ch.state = MainState::kPaused;
+    ch.fadeIn = 0;
+  });
 }
 
 void Mixer::UnPause(ChannelId id) {
-  bool found = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (Channel* ch = Find(id)) {
-      found = true;
-      if (ch->state == MainState::kPaused) {
-        ch->state = MainState::kPlaying;
-        ch->fadeIn = ch->pos > 0 ? kRampFrames : 0;
-      }
-    }
-  }
-  if (!found) LogNoChannel("UnPause");
+  OnChannel(id, "UnPause", [](Channel& ch, Cuts&) {
+    if (ch.state != MainState::kPaused) return;
+    ch.state = MainState::kPlaying;
+    ch.fadeIn = ch.pos > 0 ? kRampFrames : 0;
+  });
 }
 
 double Mixer::GetTime(ChannelId id) const {
@@ -318,51 +273,24 @@ void Mixer::SetTime(ChannelId id, double seconds) {
     AudioLog(kLogWarning, "audio: SetTime needs a finite time");
     return;
   }
-  ClipBin bin;
-  bool stole = false;
-  bool found = false;
-  double length = 0;
-  {
-    std::lock_guard lock(mutex_);
-    if (Channel* ch = Find(id)) {
-      found = true;
-      const int64_t frames = ch->clip ? ch->clip->Frames() : 0;
-      length = static_cast<double>(frames) / kMixRate;
-      const int64_t target = std::clamp<int64_t>(std::llround(seconds * kMixRate), 0, frames);
-      if (ch->state == MainState::kPlaying && target != ch->pos) {
-        TailMain(*ch, id.slot, bin, &stole);
-        ch->fadeIn = kRampFrames;
-      }
-      ch->pos = target;
+  OnChannel(id, "SetTime", [&](Channel& ch, Cuts& cuts) {
+    const int64_t frames = ch.clip ? ch.clip->Frames() : 0;
+    const double length = static_cast<double>(frames) / kMixRate;
+    const int64_t target = std::clamp<int64_t>(std::llround(seconds * kMixRate), 0, frames);
+    if (ch.state == MainState::kPlaying && target != ch.pos) {
+      TailMain(ch, id.slot, cuts);
+      ch.fadeIn = kRampFrames;
     }
-  }
-  if (!found) {
-    LogNoChannel("SetTime");
-    return;
-  }
-  if (seconds < 0 || seconds > length + 0.5 / kMixRate) {
-    AudioLog(kLogWarning, "audio: SetTime " + std::to_string(seconds) + " s is outside the clip (0.." +
-                              std::to_string(length) + " s); clamped");
-  }
-  if (stole) LogVoicesFull();
+    ch.pos = target;
+    if (seconds < 0 || seconds > length + 0.5 / kMixRate) {
+      cuts.warning = "audio: SetTime " + std::to_string(seconds) + " s is outside the clip (0.." +
+                     std::to_string(length) + " s); clamped";
+    }
+  });
 }
 
 void Mixer::SetLoop(ChannelId id, bool loop) {
-  bool found = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (Channel* ch = Find(id)) {
-      found = true;
-      ch->loop = loop;
-    }
-  }
-  if (!found) LogNoChannel("SetLoop");
-}
-
-bool Mixer::GetLoop(ChannelId id) const {
-  std::lock_guard lock(mutex_);
-  const Channel* ch = Find(id);
-  return ch && ch->loop;
+  OnChannel(id, "SetLoop", [loop](Channel& ch, Cuts&) { ch.loop = loop; });
 }
 
 void Mixer::SetVolume(ChannelId id, float volume) {
@@ -370,15 +298,7 @@ void Mixer::SetVolume(ChannelId id, float volume) {
     AudioLog(kLogWarning, "audio: SetVolume needs a number");
     return;
   }
-  bool found = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (Channel* ch = Find(id)) {
-      found = true;
-      ch->volume = Clamp01(volume);
-    }
-  }
-  if (!found) LogNoChannel("SetVolume");
+  OnChannel(id, "SetVolume", [volume](Channel& ch, Cuts&) { ch.volume = Clamp01(volume); });
 }
 
 float Mixer::GetVolume(ChannelId id) const {

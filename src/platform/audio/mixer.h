@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -61,7 +62,6 @@ class Mixer {
   // and becomes the start position of the next Play while stopped.
   void SetTime(ChannelId id, double seconds);
   void SetLoop(ChannelId id, bool loop);
-  bool GetLoop(ChannelId id) const;
   void SetVolume(ChannelId id, float volume);  // 0..1
   float GetVolume(ChannelId id) const;
   // The main voice is playing and not paused.
@@ -112,11 +112,21 @@ class Mixer {
 
   using ClipBin = std::vector<std::shared_ptr<const AudioClip>>;
 
+  // What a command let go while it held the lock.
+  struct Cuts {
+    ClipBin bin;          // clips to free once the lock is released
+    bool stole = false;   // a sounding voice was cut to make room
+    std::string warning;  // the command's own warning, if any
+  };
+
   Channel* Find(ChannelId id);
   const Channel* Find(ChannelId id) const;
-  // Returns the voice index, or -1 when the pool is full of sounding voices and nothing can be cut.
-  int TakeVoice(ClipBin& bin, bool* stole);
-  void TailMain(Channel& ch, uint32_t slot, ClipBin& bin, bool* stole);
+  // Returns false (and logs) when the channel does not exist.
+  template <class Edit>
+  bool OnChannel(ChannelId id, const char* op, Edit&& edit);
+  // Returns the index of a free voice, cutting the least missed one when all sound.
+  int TakeVoice(Cuts& cuts);
+  void TailMain(Channel& ch, uint32_t slot, Cuts& cuts);
   void TailOneShots(uint32_t slot, uint32_t generation, float channelVolume);
 
   mutable std::mutex mutex_;

@@ -84,11 +84,6 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 int Transform::childCount() const { return static_cast<int>(owner_->children_.size()); }
 
-Transform* Transform::GetChild(int i) const {
-  if (i < 0 || i >= childCount()) return nullptr;
-  return &owner_->children_[i]->transform();
-}
-
 Transform* Transform::Find(const std::string& path) const {
   const GameObject* cur = owner_;
   size_t start = 0;

@@ -55,7 +55,6 @@ class Transform {
   void SetParent(Transform* parent, bool worldPositionStays = true);
 
   int childCount() const;
-  Transform* GetChild(int i) const;
   Transform* Find(const std::string& path) const;  // "A/B" below this transform
 
  private:

@@ -101,12 +101,6 @@ const MethodInfo* TypeInfo::FindMethod(const std::string& n) const {
   return nullptr;
 }
 
-bool TypeInfo::IsA(const TypeInfo* other) const {
-  for (const TypeInfo* t = this; t; t = t->base())
-    if (t == other) return true;
-  return false;
-}
-
 void EventList::Invoke() const { Invoke(json()); }
 
 void EventList::Invoke(const json& dynamicArg) const {

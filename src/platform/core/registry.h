@@ -39,7 +39,6 @@ struct TypeInfo {
 
   const FieldInfo* FindField(const std::string& n) const;
   const MethodInfo* FindMethod(const std::string& n) const;
-  bool IsA(const TypeInfo* other) const;
 };
 
 class Registry {

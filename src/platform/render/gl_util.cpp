@@ -2,6 +2,7 @@
 #include "platform/render/gl_util.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -10,6 +11,16 @@
 namespace vt::render::gl {
 
 namespace {
+
+// Shaders and programs keep their logs alike; only the pair of calls differs.
+template <class GetIv, class GetLog>
+std::string InfoLog(GLuint id, GetIv getIv, GetLog getLog) {
+  GLint len = 0;
+  getIv(id, GL_INFO_LOG_LENGTH, &len);
+  std::vector<char> msg(size_t(std::max(len, 1)), '\0');
+  getLog(id, len, nullptr, msg.data());
+  return msg.data();
+}
 
 GLuint Compile(GLenum stage, const char* file) {
   const char* src = FindShaderSource(file);
@@ -23,11 +34,8 @@ GLuint Compile(GLenum stage, const char* file) {
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    GLint len = 0;
-    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> msg(size_t(std::max(len, 1)), '\0');
-    glGetShaderInfoLog(s, len, nullptr, msg.data());
-    Log::Error(std::string("Renderer: shader ") + file + " failed to compile: " + msg.data());
+    Log::Error(std::string("Renderer: shader ") + file +
+               " failed to compile: " + InfoLog(s, glGetShaderiv, glGetShaderInfoLog));
     glDeleteShader(s);
     return 0;
   }
@@ -53,11 +61,8 @@ GLuint BuildProgram(const char* vertFile, const char* fragFile) {
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
-    GLint len = 0;
-    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> msg(size_t(std::max(len, 1)), '\0');
-    glGetProgramInfoLog(p, len, nullptr, msg.data());
-    Log::Error(std::string("Renderer: program ") + vertFile + " + " + fragFile + " failed to link: " + msg.data());
+    Log::Error(std::string("Renderer: program ") + vertFile + " + " + fragFile +
+               " failed to link: " + InfoLog(p, glGetProgramiv, glGetProgramInfoLog));
     glDeleteProgram(p);
     return 0;
   }

@@ -130,6 +130,7 @@ struct Renderer::Impl {
   void PostProcess(const PostParams& post);
   void DrawVideos(const FrameDraws& f);
   void DrawUi(const std::vector<Batch>& batches);
+  void DrawDesignPixels(const std::vector<Batch>& batches);
   void DropVideoTextures(bool all);
   void Present(int winW, int winH);
 };
@@ -587,14 +588,7 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   glActiveTexture(GL_TEXTURE0);
 
   // Background canvases first, in design pixels, before masks touch the stencil.
-  if (!behindBatches.empty()) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(sprite.id);
-    glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
-    glUniform1i(sprite.tex, 0);
-    DrawBatches(behindBatches, false);
-  }
+  if (!behindBatches.empty()) DrawDesignPixels(behindBatches);
 
   if (!maskBatches.empty()) {
     glUseProgram(mask.id);
@@ -640,6 +634,11 @@ void Renderer::Impl::DrawUi(const std::vector<Batch>& batches) {
   output->Bind();
   glBindVertexArray(vao);
   glActiveTexture(GL_TEXTURE0);
+  DrawDesignPixels(batches);
+}
+
+// Canvases behind the world and the interface: premultiplied sprites placed in design pixels.
+void Renderer::Impl::DrawDesignPixels(const std::vector<Batch>& batches) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(sprite.id);
@@ -747,7 +746,6 @@ bool Renderer::SavePng(const std::string& path) const {
 
 void Renderer::SetSkipLevels(int levels) { impl_->textures.SetSkipLevels(levels); }
 void Renderer::SetBatching(bool on) { impl_->batching = on; }
-bool Renderer::Batching() const { return impl_->batching; }
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
 
 bool WritePng(const std::string& path, const uint8_t* rgba, int w, int h) {

@@ -60,7 +60,6 @@ class Renderer {
   void SetBatching(bool on);
   // Levels of detail left out of pictures loaded from now on (see TextureCache).
   void SetSkipLevels(int levels);
-  bool Batching() const;
   const RenderStats& Stats() const;
 
  private:

@@ -14,15 +14,16 @@ namespace vt {
 namespace fs = std::filesystem;
 
 namespace {
-// Where a world looks until it is told otherwise: ./content, else the source tree's.
+// Where a world looks until it is told otherwise: the content beside the
+// executable, found once (the executable does not move while it runs).
 std::string DefaultRoot() {
+  static const std::string found = Resources::FindOwnContent();
+  return found.empty() ? "content" : found;
+}
+
+bool HoldsContent(const fs::path& dir) {
   std::error_code ec;
-  if (fs::is_directory("content", ec)) return "content";
-#ifdef VANTOR_SOURCE_DIR
-  return std::string(VANTOR_SOURCE_DIR) + "/content";
-#else
-  return "content";
-#endif
+  return fs::is_regular_file(dir / "Scenes/Main.json", ec);
 }
 
 // Each world has its own root.
@@ -86,6 +87,26 @@ void Resources::SetRoot(const std::string& dir) {
   World::Get().Service<ResourceRoot>().dir = dir;
 }
 const std::string& Resources::Root() { return rootDir(); }
+
+std::string Resources::FindContentBeside(const std::string& exePath) {
+  if (exePath.empty()) return {};
+  fs::path dir = fs::path(exePath).parent_path();
+  // An installed program: PREFIX/bin/vantor beside PREFIX/share/vantor.
+  fs::path shared = (dir / ".." / "share" / "vantor").lexically_normal();
+  if (HoldsContent(shared)) return shared.string();
+  // A build tree: the first folder above the program that holds content/.
+  for (fs::path d = dir; !d.empty(); d = d.parent_path()) {
+    if (HoldsContent(d / "content")) return (d / "content").string();
+    if (d == d.parent_path()) break;
+  }
+  return {};
+}
+
+std::string Resources::FindOwnContent() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : FindContentBeside(exe.string());
+}
 
 bool Resources::IsSafePath(const std::string& path) {
   if (path.empty() || path.size() > 512) return false;

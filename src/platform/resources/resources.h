@@ -9,12 +9,20 @@ namespace vt {
 
 enum class ResourceKind : int32_t { Picture, Sound, Video, Data };
 
-// The root belongs to the current world: each world starts at the default
-// (./content, else the source tree's) and keeps what SetRoot gives it.
+// The root belongs to the current world: each world starts at the content
+// found beside the executable (FindOwnContent) and keeps what SetRoot gives it.
 class Resources {
  public:
   static void SetRoot(const std::string& dir);
   static const std::string& Root();
+
+  // The content folder that belongs with the program at `exePath`:
+  // <its folder>/../share/vantor for an installed program, else the first
+  // ancestor of its folder that holds content/ (a build tree). A folder counts
+  // when it holds Scenes/Main.json. Empty when there is none.
+  static std::string FindContentBeside(const std::string& exePath);
+  // The same for this process's own executable; empty where it cannot be read.
+  static std::string FindOwnContent();
 
   // Empty segments, "..", ".", absolute paths, backslashes, colons and NUL are refused.
   static bool IsSafePath(const std::string& path);

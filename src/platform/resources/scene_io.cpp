@@ -21,6 +21,11 @@ struct FileCache {
 };
 std::map<std::string, std::shared_ptr<json>>& cache() { return World::Get().Service<FileCache>().files; }
 
+// The object limit of one load; each world keeps its own.
+struct LoadLimits {
+  int maxObjects = SceneIO::kMaxObjectsPerLoad;
+};
+
 std::shared_ptr<json> LoadJson(const std::string& path, std::string& error) {
   auto it = cache().find(path);
   if (it != cache().end()) return it->second;
@@ -67,9 +72,6 @@ void DropNewChildren(GameObject* host, size_t before) {
 // Objects nest at most this deep, templates included: far above any real
 // scene, and well inside the stack for every walk over the tree.
 constexpr int kMaxObjectDepth = 256;
-// And one load makes at most this many objects, so templates that each
-// include several others cannot multiply past the machine's memory.
-constexpr int kMaxObjectsPerLoad = 250000;
 
 // Long object paths are cut in the middle for messages.
 std::string ShortPath(const std::string& p) {
@@ -94,7 +96,8 @@ class Builder {
         isScene_(isScene),
         chain_(std::move(chain)),
         baseDepth_(depth),
-        made_(made ? made : &ownCount_) {
+        made_(made ? made : &ownCount_),
+        maxObjects_(SceneIO::ObjectLimit()) {
     ctx_.findObject = [this](const std::string& path) -> GameObject* {
       if (isScene_) return World::Get().Find(path);
       if (path.empty() || path == ".") return top_;
@@ -142,9 +145,9 @@ class Builder {
       if (j.contains("name")) o->InitName(name);
       path = parentPath.empty() ? o->name() : parentPath + "/" + o->name();
     } else {
-      if (++*made_ > kMaxObjectsPerLoad)
+      if (++*made_ > maxObjects_)
         throw DataError(file_ + ": object '" + ShortPath(path) + "': one load makes more than " +
-                        std::to_string(kMaxObjectsPerLoad) + " objects");
+                        std::to_string(maxObjects_) + " objects");
       o = World::Get().CreateObject(name, parent);
       if (!top_) top_ = o;
       if (j.contains("components")) {
@@ -237,6 +240,7 @@ class Builder {
   int baseDepth_;
   int ownCount_ = 0;
   int* made_;  // objects made by this load, shared with the builders of included templates
+  int maxObjects_;
   GameObject* top_ = nullptr;
 };
 
@@ -369,5 +373,9 @@ json SceneIO::SaveScene() {
 void SceneIO::ClearCache() {
   if (World::Exists()) cache().clear();
 }
+
+void SceneIO::SetObjectLimit(int limit) { World::Get().Service<LoadLimits>().maxObjects = std::max(limit, 1); }
+
+int SceneIO::ObjectLimit() { return World::Get().Service<LoadLimits>().maxObjects; }
 
 }  // namespace vt

@@ -34,6 +34,15 @@ class SceneIO {
   // Forgets the current world's parsed files (a test that rewrites a template);
   // the cache ends with its world anyway.
   static void ClearCache();
+
+  // One load (a scene, or a template with all it includes) makes at most this
+  // many objects, so templates that each include several others cannot
+  // multiply past the machine's memory.
+  static constexpr int kMaxObjectsPerLoad = 250000;
+  // The current world's limit (a test of the limit sets a small one); a new
+  // world starts at kMaxObjectsPerLoad. A limit below 1 is taken as 1.
+  static void SetObjectLimit(int limit);
+  static int ObjectLimit();
 };
 
 // Convenience for components: Instantiate(path, parent).

@@ -243,7 +243,7 @@ void TweenManager::KillNow(uint32_t i, bool complete) {
 
 void TweenManager::JumpToEnd(uint32_t i) {
   if (hot_[i].kind != TweenKind::Sequence) {
-    if (Live(hot_[i])) ApplyEnd(i);
+    if (Live(hot_[i])) Drive(i, DriveOp::End);
     return;
   }
   const uint32_t s = cold_[i].seq;
@@ -304,169 +304,111 @@ bool TweenManager::Live(const Hot& h) const {
 }
 
 bool TweenManager::TweenGoto(uint32_t i, float local) {
-  if (!(hot_[i].flags & kStarted)) Capture(i);
+  if (!(hot_[i].flags & kStarted)) Drive(i, DriveOp::Capture);
   const Hot& h = hot_[i];
   const float d = h.duration;
   const int loops = h.loops;
   if (d <= 0) {
-    ApplyEnd(i);
+    Drive(i, DriveOp::End);
     return loops >= 0;
   }
   float pos = local;  // endless tweens: the pass keeps it inside one loop
   if (loops == 1) {
     if (local >= d - kEps) {
-      ApplyEnd(i);
+      Drive(i, DriveOp::End);
       return true;
     }
   } else if (loops > 1) {
     if (local >= d * static_cast<float>(loops) - kEps) {
-      ApplyEnd(i);
+      Drive(i, DriveOp::End);
       return true;
     }
     pos = local - std::floor(local / d) * d;  // each loop restarts from the start value
   }
-  Apply(i, EaseValue(static_cast<Ease>(h.ease), std::min(pos / d, 1.0f)));
+  Drive(i, DriveOp::Mix, EaseValue(static_cast<Ease>(h.ease), std::min(pos / d, 1.0f)));
   return false;
 }
 
-void TweenManager::Capture(uint32_t i) {
+// The one place that knows where each kind keeps its value: Capture reads the
+// start value, Mix writes the eased blend of start and end, End writes the end
+// as given (not eased to: it must come out exact).
+void TweenManager::Drive(uint32_t i, DriveOp op, float e) {
   Hot& h = hot_[i];
-  h.flags |= kStarted;
+  const bool read = op == DriveOp::Capture;
+  if (read) h.flags |= kStarted;
   const int axis = (h.flags >> kAxisShift) & 3;
+  const bool local =
+      h.kind == TweenKind::LocalMove || h.kind == TweenKind::LocalMoveAxis || h.kind == TweenKind::LocalRotate;
+  const auto scalar = [&] { return op == DriveOp::End ? h.to[0] : Lerp(h.from[0], h.to[0], e); };
+  const auto vec = [&] { return op == DriveOp::End ? V3(h.to) : Vec3::Lerp(V3(h.from), V3(h.to), e); };
+  const auto quat = [&] { return op == DriveOp::End ? Q4(h.to) : Quat::Slerp(Q4(h.from), Q4(h.to), e); };
   switch (h.kind) {
     case TweenKind::Float:
-      h.from[0] = *static_cast<float*>(h.target);
-      break;
-    case TweenKind::Accessor: {
-      float v = cold_[i].getter();
-      hot_[i].from[0] = v;  // the getter may have grown the pool
-      break;
-    }
-    case TweenKind::Move:
-      Put(h.from, AsObject(h.target)->transform().position());
-      break;
-    case TweenKind::LocalMove:
-      Put(h.from, AsObject(h.target)->transform().localPosition());
-      break;
-    case TweenKind::MoveAxis: {
-      Vec3 p = AsObject(h.target)->transform().position();
-      h.from[0] = AxisOf(p, axis);
+    case TweenKind::Fade: {
+      float& f = h.kind == TweenKind::Float ? *static_cast<float*>(h.target) : AsSprite(h.target)->color.a;
+      if (read) {
+        h.from[0] = f;
+      } else {
+        f = scalar();
+      }
       break;
     }
-    case TweenKind::LocalMoveAxis: {
-      Vec3 p = AsObject(h.target)->transform().localPosition();
-      h.from[0] = AxisOf(p, axis);
-      break;
-    }
-    case TweenKind::Rotate:
-      Put(h.from, AsObject(h.target)->transform().rotation());
-      break;
-    case TweenKind::LocalRotate:
-      Put(h.from, AsObject(h.target)->transform().localRotation());
-      break;
-    case TweenKind::Scale:
-      Put(h.from, AsObject(h.target)->transform().localScale());
-      break;
-    case TweenKind::Fade:
-      h.from[0] = AsSprite(h.target)->color.a;
-      break;
-    case TweenKind::Call:
-    case TweenKind::Sequence:
-      break;
-  }
-}
-
-void TweenManager::Apply(uint32_t i, float e) {
-  const Hot& h = hot_[i];
-  const int axis = (h.flags >> kAxisShift) & 3;
-  switch (h.kind) {
-    case TweenKind::Float:
-      *static_cast<float*>(h.target) = Lerp(h.from[0], h.to[0], e);
-      break;
     case TweenKind::Accessor:
-      cold_[i].setter(Lerp(h.from[0], h.to[0], e));
+      if (read) {
+        float v = cold_[i].getter();
+        hot_[i].from[0] = v;  // the getter may have grown the pool
+      } else {
+        cold_[i].setter(scalar());
+      }
       break;
     case TweenKind::Move:
-      AsObject(h.target)->transform().SetPosition(Vec3::Lerp(V3(h.from), V3(h.to), e));
-      break;
     case TweenKind::LocalMove:
-      AsObject(h.target)->transform().SetLocalPosition(Vec3::Lerp(V3(h.from), V3(h.to), e));
-      break;
-    case TweenKind::MoveAxis: {
-      Transform& t = AsObject(h.target)->transform();
-      Vec3 p = t.position();
-      AxisOf(p, axis) = Lerp(h.from[0], h.to[0], e);
-      t.SetPosition(p);
-      break;
-    }
+    case TweenKind::MoveAxis:
     case TweenKind::LocalMoveAxis: {
       Transform& t = AsObject(h.target)->transform();
-      Vec3 p = t.localPosition();
-      AxisOf(p, axis) = Lerp(h.from[0], h.to[0], e);
-      t.SetLocalPosition(p);
+      const bool whole = h.kind == TweenKind::Move || h.kind == TweenKind::LocalMove;
+      Vec3 p = local ? t.localPosition() : t.position();
+      if (read) {
+        if (whole) {
+          Put(h.from, p);
+        } else {
+          h.from[0] = AxisOf(p, axis);
+        }
+        break;
+      }
+      if (whole) {
+        p = vec();
+      } else {
+        AxisOf(p, axis) = scalar();
+      }
+      if (local) {
+        t.SetLocalPosition(p);
+      } else {
+        t.SetPosition(p);
+      }
       break;
     }
     case TweenKind::Rotate:
-      AsObject(h.target)->transform().SetRotation(Quat::Slerp(Q4(h.from), Q4(h.to), e));
-      break;
-    case TweenKind::LocalRotate:
-      AsObject(h.target)->transform().SetLocalRotation(Quat::Slerp(Q4(h.from), Q4(h.to), e));
-      break;
-    case TweenKind::Scale:
-      AsObject(h.target)->transform().SetLocalScale(Vec3::Lerp(V3(h.from), V3(h.to), e));
-      break;
-    case TweenKind::Fade:
-      AsSprite(h.target)->color.a = Lerp(h.from[0], h.to[0], e);
-      break;
-    case TweenKind::Call:
-    case TweenKind::Sequence:
-      break;
-  }
-}
-
-// The end is written as given, not eased to: it must come out exact.
-void TweenManager::ApplyEnd(uint32_t i) {
-  const Hot& h = hot_[i];
-  const int axis = (h.flags >> kAxisShift) & 3;
-  switch (h.kind) {
-    case TweenKind::Float:
-      *static_cast<float*>(h.target) = h.to[0];
-      break;
-    case TweenKind::Accessor:
-      cold_[i].setter(h.to[0]);
-      break;
-    case TweenKind::Move:
-      AsObject(h.target)->transform().SetPosition(V3(h.to));
-      break;
-    case TweenKind::LocalMove:
-      AsObject(h.target)->transform().SetLocalPosition(V3(h.to));
-      break;
-    case TweenKind::MoveAxis: {
+    case TweenKind::LocalRotate: {
       Transform& t = AsObject(h.target)->transform();
-      Vec3 p = t.position();
-      AxisOf(p, axis) = h.to[0];
-      t.SetPosition(p);
+      if (read) {
+        Put(h.from, local ? t.localRotation() : t.rotation());
+      } else if (local) {
+        t.SetLocalRotation(quat());
+      } else {
+        t.SetRotation(quat());
+      }
       break;
     }
-    case TweenKind::LocalMoveAxis: {
+    case TweenKind::Scale: {
       Transform& t = AsObject(h.target)->transform();
-      Vec3 p = t.localPosition();
-      AxisOf(p, axis) = h.to[0];
-      t.SetLocalPosition(p);
+      if (read) {
+        Put(h.from, t.localScale());
+      } else {
+        t.SetLocalScale(vec());
+      }
       break;
     }
-    case TweenKind::Rotate:
-      AsObject(h.target)->transform().SetRotation(Q4(h.to));
-      break;
-    case TweenKind::LocalRotate:
-      AsObject(h.target)->transform().SetLocalRotation(Q4(h.to));
-      break;
-    case TweenKind::Scale:
-      AsObject(h.target)->transform().SetLocalScale(V3(h.to));
-      break;
-    case TweenKind::Fade:
-      AsSprite(h.target)->color.a = h.to[0];
-      break;
     case TweenKind::Call:
     case TweenKind::Sequence:
       break;
@@ -567,7 +509,7 @@ void TweenManager::SeqRewind(uint32_t i) {
       hot_[c].flags &= static_cast<uint8_t>(~kStarted);
       continue;
     }
-    if (Live(hot_[c])) Apply(c, 0.0f);
+    if (Live(hot_[c])) Drive(c, DriveOp::Mix, 0.0f);
   }
 }
 

@@ -148,9 +148,8 @@ class TweenManager {
   Step ChildGoto(uint32_t i, float local);
   bool SeqRange(uint32_t i, float a, float b);  // false when the sequence died meanwhile
   void SeqRewind(uint32_t i);
-  void Capture(uint32_t i);
-  void Apply(uint32_t i, float e);
-  void ApplyEnd(uint32_t i);
+  enum class DriveOp { Capture, Mix, End };
+  void Drive(uint32_t i, DriveOp op, float e = 0);  // e: the eased fraction, for Mix
   void JumpToEnd(uint32_t i);
 
   std::vector<Hot> hot_;  // re-indexed after any user code: it may grow meanwhile

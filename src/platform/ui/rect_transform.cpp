@@ -62,14 +62,6 @@ UIGeometry RectTransform::WorldGeometry() { return UIGeometryOf(gameObject()); }
 Rect RectTransform::GetWorldRect() { return WorldGeometry().ScreenRect(); }
 Rect RectTransform::rect() { return WorldGeometry().LocalRect(); }
 
-void RectTransform::SetSizeWithCurrentAnchors(bool horizontal, float size) {
-  UIGeometry parent = UIGeometryOf(gameObject()->parent());
-  if (horizontal)
-    sizeDelta.x = size - (anchorMax.x - anchorMin.x) * parent.size.x;
-  else
-    sizeDelta.y = size - (anchorMax.y - anchorMin.y) * parent.size.y;
-}
-
 void RectTransform::Register(TypeBuilder<RectTransform>& t) {
   t.Field("anchorMin", &RectTransform::anchorMin)
       .Field("anchorMax", &RectTransform::anchorMax)
@@ -86,10 +78,6 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rec
   if (g.scale.x == 0 || g.scale.y == 0) return false;
   local = {(screenPoint.x - g.origin.x) / g.scale.x, (screenPoint.y - g.origin.y) / g.scale.y};
   return true;
-}
-
-bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vec2 screenPoint) {
-  return rect && rect->GetWorldRect().Contains(screenPoint);
 }
 
 }  // namespace vt

@@ -46,8 +46,6 @@ class RectTransform : public Component {
   // (a tween, a script) is taken back into anchoredPosition here.
   UIGeometry Resolve(const UIGeometry& parent);
 
-  void SetSizeWithCurrentAnchors(bool horizontal, float size);
-
   static void Register(TypeBuilder<RectTransform>& t);
 
  private:
@@ -65,7 +63,6 @@ class RectTransformUtility {
   // The screen point in the rectangle's own units, relative to its pivot.
   // False (and local untouched) when the rectangle has a zero scale.
   static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vec2 screenPoint, Vec2& local);
-  static bool RectangleContainsScreenPoint(RectTransform* rect, Vec2 screenPoint);
 };
 
 }  // namespace vt

@@ -17,6 +17,8 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "support/temp_folder.h"
+#include "support/trigger_recorder.h"
 
 namespace vt {
 namespace {
@@ -88,19 +90,14 @@ VT_REGISTER_COMPONENT(AnimOtherReceiver);
 
 struct AnimatorTest : ::testing::Test {
   World w;
-  fs::path dir;
+  testing::TempFolder dir{"vantor-anim"};
 
   void SetUp() override {
     gCalls.clear();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("vantor_anim_" + std::to_string(getpid()) + "_" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     Resources::SetRoot(dir.string());  // this world's own: nothing to put back
   }
   void TearDown() override {
     w.observer = {};  // a hook may hold the test body's locals
-    fs::remove_all(dir);
   }
 
   void WriteClip(const std::string& path, const std::string& text) {
@@ -199,8 +196,8 @@ TEST_F(AnimatorTest, SetTriggerRestartsTheClipThatIsPlaying) {
 TEST_F(AnimatorTest, UnknownTriggerIsIgnoredButObserved) {
   WriteClip("Anim/T/one", kOneSecond);
   GameObject* o = MakeAnimated("Belt", {{"go", "Anim/T/one"}});
-  std::vector<std::string> seen;
-  w.observer.onTrigger = [&](Component& a, const std::string& t) { seen.push_back(a.gameObject()->Path() + ":" + t); };
+  std::vector<testing::TriggerEvent> fired;
+  testing::RecordTriggers(w, fired);
   LogCapture log;
   AnimOf(o)->SetTrigger("go");
   w.Step(0.25);
@@ -208,7 +205,8 @@ TEST_F(AnimatorTest, UnknownTriggerIsIgnoredButObserved) {
   AnimOf(o)->SetTrigger("nope");
   AnimOf(o)->SetTrigger("");
   w.Frame();
-  EXPECT_EQ(seen, (std::vector<std::string>{"Belt:go", "Belt:nope", "Belt:"}));
+  EXPECT_EQ(testing::TriggersOn(fired, "Belt"), (std::vector<std::string>{"go", "nope", ""}));
+  EXPECT_EQ(fired.size(), 3u);
   EXPECT_TRUE(AnimOf(o)->IsPlaying());
   EXPECT_EQ(AnimOf(o)->currentClip(), "Anim/T/one");
   EXPECT_GT(AnimOf(o)->clipTime(), before) << "the playing clip carries on";
@@ -244,13 +242,13 @@ TEST_F(AnimatorTest, EventGoesToTheFirstComponentWithThatMethod) {
 TEST_F(AnimatorTest, InactiveAnimatorIgnoresTriggers) {
   WriteClip("Anim/T/one", kOneSecond);
   GameObject* o = MakeAnimated("A", {{"go", "Anim/T/one"}});
-  int seen = 0;
-  w.observer.onTrigger = [&](Component&, const std::string&) { ++seen; };
+  std::vector<testing::TriggerEvent> fired;
+  testing::RecordTriggers(w, fired);
   o->SetActive(false);
   AnimOf(o)->SetTrigger("go");
   o->SetActive(true);
   w.Step(1.2);
-  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(fired.size(), 1u);
   EXPECT_TRUE(gCalls.empty());
   EXPECT_FALSE(AnimOf(o)->IsPlaying());
 }
@@ -299,7 +297,7 @@ TEST_F(AnimatorTest, LinearTracksHitKeysAndBlendBetween) {
   };
   float clock = 0;
   for (const Expect& e : rows) {
-    SCOPED_TRACE(testing::Message() << "t = " << e.t);
+    SCOPED_TRACE(::testing::Message() << "t = " << e.t);
     w.Frame(e.t - clock);
     clock = e.t;
     Vec3 lp = body->transform().localPosition();
@@ -355,7 +353,7 @@ TEST_F(AnimatorTest, StepTracksSwitchAtTheirKeys) {
                       {1.0f, false, "Image/B", true, 1.0f}};
   float clock = 0;
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "t = " << r.t);
+    SCOPED_TRACE(::testing::Message() << "t = " << r.t);
     w.Frame(r.t - clock);
     clock = r.t;
     EXPECT_EQ(eye->activeSelf(), r.eyeOn);

@@ -1,4 +1,5 @@
 // AsyncLoader: decoding happens off the main thread, delivery only inside PumpCompleted.
+// threaded suite: AsyncLoaderTest
 #include "platform/audio/async_loader.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ AsyncLoader::Callback Record(std::vector<Delivery>& into) {
 }
 
 TEST(AsyncLoaderTest, DeliversOnlyInsidePumpCompleted) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = dir.File("music.wav");
   ASSERT_TRUE(WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, Sine(1, 2205, 300, 22050, 0.3)));
 
@@ -48,7 +49,7 @@ TEST(AsyncLoaderTest, DeliversOnlyInsidePumpCompleted) {
 }
 
 TEST(AsyncLoaderTest, FailedLoadDeliversNullAndLogsOnTheMainThread) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   LogRecorder log;
   AsyncLoader loader;
   std::vector<Delivery> got;

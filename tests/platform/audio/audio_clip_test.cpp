@@ -60,7 +60,7 @@ class LoadClipFormats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(LoadClipFormats, DecodesToStereoAtTheSameSamples) {
   const FormatCase& c = GetParam();
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = dir.File(c.file);
   const int64_t frames = 4800;
   const auto src = Sine(c.channels, frames, 440.0, 48000, 0.4);
@@ -103,7 +103,7 @@ class LoadClipResampling : public ::testing::TestWithParam<int> {};
 TEST_P(LoadClipResampling, KeepsFrequencyLengthAndShape) {
   const int rate = GetParam();
   const double freq = 441.0, amp = 0.5;
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = dir.File("tone.wav");
   ASSERT_TRUE(WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, Sine(1, rate, freq, rate, amp)));
 
@@ -148,7 +148,7 @@ TEST(ResamplerTest, SameRateIsACopyAndBadInputIsEmpty) {
 // ---------------------------------------------------------------- failures
 
 TEST(LoadClipTest, BadFilesGiveNullAndOneLogLine) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string missing = dir.File("missing.ogg");
   const std::string text = dir.File("notes.wav");
   std::ofstream(text) << "this is not a sound file, just some words";
@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A 4 s Ogg (11 KB, its audio in two pages after 3.6 KB of headers) cut after `keep` of its bytes.
-std::string CutOgg(const TempDir& dir, const std::string& name, double keep, int64_t frames = 4 * 48000) {
+std::string CutOgg(const vt::testing::TempFolder& dir, const std::string& name, double keep,
+                   int64_t frames = 4 * 48000) {
   const std::string path = dir.File(name);
   if (!WriteSound(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1, Sine(1, frames, 440.0, 48000, 0.4))) return {};
   std::filesystem::resize_file(path, static_cast<uintmax_t>(std::filesystem::file_size(path) * keep));
@@ -235,7 +236,7 @@ int64_t HeaderFrames(const std::string& path) {
 
 // The header gives no length once the end of the stream is gone: what is there still plays.
 TEST(LoadClipLimitsTest, TruncatedOggPlaysWhatItHolds) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = CutOgg(dir, "cut.ogg", 0.8);
   ASSERT_FALSE(path.empty());
   ASSERT_EQ(HeaderFrames(path), kUnknownFrames) << "the fixture no longer shows an unknown length";
@@ -249,7 +250,7 @@ TEST(LoadClipLimitsTest, TruncatedOggPlaysWhatItHolds) {
 
 // A length the header does not give is capped while reading.
 TEST(LoadClipLimitsTest, TruncatedOggLongerThanTheCapIsRefusedWhileReading) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = CutOgg(dir, "long.ogg", 0.8);
   ASSERT_EQ(HeaderFrames(path), kUnknownFrames);
   ClipLimits limits;
@@ -277,7 +278,7 @@ class LoadClipRefuses : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(LoadClipRefuses, WithOneLineNamingTheFile) {
   const BadFile& c = GetParam();
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = dir.File(c.name);
   if (c.text) {
     std::ofstream(path, std::ios::binary).write(c.text, static_cast<std::streamsize>(std::strlen(c.text)));
@@ -309,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The edges of what is played: the lowest and highest rate, the most channels.
 TEST(LoadClipLimitsTest, FilesAtTheLimitsLoad) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   struct Case {
     int rate, channels;
   };
@@ -329,7 +330,7 @@ TEST(LoadClipLimitsTest, FilesAtTheLimitsLoad) {
 // An Ogg cut inside its headers fails to open; libvorbis leaks a little on that path,
 // which the sanitizer build's leak check is told to leave alone (and nothing else).
 TEST(LoadClipLimitsTest, OggCutInItsHeadersIsRefused) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = CutOgg(dir, "stub.ogg", 0.02);
   LogRecorder log;
   EXPECT_EQ(LoadClip(path), nullptr);
@@ -345,7 +346,7 @@ std::vector<char> ReadBytes(const std::string& path) {
 }
 
 TEST(LoadClipFromMemoryTest, DecodesLikeTheFile) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   struct Case {
     const char* name;
     int format, rate;

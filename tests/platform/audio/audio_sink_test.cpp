@@ -50,7 +50,7 @@ TEST(MixClockTest, EmptyOrBadStepsGiveNoFrames) {
 class WavSinkFormats : public ::testing::TestWithParam<WavSampleFormat> {};
 
 TEST_P(WavSinkFormats, WritesExactlyTheFramesOfTheVirtualSteps) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = dir.File("mix.wav");
   Mixer mixer;
   ChannelId ch = mixer.CreateChannel();
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(AudioSink, WavSinkFormats,
                          [](const auto& info) { return info.param == WavSampleFormat::kPcm16 ? "Pcm16" : "Float"; });
 
 TEST(WavWriterTest, FullScaleSaturatesInPcm16) {
-  TempDir dir;
+  vt::testing::TempFolder dir;
   const std::string path = dir.File("loud.wav");
   {
     WavWriter wav;

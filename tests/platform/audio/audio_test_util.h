@@ -3,7 +3,6 @@
 #pragma once
 
 #include <sndfile.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -16,27 +15,11 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_log.h"
 #include "platform/audio/mixer.h"
+#include "support/temp_folder.h"
 
 namespace vt::audio::testing {
 
 constexpr double kTwoPi = 6.283185307179586;
-
-// A fresh folder under the system temp dir, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantor-audio-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Writes interleaved samples as a sound file; `format` is an SF_FORMAT_* major|subtype pair.
 inline bool WriteSound(const std::string& path, int format, int rate, int channels,

@@ -1,11 +1,15 @@
 // Mixer: what the rendered samples hold after each channel command. Clips are DC levels
 // (a sum is read straight off a sample) or ramps (a sample tells its frame in the clip).
+// threaded suite: MixerTest
 #include "platform/audio/mixer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "audio_test_util.h"
 
@@ -356,12 +360,26 @@ TEST(MixerTest, DestroyedChannelsFadeOutAndTheirHandlesGoStale) {
   ChannelId b = m.CreateChannel();
   EXPECT_EQ(b.slot, a.slot);
   EXPECT_NE(b, a);
-  LogRecorder log;
-  m.PlayOneShot(a, DcClip(0.5f, 100));
-  m.Play(a);
-  m.SetVolume(a, 0.1f);
-  EXPECT_EQ(log.Count(), 3);
-  EXPECT_TRUE(log.Contains("does not exist", kLogWarning));
+  // Every command on the stale handle: one warning naming the command, nothing done.
+  const std::pair<const char*, std::function<void()>> commands[] = {
+      {"SetClip", [&] { m.SetClip(a, DcClip(0.5f, 100)); }},
+      {"Play", [&] { m.Play(a); }},
+      {"PlayOneShot", [&] { m.PlayOneShot(a, DcClip(0.5f, 100)); }},
+      {"Stop", [&] { m.Stop(a); }},
+      {"Pause", [&] { m.Pause(a); }},
+      {"UnPause", [&] { m.UnPause(a); }},
+      {"SetTime", [&] { m.SetTime(a, 5.0); }},
+      {"SetLoop", [&] { m.SetLoop(a, true); }},
+      {"SetVolume", [&] { m.SetVolume(a, 0.1f); }},
+      {"DestroyChannel", [&] { m.DestroyChannel(a); }},
+  };
+  for (const auto& [name, command] : commands) {
+    LogRecorder log;
+    command();
+    EXPECT_EQ(log.Count(), 1) << name;
+    EXPECT_TRUE(log.Contains(std::string("audio: ") + name + " on a channel that does not exist", kLogWarning)) << name;
+  }
+  EXPECT_TRUE(m.IsChannel(b));
   EXPECT_EQ(m.GetVolume(b), 1.0f);
   ExpectLevel(RenderLeft(m, 10), 0, 10, 0.0f, "nothing reached the new channel");
   EXPECT_FALSE(m.IsChannel(ChannelId{}));

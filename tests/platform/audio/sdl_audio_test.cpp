@@ -1,14 +1,15 @@
 // SdlAudioDevice on SDL's dummy driver: it opens at the mixer's format, pulls frames,
 // closes cleanly, and reports a missing device with one line.
+// threaded suite: SdlAudioDeviceTest
 #include "platform/backend/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <optional>
 
 #include "audio_test_util.h"
+#include "support/wait_for.h"
 
 namespace vt {
 namespace {
@@ -44,16 +45,18 @@ TEST(SdlAudioDeviceTest, DummyDeviceOpensPullsFromTheMixerAndCloses) {
   EXPECT_GT(device.BufferFrames(), 0);
 
   // The dummy driver runs its callback on its own thread in real time.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (mixer.RenderedFrames() == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_GT(mixer.RenderedFrames(), 0);
+  EXPECT_TRUE(vt::testing::WaitFor([&] { return mixer.RenderedFrames() > 0; }));
 
   device.Close();
   EXPECT_FALSE(device.IsOpen());
   const int64_t after = mixer.RenderedFrames();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A second device pulling two buffers shows the driver's time going on; the
+  // closed one's callback must not have run in it.
+  audio::Mixer other;
+  SdlAudioDevice second;
+  ASSERT_TRUE(second.Open(other, 512));
+  EXPECT_TRUE(vt::testing::WaitFor([&] { return other.RenderedFrames() >= 2 * int64_t(second.BufferFrames()); }));
+  second.Close();
   EXPECT_EQ(mixer.RenderedFrames(), after) << "callback ran after Close";
 
   ASSERT_TRUE(device.Open(mixer));  // and again

@@ -10,6 +10,7 @@
 #include "platform/core/world.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "support/temp_folder.h"
 
 namespace vt::scene_io_test {
 enum class Mood : int32_t { Calm, Angry, Sleepy };
@@ -147,10 +148,8 @@ TEST(SceneIOTest, BrokenSceneRefusedWithPreciseMessage) {
 
 struct ContentDir : ::testing::Test {
   World w;  // the content folder and the file cache below are this world's
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("vantor_scene_io_test_" + std::to_string(getpid()));
+  vt::testing::TempFolder dir{"vantor-scene-io"};
   void SetUp() override {
-    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Prefabs/Card");
     std::ofstream(dir / "Prefabs/Card/Demo.json")
         << R"({"name": "Demo", "components": [{"type": "Holder", "other": "", "peer": "Face"}],
@@ -158,7 +157,6 @@ struct ContentDir : ::testing::Test {
     std::ofstream(dir / "secret.json") << "{}";
     Resources::SetRoot(dir.string());
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(ContentDir, InstantiateTemplateUnderParentWithItsOwnName) {

@@ -16,6 +16,7 @@
 #include "platform/render/texture_cache.h"
 #include "png_test_bytes.h"
 #include "render_test_support.h"
+#include "support/temp_folder.h"
 
 namespace vt::render::test {
 namespace {
@@ -509,7 +510,7 @@ TEST_F(PostTest, ContrastFactorAroundMidGrey) {
   } cases[] = {{true, 60, 0.25f, 0.10f}, {true, -50, 0.25f, 0.375f}, {true, -100, 0.9f, 0.5f}, {true, 100, 0.75f, 1.0f},
                {true, 0, 0.25f, 0.25f},  {false, 60, 0.25f, 0.25f},  {true, 400, 0.6f, 0.7f} /* clamped to 100 */};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "contrast " << c.contrast << " enabled " << c.enabled);
+    SCOPED_TRACE(::testing::Message() << "contrast " << c.contrast << " enabled " << c.enabled);
     FrameDraws f = gpu().Frame({0, 0, 0, 1});
     f.sprites.push_back(Sprite(gpu().white, {0, 0}, 1, {c.in, c.in, c.in, 1}));
     f.post.enabled = c.enabled;
@@ -589,7 +590,8 @@ TEST_F(UITest, BehindWorldQuadsAreUnderSpritesAndGoThroughPost) {
 using TextureTest = GpuTest;
 
 TEST_F(TextureTest, PngLoadsOnceAndMissingFileWarnsOnce) {
-  std::string dir = std::filesystem::temp_directory_path().string() + "/vantor_render_test_" + std::to_string(getpid());
+  vt::testing::TempFolder folder("vantor-render");
+  const std::string dir = folder.str();
   std::string path = dir + "/two.png";
   const uint8_t px[] = {255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 0};  // 2x2
   ASSERT_TRUE(WritePng(path, px, 2, 2));
@@ -621,15 +623,13 @@ TEST_F(TextureTest, PngLoadsOnceAndMissingFileWarnsOnce) {
   EXPECT_GT(mid[1], 120);
   gpu().renderer.DestroyTexture(id);
   EXPECT_EQ(gpu().renderer.TextureSize(id).w, 0);
-  std::filesystem::remove_all(dir);
 }
 
 // Every file here is at most 4 KB: a picture refused after decoding (a broken header
 // check) fails for a wrong log line, or fast for the decoder's failed allocation.
 TEST_F(TextureTest, PicturesAreRefusedByTheirHeaderWithOneWarningEach) {
-  const std::string dir =
-      std::filesystem::temp_directory_path().string() + "/vantor_picture_test_" + std::to_string(getpid());
-  std::filesystem::create_directories(dir);
+  vt::testing::TempFolder folder("vantor-picture");
+  const std::string dir = folder.str();
   const int side = TextureCache::MaxPictureSide();
   GLint gl = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl);
@@ -675,7 +675,6 @@ TEST_F(TextureTest, PicturesAreRefusedByTheirHeaderWithOneWarningEach) {
   EXPECT_EQ(gpu().renderer.TextureSize(id).w, side);
   EXPECT_EQ(log.lines().size(), 0u);
   gpu().renderer.DestroyTexture(id);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(TextureTest, WithoutAContextThePictureSideHasAFixedCap) {
@@ -773,15 +772,14 @@ TEST_F(PresentTest, WindowShowsLetterboxedPicture) {
 TEST_F(PresentTest, SavePngWritesTheFrame) {
   FrameDraws f = gpu().Frame({1, 0, 0, 1});
   gpu().renderer.Render(f, 0, 0);
-  std::string path = std::filesystem::temp_directory_path().string() + "/vantor_render_test_" +
-                     std::to_string(getpid()) + "/shot/frame.png";
+  vt::testing::TempFolder folder("vantor-render");
+  const std::string path = folder.str() + "/shot/frame.png";  // SavePng makes the folder
   ASSERT_TRUE(gpu().renderer.SavePng(path));
   Image img;
   ASSERT_TRUE(LoadPng(path, img));
   EXPECT_EQ(img.w, kDesignW);
   EXPECT_EQ(img.At(10, 10)[0], 255);
   EXPECT_EQ(img.At(10, 10)[3], 255);
-  std::filesystem::remove_all(std::filesystem::path(path).parent_path().parent_path());
 }
 
 // The definition's target shrinks the drawn picture, never grows it, and

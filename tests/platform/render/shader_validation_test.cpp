@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/render/shader_sources.h"
+#include "support/temp_folder.h"
 
 namespace vt::render {
 namespace {
@@ -24,8 +25,7 @@ struct Result {
 
 // Writes the source under its own name (the extension picks the stage) and validates it.
 Result Validate(const std::string& file, const std::string& source) {
-  fs::path dir = fs::temp_directory_path() / ("vantor_glsl_check_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  vt::testing::TempFolder dir("vantor-glsl");
   fs::path path = dir / file;
   std::ofstream(path) << source;
   std::string cmd = "glslangValidator " + path.string() + " 2>&1";
@@ -36,7 +36,6 @@ Result Validate(const std::string& file, const std::string& source) {
   while (fgets(buf, sizeof buf, p)) r.output += buf;
   int rc = pclose(p);
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  fs::remove(path);
   return r;
 }
 

@@ -262,15 +262,39 @@ TEST_F(BadContentDir, TemplateChainsCountTowardsTheNestingLimit) {
 }
 
 TEST_F(BadContentDir, TemplatesThatMultiplyAreStoppedAtTheObjectLimit) {
-  // Each level includes the next one four times: 4^10 objects if nothing stopped it.
-  for (int i = 0; i < 10; ++i) {
-    std::string next = "Prefabs/M" + std::to_string(i + 1);
-    std::string kid = R"({"template": ")" + next + R"("})";
+  // Each level includes the next one four times: M0 makes 1 + 4 + 16 + 64 + 256 = 341 objects.
+  for (int i = 0; i < 4; ++i) {
+    std::string kid = R"({"template": "Prefabs/M)" + std::to_string(i + 1) + R"("})";
     Write("Prefabs/M" + std::to_string(i) + ".json",
           R"({"name": "M", "children": [)" + kid + "," + kid + "," + kid + "," + kid + "]}");
   }
-  Write("Prefabs/M10.json", R"({"name": "M"})");
-  ExpectTemplateRefused("Prefabs/M0", "one load makes more than 250000 objects");
+  Write("Prefabs/M4.json", R"({"name": "M"})");
+  {
+    World w;
+    Resources::SetRoot(dir.string());  // each world reads its own content folder
+    SceneIO::SetObjectLimit(340);
+    LogCapture log;
+    EXPECT_EQ(Instantiate("Prefabs/M0"), nullptr);
+    ASSERT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_NE(log.lines()[0].text.find("one load makes more than 340 objects"), std::string::npos)
+        << log.lines()[0].text;
+    EXPECT_TRUE(w.root()->children().empty());
+
+    // Exactly at the limit loads, and every load counts from zero again.
+    SceneIO::SetObjectLimit(341);
+    EXPECT_NE(Instantiate("Prefabs/M0"), nullptr);
+    EXPECT_NE(Instantiate("Prefabs/M0"), nullptr);
+    // A scene's objects share one count.
+    size_t before = w.root()->children().size();
+    EXPECT_EQ(SceneIO::BuildFromText(R"({"objects": [{"template": "Prefabs/M0"}, {"template": "Prefabs/M0"}]})",
+                                     "Scenes/Twice.json", nullptr, true),
+              nullptr);
+    EXPECT_TRUE(log.Contains("one load makes more than 341 objects"));
+    EXPECT_EQ(w.root()->children().size(), before);
+  }
+  // The limit belonged to that world: the next starts at the default.
+  World w;
+  EXPECT_EQ(SceneIO::ObjectLimit(), SceneIO::kMaxObjectsPerLoad);
 }
 
 TEST_F(BadContentDir, LinksLeadingOutOfTheContentFolderAreRefused) {

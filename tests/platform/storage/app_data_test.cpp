@@ -1,5 +1,7 @@
 // The app data folder: where it is by default, reads that see writes not yet
 // on the disk, and writes that fail.
+// threaded suite: AppDataFolder
+// threaded suite: AppDataTest
 #include "platform/storage/app_data.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
-#include "platform/storage/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ TEST_F(AppDataTest, FolderIsMadeOnFirstWriteAndReadsSeeTheNewestContent) {
   EXPECT_EQ(data().Read("a.json", 100).bytes, "v49");
   EXPECT_EQ(data().Read("a.json", 2).status, vt::storage::ReadStatus::TooLarge);
   data().Flush();
-  EXPECT_EQ(vt::testing::TempFolder::ReadAll(dir / "sub" / "vantor" / "a.json"), "v49");
+  EXPECT_EQ(vt::testing::ReadAll(dir / "sub" / "vantor" / "a.json"), "v49");
   EXPECT_EQ(data().writes(), 50);
   EXPECT_TRUE(log.lines().empty());
 }
@@ -90,7 +92,7 @@ TEST_F(AppDataTest, AFailedWriteKeepsTheContentInMemoryAndSaysSoOnce) {
   // Once the folder can be made, the next write lands on the disk.
   std::filesystem::remove(dir / "sub");
   EXPECT_TRUE(data().Write("a.json", "four"));
-  EXPECT_EQ(vt::testing::TempFolder::ReadAll(dir / "sub" / "vantor" / "a.json"), "four");
+  EXPECT_EQ(vt::testing::ReadAll(dir / "sub" / "vantor" / "a.json"), "four");
   EXPECT_EQ(log.Count(vt::LogLevel::Warning), 1);
 }
 

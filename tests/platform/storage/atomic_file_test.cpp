@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/storage/settings_store.h"
-#include "platform/storage/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -68,44 +70,73 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(dir.Get("f"), "old");
 }
 
-// A child saves two different settings files in turn, as fast as it can, and
-// is killed at a random instant; the file it leaves must parse and be one of the two.
-TEST(AtomicFile, KillDuringSavingNeverLeavesATornFile) {
+// A child saves three different settings files in turn, as fast as it can,
+// telling the parent after each save; it is killed at a random instant after
+// 0, 1 or 2 of them. The file it leaves must parse and be the last save it
+// finished or the one it was making, never an older one nor a torn one.
+TEST(AtomicFile, KillDuringSavingLeavesTheLastOrTheNextSaveWhole) {
   vt::testing::TempFolder dir;
   std::string path = (dir / vt::SettingsStore::kFileName).string();
-  vt::SettingsStore::Values a, b;
+  vt::SettingsStore::Values first;
+  std::vector<vt::SettingsStore::Values> values(3);
   for (int i = 0; i < 2000; ++i) {
-    a["Key" + std::to_string(i)] = int32_t(i);
-    b["Key" + std::to_string(i)] = float(i) + 0.5f;
+    first["Key" + std::to_string(i)] = int32_t(-i);
+    values[0]["Key" + std::to_string(i)] = int32_t(i);
+    values[1]["Key" + std::to_string(i)] = float(i) + 0.5f;
+    values[2]["Key" + std::to_string(i)] = float(i) + 0.25f;
   }
-  const std::string textA = vt::SettingsStore::Serialize(a), textB = vt::SettingsStore::Serialize(b);
-  ASSERT_TRUE(WriteFileAtomic(path, textA));
+  const std::string before = vt::SettingsStore::Serialize(first);
+  std::vector<std::string> texts;
+  for (auto& v : values) texts.push_back(vt::SettingsStore::Serialize(v));
+  // Save n writes texts[n % 3]; "save -1" is what was there before the child.
+  auto saved = [&](long n) -> const std::string& { return n < 0 ? before : texts[size_t(n % 3)]; };
 
   std::mt19937 rng(12345);
-  std::uniform_int_distribution<int> delayUs(200, 20000);
-  int seenA = 0, seenB = 0;
+  std::uniform_int_distribution<int> delayUs(0, 5000);
   for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(WriteFileAtomic(path, before));
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (uint64_t n = 0;; ++n) WriteFileAtomic(path, n % 2 ? textA : textB);
+      close(done[0]);
+      for (long n = 0;; ++n) {
+        WriteFileAtomic(path, saved(n));
+        const char one = 1;
+        if (write(done[1], &one, 1) != 1) _exit(1);
+      }
     }
+    close(done[1]);
+    // Wait for the round's number of finished saves (the child's own pace decides when).
+    long finished = 0;
+    const long wanted = round % 3;
+    char buf[256];
+    while (finished < wanted) {
+      ssize_t n = read(done[0], buf, 1);
+      ASSERT_EQ(n, 1) << "the child stopped saving";
+      ++finished;
+    }
+    // The instant of the kill, picked at random within the next saves: what the
+    // test varies, not a wait for anything.
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
+    for (ssize_t n; (n = read(done[0], buf, sizeof buf)) > 0;) finished += n;
+    close(done[0]);
+
     auto r = ReadFileWhole(path, 1 << 22);
-    ASSERT_EQ(r.status, ReadStatus::Ok) << "round " << round;
+    ASSERT_EQ(r.status, ReadStatus::Ok);
     vt::SettingsStore::Values back;
     std::vector<std::string> problems;
-    ASSERT_TRUE(vt::SettingsStore::Parse(r.bytes, back, problems)) << "round " << round << ": torn file";
-    ASSERT_TRUE(r.bytes == textA || r.bytes == textB) << "round " << round;
-    (r.bytes == textA ? seenA : seenB)++;
+    ASSERT_TRUE(vt::SettingsStore::Parse(r.bytes, back, problems)) << "torn file";
+    // The save it finished last, or the one it was making (renamed before it could tell).
+    EXPECT_TRUE(r.bytes == saved(finished - 1) || r.bytes == saved(finished))
+        << finished << " saves finished; the file is none of the two it can be";
   }
-  // The kills landed at different points of the loop, not always before the first rename.
-  EXPECT_GT(seenA + seenB, 0);
-  EXPECT_GT(seenB, 0);
 }
 
 }  // namespace

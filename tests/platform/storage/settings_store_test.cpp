@@ -1,5 +1,6 @@
 // The settings store: its file format, when it writes, and what it does with
 // bad files and folders it cannot write.
+// threaded suite: SettingsStoreTest
 #include "platform/storage/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
-#include "platform/storage/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

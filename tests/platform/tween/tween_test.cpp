@@ -96,15 +96,24 @@ TEST_F(TweenTest, EndValueIsExactAndTheTweenEnds) {
   }
 }
 
-TEST_F(TweenTest, WorldMovesGoThroughTheParent) {
+TEST_F(TweenTest, WorldMovesGoThroughTheParentLocalOnesDoNot) {
   GameObject* parent = w.CreateObject("Parent");
-  parent->transform().SetPosition({100, 0, 0});
+  parent->transform().SetPosition({100, 50, 0});
   obj->transform().SetParent(&parent->transform(), false);
   DOMoveX(obj, 110, 0.5f);
   DOMoveY(obj, -3, 0.5f);
-  Frames(30);
+  GameObject* whole = w.CreateObject("Whole", parent);
+  DOMove(whole, {105, 51, 0}, 0.5f);
+  GameObject* local = w.CreateObject("Local", parent);
+  DOLocalMoveY(local, 2, 0.5f);
+  Frames(15);
+  EXPECT_NEAR(local->transform().localPosition().y, 2 * OutQuad(0.5f), kTol);
+  Frames(15);
   EXPECT_NEAR(obj->transform().localPosition().x, 10, kTol);
   EXPECT_NEAR(obj->transform().position().y, -3, kTol);
+  EXPECT_NEAR(whole->transform().localPosition().x, 5, kTol);
+  EXPECT_NEAR(whole->transform().localPosition().y, 1, kTol);
+  EXPECT_EQ(local->transform().localPosition(), Vec3(0, 2, 0));
 }
 
 // Every easing, read through a running tween at a quarter and half of its

@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "support/temp_folder.h"
+
 namespace vt::ui {
 namespace {
 
@@ -453,20 +455,13 @@ class FontFolderTest : public TextRasterTest {
  protected:
   void SetUp() override {
     TextRasterTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vantor_fonts_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_ / "Fonts");
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    TextRasterTest::TearDown();
   }
   void Copy(const std::string& name) { std::filesystem::copy_file(kContent + "/Fonts/" + name, dir_ / "Fonts" / name); }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / "Fonts" / name, std::ios::binary) << bytes;
   }
-  std::filesystem::path dir_;
+  vt::testing::TempFolder dir_{"vantor-fonts"};
 };
 
 TEST_F(FontFolderTest, BrokenCjkFontLeavesLatinWorking) {

@@ -16,6 +16,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "platform/ui/ui_collector.h"
+#include "support/temp_folder.h"
 #include "ui_test_support.h"
 
 namespace vt {
@@ -240,7 +241,7 @@ TEST_F(UICollectorTest, LabelTexturesAreRasterisedOnlyWhenTextOrStyleChanges) {
 
 TEST_F(UICollectorTest, PicturesLoadOnceAndMissingOnesReportOnce) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("vantor-ui-" + std::to_string(::getpid()));
+  vt::testing::TempFolder dir("vantor-ui");
   fs::create_directories(dir / "Image/UI");
   std::ofstream(dir / "Image/UI/Wide.png") << "png";  // the recording textures never read it
   Resources::SetRoot(dir.string());                   // this world's root only
@@ -271,8 +272,6 @@ TEST_F(UICollectorTest, PicturesLoadOnceAndMissingOnesReportOnce) {
   wide->transform().SetLocalScale({-1, 1, 1});
   Collect();
   EXPECT_FLOAT_EQ(draws[0].uv.w, -1);
-
-  fs::remove_all(dir);
 }
 
 TEST_F(UICollectorTest, ImmediateLabelsLastOneFrameAndShareTextures) {

@@ -11,6 +11,7 @@
 #include "platform/ui/on_screen_label.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_collector.h"
+#include "support/temp_folder.h"
 #include "ui_test_support.h"
 
 namespace vt {
@@ -21,7 +22,7 @@ using render::test::GpuTest;
 
 class UIGpuTest : public GpuTest {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("vantor-ui-gpu-" + std::to_string(::getpid()));
+  vt::testing::TempFolder dir{"vantor-ui-gpu"};
 
   // A content folder with the real fonts and a 2×1 picture: green left, blue right.
   void SetUp() override {
@@ -30,10 +31,6 @@ class UIGpuTest : public GpuTest {
     fs::create_symlink(fs::path(VANTOR_SOURCE_DIR) / "content/Fonts", dir / "Fonts");
     const uint8_t px[8] = {0, 255, 0, 255, 0, 0, 255, 255};
     ASSERT_TRUE(render::WritePng((dir / "Image/UI/Duo.png").string(), px, 2, 1));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   // Pixel at design coordinates (origin bottom-left).

@@ -1,14 +1,15 @@
 // The player component on the virtual clock: preparation lands at the next
 // frame boundary, pictures follow the clock, the end and every failure are
 // told to the listeners, and the clip's sound plays on the mixer.
+// threaded suite: VideoDecoderPlayerTest
 #include "platform/video/video_player.h"
 
 #include <chrono>
-#include <thread>
 
 #include "platform/audio/audio_source.h"
 #include "platform/video/video_test_util.h"
 #include "support/toy_fixture.h"
+#include "support/wait_for.h"
 
 namespace vt {
 namespace {
@@ -162,29 +163,31 @@ TEST_F(VideoDecoderPlayerTest, InTheWindowPreparationArrivesOnItsOwnTimeAndPictu
   std::filesystem::copy_file(testing::RealClip(), dir() / "Video/Real.mp4");
   MakePlayer("Real");
   player->Play();
-  int frames = 0;
-  while (!player->isPlaying() && frames++ < 2000) {
-    world.Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_TRUE(player->isPlaying());
+  // Frames run while the worker prepares the clip, however long that takes.
+  ASSERT_TRUE(vt::testing::WaitFor(
+      [&] {
+        world.Frame();
+        return player->isPlaying();
+      },
+      std::chrono::seconds(60)));
   EXPECT_EQ(Count("prepared"), 1);
   double lastPts = -1;
   uint64_t lastSerial = player->frameSerial();
   int changes = 0;
   // Frames of 1/30 s; the end waits for the worker to decode every picture,
   // however slow the machine (or a thread checker) makes it.
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (player->isPlaying() && std::chrono::steady_clock::now() < giveUp) {
-    world.Frame(1.0f / 30);
-    if (const video::VideoFrame* f = player->currentFrame()) {
-      EXPECT_GE(f->pts, lastPts);
-      lastPts = f->pts;
-      changes += player->frameSerial() != lastSerial;
-      lastSerial = player->frameSerial();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  vt::testing::WaitFor(
+      [&] {
+        world.Frame(1.0f / 30);
+        if (const video::VideoFrame* f = player->currentFrame()) {
+          EXPECT_GE(f->pts, lastPts);
+          lastPts = f->pts;
+          changes += player->frameSerial() != lastSerial;
+          lastSerial = player->frameSerial();
+        }
+        return !player->isPlaying();
+      },
+      std::chrono::seconds(60), std::chrono::milliseconds(1));
   EXPECT_FALSE(player->isPlaying());
   EXPECT_EQ(Count("end"), 1);
   EXPECT_GT(changes, 10);

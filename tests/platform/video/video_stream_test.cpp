@@ -1,13 +1,13 @@
 // Clip decoding on the worker: pictures by time, the end, scaling, and every
-// kind of broken file. (Suite names start with VideoDecoder for the thread checker.)
+// kind of broken file.
+// threaded suite: VideoDecoderStreamTest
 #include "platform/video/video_stream.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/video/video_test_util.h"
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
 
 namespace vt::video {
 namespace {
@@ -17,10 +17,11 @@ using testing::LumaOf;
 class VideoDecoderStreamTest : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::string& name, const std::string& bytes) {
-    auto p = std::filesystem::path(::testing::TempDir()) / ("vantor_video_" + std::to_string(::getpid())) / name;
+    auto p = dir / name;
     testing::WriteFile(p, bytes);
     return p;
   }
+  vt::testing::TempFolder dir{"vantor-video"};
 };
 
 TEST_F(VideoDecoderStreamTest, HandsOutTheLatestPictureWhoseTimeHasCome) {
@@ -101,8 +102,7 @@ TEST_F(VideoDecoderStreamTest, BrokenFilesFailWithOneLineNamingTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto file =
-        std::filesystem::path(::testing::TempDir()) / ("vantor_video_broken_" + std::to_string(::getpid()) + ".mp4");
+    auto file = dir / "broken.mp4";
     std::filesystem::remove(file);
     if (c.exists) testing::WriteFile(file, c.bytes);
     VideoStream s(file.string());
@@ -150,14 +150,14 @@ TEST_F(VideoDecoderStreamTest, DecodesOnlyAFewPicturesAheadAndStopsWhenDestroyed
   ASSERT_EQ(s.WaitPrepared(), VideoStream::Status::Ready);
   std::unique_ptr<VideoFrame> f;
   ASSERT_TRUE(s.Advance(0, true, f));
-  // Give the worker every chance to run ahead; it must stop at the queue's size.
-  int64_t last = -1;
-  for (int i = 0; i < 200 && s.FramesDecoded() != last; ++i) {
-    last = s.FramesDecoded();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_LE(s.FramesDecoded(), 1 + limits.queue);
-  EXPECT_GE(s.FramesDecoded(), 2);
+  // The worker fills the queue behind the picture in hand and then waits for
+  // room: each picture taken lets exactly one more be decoded.
+  const int64_t full = 1 + limits.queue;
+  ASSERT_TRUE(vt::testing::WaitFor([&] { return s.FramesDecoded() >= full; })) << s.FramesDecoded();
+  EXPECT_EQ(s.FramesDecoded(), full);
+  ASSERT_TRUE(s.Advance(s.info().frameDuration, false, f));
+  ASSERT_TRUE(vt::testing::WaitFor([&] { return s.FramesDecoded() >= full + 1; })) << s.FramesDecoded();
+  EXPECT_EQ(s.FramesDecoded(), full + 1);
   // The destructor ends a worker that waits for room in a full queue.
 }
 

@@ -4,7 +4,8 @@ import json
 import os
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ProcessPoolExecutor
+from itertools import repeat
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -18,6 +19,7 @@ import settings_art  # noqa: E402
 import startup_art  # noqa: E402
 from svgkit import doc  # noqa: E402
 from ttfwidth import Font  # noqa: E402
+from jobs import parallel_jobs  # noqa: E402
 
 FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 PPU = 100.0
@@ -250,8 +252,9 @@ def main():
     img_root = os.path.join(content, "Image")
     remove_previous(content)
     os.makedirs(img_root, exist_ok=True)
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
-        results = list(pool.map(lambda j: render(j, content, build), jobs))
+    # Processes, not threads: the trim reads each PNG in Python, which a thread pool would serialise.
+    with ProcessPoolExecutor(max_workers=parallel_jobs()) as pool:
+        results = list(pool.map(render, jobs, repeat(content), repeat(build), chunksize=4))
     for rel, (w, h) in sorted(results):
         layout["images"][rel] = {"px": [w, h], "units": [w / PPU, h / PPU]}
     with open(os.path.join(HERE, "..", "layout.json"), "w") as fh:

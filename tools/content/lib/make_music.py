@@ -12,6 +12,10 @@ import os
 import random
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from jobs import parallel_jobs  # noqa: E402
 
 RATE = 48000
 OGG_QUALITY = "2"
@@ -149,7 +153,9 @@ def make_track(t, content, build):
 
 def main():
     content, build = sys.argv[1], sys.argv[2]
-    made = [make_track(t, content, build) for t in TRACKS]
+    # Each track has its own seed and scratch folder, so they render side by side.
+    with ThreadPoolExecutor(max_workers=parallel_jobs()) as pool:
+        made = list(pool.map(lambda t: make_track(t, content, build), TRACKS))
     for path, seconds in made:
         assert 30 <= seconds <= 90, (path, seconds)
         print(f"make-music: {path} {seconds:.2f} s")

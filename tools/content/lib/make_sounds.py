@@ -10,6 +10,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import startup_sounds  # noqa: E402
+from jobs import parallel_jobs  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = "48000"
@@ -252,7 +253,7 @@ def main():
         make(tmp, out)
         return rel, stat(out)
 
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+    with ThreadPoolExecutor(max_workers=parallel_jobs()) as pool:
         results = sorted(pool.map(run, sorted(jobs.items())))
     lines = ["# path\tlength_s\trms\tpeak  (sox FILE -n stat of the encoded file)"]
     bad = []

@@ -1,6 +1,7 @@
 // Command line parsing and the headless run.
 #include "platform/backend/headless/headless_app.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "platform/backend/headless/script_runner.h"
 #include "platform/backend/headless/trace.h"
@@ -28,6 +30,11 @@ const char* AppUsage() {
 }
 
 bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
+  // The options whose value is taken as it is: a file, a folder or a name.
+  const std::pair<const char*, std::string*> texts[] = {
+      {"--script", &o.script}, {"--content", &o.content}, {"--scene", &o.scene}, {"--data-dir", &o.dataDir},
+      {"--trace", &o.trace},   {"--shots", &o.shots},     {"--wav", &o.wav},
+  };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -38,24 +45,13 @@ bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string&
       out = argv[++i];
       return true;
     };
-    if (a == "--headless") {
+    const auto text = std::find_if(std::begin(texts), std::end(texts), [&](const auto& t) { return a == t.first; });
+    if (text != std::end(texts)) {
+      if (!value(*text->second)) return false;
+    } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
-    } else if (a == "--script") {
-      if (!value(o.script)) return false;
-    } else if (a == "--content") {
-      if (!value(o.content)) return false;
-    } else if (a == "--scene") {
-      if (!value(o.scene)) return false;
-    } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return false;
-    } else if (a == "--trace") {
-      if (!value(o.trace)) return false;
-    } else if (a == "--shots") {
-      if (!value(o.shots)) return false;
-    } else if (a == "--wav") {
-      if (!value(o.wav)) return false;
     } else if (a == "--frames") {
       std::string s;
       if (!value(s)) return false;

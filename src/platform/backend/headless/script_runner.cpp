@@ -191,6 +191,7 @@ const std::vector<ScriptRunner::Command>& ScriptRunner::Commands() {
       {"slider", {{"REF", K::Ref}, {"VALUE", K::Number}}, &ScriptRunner::Slider},
       {"watch", {{"REF", K::Ref}, {"Component.field", K::Word}}, &ScriptRunner::WatchCommand},
       {"shot", {{"NAME", K::Word}}, &ScriptRunner::ShotCommand},
+      {"try", {{"tap|press|drag ...", K::Rest}}, &ScriptRunner::Try},
   };
   return table;
 }
@@ -298,8 +299,21 @@ bool ScriptRunner::ParseLine(std::string_view line, Line& out, std::string& reas
     }
     out.args.push_back(std::move(a));
   }
+  if (cmd->run == &ScriptRunner::Try) {
+    // The line tried is checked as a line of its own; only a press can be tried.
+    Line inner;
+    if (!ParseLine(out.args[0].text, inner, reason)) return false;
+    if (!inner.command || !IsPress(*inner.command)) {
+      reason = "usage: " + cmd->Usage();
+      return false;
+    }
+  }
   out.command = cmd;
   return true;
+}
+
+bool ScriptRunner::IsPress(const Command& c) {
+  return c.run == &ScriptRunner::Tap || c.run == &ScriptRunner::Press || c.run == &ScriptRunner::Drag;
 }
 
 // ---------------------------------------------------------------- running
@@ -383,9 +397,31 @@ bool ScriptRunner::FrameCount(const Line& l, std::string&) {
 bool ScriptRunner::PressAt(const std::string& ref, bool release, std::string& reason) {
   GameObject* o = Resolve(ref, reason);
   Vec2 at;
-  if (!o || !ScreenCenter(o, at, reason)) return false;
+  if (!o || !ScreenCenter(o, at, reason) || !Reachable(o, at, reason)) return false;
   PressScreen(at, release);
   return true;
+}
+
+bool ScriptRunner::Reachable(GameObject* o, Vec2 at, std::string& reason) {
+  if (!o->activeInHierarchy()) {
+    reason = Quote(o->Path()) + " is inactive: a press cannot reach it";
+    unreachable_ = true;
+    return false;
+  }
+  // The routing must hand the press to the object, to a part of it (its hit
+  // area may sit on a child) or to the control it is a part of (a button's
+  // label). A press that reaches nothing is a press on an object that takes
+  // none (or a scene deaf to the pointer, as while a clip plays): it goes ahead
+  // and does what a user's press there would do, which is nothing.
+  GameObject* got = PointerInput::Get().TargetAt(at).object;
+  if (!got) return true;
+  for (GameObject* g = got; g; g = g->parent())
+    if (g == o) return true;
+  for (GameObject* g = o->parent(); g; g = g->parent())
+    if (g == got) return true;
+  reason = "the press on " + Quote(o->Path()) + " reaches " + Quote(got->Path()) + " instead";
+  unreachable_ = true;
+  return false;
 }
 
 void ScriptRunner::PressScreen(Vec2 at, bool release) {
@@ -436,7 +472,7 @@ bool ScriptRunner::Drag(const Line& l, std::string& reason) {
   const double dx = l.args[1].number, dy = l.args[2].number, secs = l.args[3].number;
   GameObject* o = Resolve(l.args[0].text, reason);
   Vec2 start;
-  if (!o || !ScreenCenter(o, start, reason)) return false;
+  if (!o || !ScreenCenter(o, start, reason) || !Reachable(o, start, reason)) return false;
   Camera* cam = RequireCamera(reason);
   if (!cam) return false;
   // World units to pixels through the camera, so a rotated view drags the right way.
@@ -496,6 +532,18 @@ bool ScriptRunner::WatchCommand(const Line& l, std::string& reason) {
 }
 
 bool ScriptRunner::ShotCommand(const Line& l, std::string& reason) { return Shot(l.args[0].text, reason); }
+
+bool ScriptRunner::Try(const Line& l, std::string& reason) {
+  Line inner;
+  if (!ParseLine(l.args[0].text, inner, reason)) return false;
+  unreachable_ = false;
+  if ((this->*inner.command->run)(inner, reason)) return true;
+  if (!unreachable_) return false;
+  // Said in the trace (as a log line), so a skipped press is never mistaken for one made.
+  Log::Info("try: skipped " + Quote(l.args[0].text) + ": " + reason);
+  reason.clear();
+  return true;
+}
 
 // ---------------------------------------------------------------- objects
 

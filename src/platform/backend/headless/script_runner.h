@@ -2,6 +2,10 @@
 // clock of exactly 1/60 s per frame. Each line is traced as an `input` event
 // once it has been carried out; a line that cannot be carried out stops the run.
 //
+// A press (tap, press, drag) must be one a user could make: on an object that
+// is active and that the pointer routing would hand the press to; any other is
+// refused, unless the line is tried (`try tap REF`), which skips it instead.
+//
 // Pointer commands run their own frames: tap = press frame + release frame,
 // press / move / release / up / hold-screen = one frame, drag = press, one move
 // a frame over SECONDS, release. call, watch, toggle, slider and shot run none.
@@ -131,9 +135,15 @@ class ScriptRunner {
   bool Slider(const Line& l, std::string& reason);
   bool WatchCommand(const Line& l, std::string& reason);
   bool ShotCommand(const Line& l, std::string& reason);
+  // `try` runs a tap, press or drag, skipping it (with a log line) when the
+  // press cannot reach its object; any other refusal still stops the run.
+  bool Try(const Line& l, std::string& reason);
+  static bool IsPress(const Command& c);
 
   // Presses at the object's tap point; `release` lifts on the next frame.
+  // Refused when the object is inactive or the press there would reach another.
   bool PressAt(const std::string& ref, bool release, std::string& reason);
+  bool Reachable(GameObject* o, Vec2 at, std::string& reason);
   void PressScreen(Vec2 at, bool release);
   bool Call(GameObject* o, const std::string& target, const std::string& argText, bool argQuoted, bool hasArg,
             std::string& reason);
@@ -148,6 +158,7 @@ class ScriptRunner {
   std::vector<Watch> watches_;
   Vec2 pointer_{};  // where the scripted pointer last was
   bool held_ = false;
+  bool unreachable_ = false;  // the last press refused was refused as one a user could not make
 };
 
 }  // namespace vt

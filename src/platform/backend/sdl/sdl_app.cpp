@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -18,16 +19,30 @@
 #include "platform/core/world.h"
 #include "platform/input/key_input.h"
 #include "platform/input/pointer_input.h"
-#include "platform/render/frame_collector.h"
 #include "platform/render/renderer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
+#include "platform/scene_draw/frame_collector.h"
 #include "platform/storage/app_data.h"
 #include "platform/time/random.h"
 
 namespace vt {
 
 namespace {
+
+// The first picture on screen, timed from the spawn instant a parent hands
+// over on the monotonic clock (VANTOR_SPAWN_MONO_NS, as the start-up benchmark
+// does), else from the start of the window code.
+void LogFirstFrame(std::chrono::steady_clock::time_point started) {
+  auto now = std::chrono::steady_clock::now();
+  double ms = std::chrono::duration<double, std::milli>(now - started).count();
+  if (const char* spawn = std::getenv("VANTOR_SPAWN_MONO_NS")) {
+    char* end = nullptr;
+    unsigned long long ns = std::strtoull(spawn, &end, 10);
+    if (end != spawn && *end == '\0') ms = (double(now.time_since_epoch().count()) - double(ns)) / 1e6;
+  }
+  Log::Info("first frame presented after " + std::to_string(ms) + " ms");
+}
 
 std::string ScreenshotName() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -141,6 +156,7 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
           if (renderer.SavePng(file)) Log::Info("screenshot saved: " + file);
         }
         window.Present();
+        if (frames == 0) LogFirstFrame(started);  // the wait below is no part of the frame
         // Without vsync, hold the frame rate the scene asked for (60 by default).
         int fps = world.targetFrameRate > 0 ? world.targetFrameRate : 60;
         auto frameEnd = now + std::chrono::microseconds(1000000 / fps);
@@ -148,13 +164,7 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
         if (after < frameEnd)
           SDL_Delay(
               static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(frameEnd - after).count()));
-        if (++frames == 1) {
-          Log::Info("first frame presented after " +
-                    std::to_string(
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()) +
-                    " ms");
-          device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
-        }
+        if (++frames == 1) device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
         if (opt.frames > 0 && frames >= static_cast<uint64_t>(opt.frames)) break;
       }
       world.Clear();

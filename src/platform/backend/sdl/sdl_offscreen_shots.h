@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/backend/sdl/sdl_window.h"
-#include "platform/render/frame_collector.h"
 #include "platform/render/renderer.h"
+#include "platform/scene_draw/frame_collector.h"
 
 namespace vt {
 

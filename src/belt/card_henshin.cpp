@@ -1,9 +1,12 @@
 // The card's transformation: the routine that times voice lines (or the video)
 // against the character swap, the swap in its three styles, the rider-8 rule
 // and two small operations the card templates bind.
+#include "belt/card_henshin.h"
+
 #include "belt/character.h"
 #include "belt/vantor_card.h"
 #include "belt/vantor_driver.h"
+#include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/component_log.h"
 #include "platform/core/log.h"
@@ -92,53 +95,52 @@ void CircleWipe(VantorDriver& d, GameObject* created, SpriteRenderer* curCharSr)
 
 // ---------------------------------------------------------------- the routine
 
-Routine VantorCard::Henshin() {
+Routine CardHenshin::Play() {
+  VantorCard& c = card_;
   if (SoundManager* s = SoundManager::instance.get()) s->StopSound();
   VantorDriver* d = VantorDriver::instance.get();
-  if (d) {
-    if (Animator* a = d->lightAnimator.get()) a->SetTrigger("henshin");
-  }
+  if (d) Fire(d->lightAnimator, "henshin");
   videoShown_ = false;
   bool openPlayed = false;
-  if (d && d->VideoOn() && HaveVideo) {
+  if (d && d->VideoOn() && c.HaveVideo) {
     SoundManager::Play("Audio/VantorDriver/open");
     openPlayed = true;
-    VideoManager* v = Video(*this, videoName);
-    if (v) v->PreloadVideo(videoName, false);
+    VideoManager* v = Video(c, c.videoName);
+    if (v) v->PreloadVideo(c.videoName, false);
     // Without its clip the card keeps its own voice lines and skill sound:
     // the video switch never makes a card worse.
     if (v && v->HasPreloadedClip()) {
       videoShown_ = true;
-      if (playNameBeforeVideo) {
+      if (c.playNameBeforeVideo) {
         co_await WaitSeconds{0.3};
-        SoundManager::Play("Audio/Card/" + audioName + "/name");
+        SoundManager::Play("Audio/Card/" + c.audioName + "/name");
         co_await WaitSeconds{SoundManager::LastLength() - 0.1};
       } else {
         co_await WaitSeconds{0.5};
       }
       if (VideoManager* vm = VideoManager::instance.get()) vm->PlayPreloadedVideo();
-      Invoke("InitChar", 0.5f);
+      c.Invoke("InitChar", 0.5f);
       co_return;
     }
   }
-  switch (soundType) {
+  switch (c.soundType) {
     case SoundType::Type1:
-      Invoke("InitChar", waitTime);
-      SoundManager::Play("Audio/Card/" + audioName + "/type1");
+      c.Invoke("InitChar", c.waitTime);
+      SoundManager::Play("Audio/Card/" + c.audioName + "/type1");
       break;
     case SoundType::Type2:
       if (!openPlayed) SoundManager::Play("Audio/VantorDriver/open");
       co_await WaitSeconds{0.6};
-      Invoke("InitChar", waitTime);
-      SoundManager::Play("Audio/Card/" + audioName + "/type2");
+      c.Invoke("InitChar", c.waitTime);
+      SoundManager::Play("Audio/Card/" + c.audioName + "/type2");
       break;
     case SoundType::Type3:
       if (!openPlayed) SoundManager::Play("Audio/VantorDriver/open");
       co_await WaitSeconds{0.6};
-      SoundManager::Play("Audio/Card/" + audioName + "/name");
+      SoundManager::Play("Audio/Card/" + c.audioName + "/name");
       co_await WaitSeconds{SoundManager::LastLength() - 0.2};
-      SoundManager::Play("Audio/Card/" + audioName + "/type3");
-      InitChar();
+      SoundManager::Play("Audio/Card/" + c.audioName + "/type3");
+      Change();
       break;
     default:
       break;  // an unknown timing transforms nothing
@@ -147,28 +149,29 @@ Routine VantorCard::Henshin() {
 
 // ---------------------------------------------------------------- the swap
 
-void VantorCard::InitChar() {
-  AfterHenshin.Invoke();
+void CardHenshin::Change() {
+  VantorCard& c = card_;
+  c.AfterHenshin.Invoke();
   VantorDriver* d = VantorDriver::instance.get();
   if (!d) return;
   if (d->isShowingZentab) {
     // The device is on screen: it owns the character.
-    if (willPlaySkillSound) SoundManager::Play("Audio/skill");
+    if (c.willPlaySkillSound) SoundManager::Play("Audio/skill");
     return;
   }
   // After a video the skill sound is left out (a card whose clip was missing keeps it).
-  if (willPlaySkillSound && !videoShown_) SoundManager::Play("Audio/skill");
-  JastroCase();
-  if (!wiilChangeForm) return;
-  Log::Info(charName);
+  if (c.willPlaySkillSound && !videoShown_) SoundManager::Play("Audio/skill");
+  KeepSameJastroForm();
+  if (!c.willChangeForm) return;
+  Log::Info(c.charName);
   GameObject* pos = d->CharPos.get();
   if (!pos) {
-    ComponentLog::Warning(*this, "the belt has no CharPos (set VantorDriver.CharPos in the scene); no character swap");
+    ComponentLog::Warning(c, "the belt has no CharPos (set VantorDriver.CharPos in the scene); no character swap");
     return;
   }
-  GameObject* created = Instantiate("Prefabs/Character/" + charName, &pos->transform());
+  GameObject* created = Instantiate("Prefabs/Character/" + c.charName, &pos->transform());
   if (!created) return;  // the loader has said which template is missing
-  created->SetName(charName);
+  created->SetName(c.charName);
 
   GameObject* cur = d->curChar.get();
   SpriteRenderer* curCharSr = cur ? cur->GetComponent<SpriteRenderer>() : nullptr;
@@ -176,7 +179,7 @@ void VantorCard::InitChar() {
     ch->SetOtherItem(false);
   if (curCharSr) curCharSr->sortingOrder = -1;  // the new character draws in front
 
-  switch (henshinEffect) {
+  switch (c.henshinEffect) {
     case HenshinEffect::e1:
       Dissolve(created, curCharSr);
       break;
@@ -190,9 +193,10 @@ void VantorCard::InitChar() {
   }
 }
 
-void VantorCard::JastroCase() {
-  VantorDriver* d = VantorDriver::instance.get();
-  GameObject* cur = d ? d->curChar.get() : nullptr;
+// ---------------------------------------------------------------- small steps
+
+void CardHenshin::KeepSameJastroForm() {
+  GameObject* cur = belt::CurChar();
   if (!cur) return;
   struct Pair {
     const char* card;
@@ -205,20 +209,18 @@ void VantorCard::JastroCase() {
       {"JastroThundo", "JastroAx"},
   };
   for (const Pair& p : kSameForm)
-    if (charName == p.card && cur->name() == p.onScreen) wiilChangeForm = false;
+    if (card_.charName == p.card && cur->name() == p.onScreen) card_.willChangeForm = false;
 }
 
-void VantorCard::Fun1() {
-  VantorDriver* d = VantorDriver::instance.get();
-  GameObject* cur = d ? d->curChar.get() : nullptr;
+void CardHenshin::UnmaskCurChar() {
+  GameObject* cur = belt::CurChar();
   if (SpriteRenderer* sr = cur ? cur->GetComponent<SpriteRenderer>() : nullptr)
     sr->maskInteraction = MaskInteraction::None;
 }
 
-void VantorCard::CastOff() {
-  if (audioName != "CastOff") return;
-  VantorDriver* d = VantorDriver::instance.get();
-  GameObject* cur = d ? d->curChar.get() : nullptr;
+void CardHenshin::CastOff() {
+  if (card_.audioName != "CastOff") return;
+  GameObject* cur = belt::CurChar();
   // Only a form that can shed its armour (its animator knows "castoff") is
   // touched; any other character keeps its name.
   Animator* a = cur ? cur->GetComponent<Animator>() : nullptr;

@@ -1,15 +1,15 @@
-// The card's attack effects, bound to its AfterHenshin event in the card
-// templates: the attack modes the final attack reads, clones, invisibility,
-// the metal skin, after-image dashes and the clock-up mode with its taps.
-// Every visual effect leaves the plain human form alone.
-#include <memory>
+// The card's attack effects: the attack modes the final attack reads, clones,
+// invisibility, the metal skin, after-image dashes and the clock-up mode with
+// its taps. Every visual effect leaves the plain human form alone.
+#include "belt/card_attacks.h"
 
+#include "belt/after_images.h"
 #include "belt/character.h"
 #include "belt/vantor_card.h"
-#include "belt/vantor_driver.h"
+#include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/input/pointer_input.h"
 #include "platform/render/post_volume.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/scene_io.h"
@@ -42,52 +42,11 @@ struct WaveStart {
 constexpr WaveStart kMachWaves[] = {{0.3f, -1}, {0.7f, +1}};
 constexpr WaveStart kClockupWaves[] = {{0.7f, -1}, {1.7f, +1}, {2.5f, -1}, {3.3f, +1}, {3.9f, -1}};
 
-GameObject* CurChar() {
-  VantorDriver* d = VantorDriver::instance.get();
-  return d ? d->curChar.get() : nullptr;
-}
-
 // The character that a visual effect may act on: anyone on screen but the
 // plain human form.
 GameObject* TransformedChar() {
-  GameObject* c = CurChar();
+  GameObject* c = belt::CurChar();
   return c && c->name() != kPeople ? c : nullptr;
-}
-
-void SetMode(VantorState s) {
-  if (VantorDriver* d = VantorDriver::instance.get()) d->vantorState = s;
-}
-
-// Moves `o` by `dx` along world x from wherever it is when the move starts, so
-// a copy that waits for its turn still travels its own distance. Dies with `o`.
-Tween MoveWorldXBy(GameObject* o, float dx, float duration) {
-  Ref<GameObject> ref(o);
-  auto moved = std::make_shared<float>(0.0f);
-  return DOTween::To([moved] { return *moved; },
-                     [ref, moved](float v) {
-                       if (GameObject* g = ref.get()) {
-                         Vec3 p = g->transform().position();
-                         p.x += v - *moved;
-                         g->transform().SetPosition(p);
-                       }
-                       *moved = v;
-                     },
-                     dx, duration)
-      .SetTarget(o);
-}
-
-// A copy of `source`'s picture made from `templatePath` as its child.
-GameObject* CopyOf(GameObject* source, const std::string& templatePath) {
-  GameObject* copy = Instantiate(templatePath, &source->transform());
-  if (!copy) return nullptr;  // the loader has named the missing template
-  SpriteRenderer* from = source->GetComponent<SpriteRenderer>();
-  SpriteRenderer* to = copy->GetComponent<SpriteRenderer>();
-  if (from && to) {
-    to->sprite = from->sprite;
-    to->flipX = from->flipX;
-    to->flipY = from->flipY;
-  }
-  return copy;
 }
 
 void DestroyLater(const Ref<GameObject>& o) {
@@ -115,13 +74,13 @@ void BringOut(GameObject* clone, float dx) {
   }
 }
 
-void ScheduleWaves(GameObject* target, const WaveStart* starts, size_t n, VantorCard::Wave w) {
+void ScheduleWaves(GameObject* target, const WaveStart* starts, size_t n, Wave w) {
   Ref<GameObject> ref(target);
   for (size_t i = 0; i < n; ++i) {
     float dir = starts[i].dir;
     DOTween::DelayedCall(starts[i].at, [ref, dir, w] {
-      VantorCard::SpawnSide(ref, VantorCard::kAfterImageTemplate, w.countPerSide, w.firstDistance, w.extraDistance,
-                            w.interval, w.moveTime, dir);
+      SpawnSide(ref, kAfterImageTemplate, w.countPerSide, w.firstDistance, w.extraDistance, w.interval, w.moveTime,
+                dir);
     });
   }
 }
@@ -130,39 +89,38 @@ void ScheduleWaves(GameObject* target, const WaveStart* starts, size_t n, Vantor
 
 // ---------------------------------------------------------------- attack modes
 
-void VantorCard::SetSlash() { SetMode(VantorState::Slash); }
-void VantorCard::SetBlast() { SetMode(VantorState::Blast); }
-void VantorCard::SetNone() { SetMode(VantorState::None); }
+void CardAttacks::SetMode(VantorState s) { belt::SetAttackMode(s); }
 
 // ---------------------------------------------------------------- clones
 
-void VantorCard::SetFs() {
+void CardAttacks::Clones() {
   SetMode(VantorState::Fs);
   GameObject* ch = TransformedChar();
   if (!ch) return;
+  VantorCard& c = card_;
   // Clones go with the character they stood beside: a swap that took them
   // leaves them taken in, and this call brings new ones out.
-  if (isFs && !fs1 && !fs2) isFs = false;
-  if (isFs) {
-    TakeIn(fs1);
-    TakeIn(fs2);
-    isFs = false;
+  if (c.isFs && !c.fs1 && !c.fs2) c.isFs = false;
+  if (c.isFs) {
+    TakeIn(c.fs1);
+    TakeIn(c.fs2);
+    c.isFs = false;
     return;
   }
-  fs1 = Ref<GameObject>(CopyOf(ch, kCloneTemplate));
-  fs2 = Ref<GameObject>(CopyOf(ch, kCloneTemplate));
-  if (GameObject* c = fs1.get()) BringOut(c, -kCloneTravel);
-  if (GameObject* c = fs2.get()) BringOut(c, +kCloneTravel);
-  isFs = true;
-  if (Character* c = ch->GetComponent<Character>()) {
-    if (Animator* eye = c->eyeAnimator.get()) eye->SetTrigger("eye");
-    c->FlashLight();
+  c.fs1 = Ref<GameObject>(CopyOf(ch, kCloneTemplate));
+  c.fs2 = Ref<GameObject>(CopyOf(ch, kCloneTemplate));
+  if (GameObject* o = c.fs1.get()) BringOut(o, -kCloneTravel);
+  if (GameObject* o = c.fs2.get()) BringOut(o, +kCloneTravel);
+  c.isFs = true;
+  if (Character* who = ch->GetComponent<Character>()) {
+    Fire(who->eyeAnimator, "eye");
+    who->FlashLight();
   }
 }
 
 // ---------------------------------------------------------------- invisibility
 
-void VantorCard::SetYs() {
+void CardAttacks::Invisibility() {
   SetMode(VantorState::Ys);
   GameObject* ch = TransformedChar();
   if (!ch) return;
@@ -184,8 +142,8 @@ void VantorCard::SetYs() {
 
 // ---------------------------------------------------------------- extra part
 
-void VantorCard::SetAacorvane() {
-  GameObject* ch = CurChar();
+void CardAttacks::ShowCorvanePart() {
+  GameObject* ch = belt::CurChar();
   if (!ch) return;
   const std::string& n = ch->name();
   if (n != "Corvane" && n != "Corvaneflame" && n != "Corvanestorm" && n != "CorvaneTrinity") return;
@@ -207,7 +165,7 @@ void VantorCard::SetAacorvane() {
 
 // ---------------------------------------------------------------- metal skin
 
-void VantorCard::SetMetal() {
+void CardAttacks::MetalSkin() {
   GameObject* ch = TransformedChar();
   SpriteRenderer* sr = ch ? ch->GetComponent<SpriteRenderer>() : nullptr;
   if (!sr) return;
@@ -220,36 +178,34 @@ void VantorCard::SetMetal() {
 
 // ---------------------------------------------------------------- hyper mode
 
-void VantorCard::HyperClockUp() {
+void CardAttacks::HyperClockUp() {
   GameObject* ch = TransformedChar();
   if (!ch) return;
-  if (Animator* a = ch->GetComponent<Animator>()) a->SetTrigger("hyperclockup");
+  Fire(ch->GetComponent<Animator>(), "hyperclockup");
   SoundManager::Play("Audio/HyperClockUp");
   // The end of the mode belongs to whoever is on screen by then.
   DOTween::DelayedCall(kHyperLength, [] {
     SoundManager::Play("Audio/HyperClockOver");
-    if (GameObject* cur = CurChar())
-      if (Animator* a = cur->GetComponent<Animator>()) a->SetTrigger("hyperclockover");
+    if (GameObject* cur = belt::CurChar()) Fire(cur->GetComponent<Animator>(), "hyperclockover");
   });
 }
 
 // ---------------------------------------------------------------- dashes
 
-void VantorCard::SetMach() {
+void CardAttacks::MachDash() {
   GameObject* ch = TransformedChar();
   if (!ch) return;
   ScheduleWaves(ch, kMachWaves, std::size(kMachWaves), kMachWave);
 }
 
-void VantorCard::SetClockup() {
+void CardAttacks::ClockUp() {
   GameObject* ch = TransformedChar();
   if (!ch) return;
-  VantorDriver* d = VantorDriver::instance.get();
-  PostVolume* volume = d ? d->volume.get() : nullptr;
+  PostVolume* volume = belt::Volume();
   const bool hyper = ch->name() == "TorrakHyper";
   if (hyper) HyperClockUp();
-  canAttack = true;
-  Ref<VantorCard> self(this);
+  card_.canAttack = true;
+  Ref<VantorCard> self(&card_);
   auto end = [self] {
     if (VantorCard* c = self.get()) c->canAttack = false;
   };
@@ -263,58 +219,23 @@ void VantorCard::SetClockup() {
     seq.Append(DOTween::To(volume, &volume->contrast, 0, kContrastRamp));
     seq.SetTarget(volume);
   } else {
-    Log::Warning("VantorCard '" + name() + "': the belt has no post-processing volume; clock-up runs without contrast");
+    Log::Warning("VantorCard '" + card_.name() +
+                 "': the belt has no post-processing volume; clock-up runs without contrast");
     DOTween::DelayedCall(kContrastRamp + kClockupHold, end);
   }
   if (hyper) return;  // the hyper form shows its own animation instead of after-images
   ScheduleWaves(ch, kClockupWaves, std::size(kClockupWaves), kClockupWave);
 }
 
-void VantorCard::ClockupAttack() {
-  if (cuCnt > 6) cuCnt = 1;
+void CardAttacks::Strike() {
+  if (card_.cuCnt > 6) card_.cuCnt = 1;
   CameraShake::Request(0.1f, 0.05f);
-  SoundManager::Play("Audio/ClockUp/c" + std::to_string(cuCnt));
-  ++cuCnt;
+  SoundManager::Play("Audio/ClockUp/c" + std::to_string(card_.cuCnt));
+  ++card_.cuCnt;
 }
 
-// ---------------------------------------------------------------- after-images
-
-void VantorCard::SpawnSide(Ref<GameObject> target, const std::string& copyTemplate, int countPerSide,
-                           float firstDistance, float extraDistance, float interval, float moveTime, float dir) {
-  GameObject* t = target.get();
-  if (!t) return;  // the character went before its wave
-  for (int i = 0; i < countPerSide; ++i) {
-    GameObject* copy = CopyOf(t, copyTemplate);
-    if (!copy) return;  // one line from the loader is enough
-    const float distance = firstDistance + static_cast<float>(i) * extraDistance;
-    const float delay = static_cast<float>(i) * interval;
-    Ref<GameObject> ref(copy);
-    Tween move = MoveWorldXBy(copy, dir * distance, moveTime);
-    if (delay > 0) move.SetDelay(delay);
-    if (SpriteRenderer* sr = copy->GetComponent<SpriteRenderer>()) {
-      Tween fade = DOFade(sr, 0, moveTime);
-      if (delay > 0) fade.SetDelay(delay);
-      fade.OnComplete([ref] { DestroyLater(ref); });
-    } else {
-      DOTween::DelayedCall(delay + moveTime, [ref] { DestroyLater(ref); });
-    }
-  }
-}
-
-// ---------------------------------------------------------------- registration
-
-void VantorCard::RegisterAttacks(TypeBuilder<VantorCard>& t) {
-  t.Method("SetSlash", &VantorCard::SetSlash)
-      .Method("SetBlast", &VantorCard::SetBlast)
-      .Method("SetNone", &VantorCard::SetNone)
-      .Method("SetFs", &VantorCard::SetFs)
-      .Method("SetYs", &VantorCard::SetYs)
-      .Method("SetAacorvane", &VantorCard::SetAacorvane)
-      .Method("SetMetal", &VantorCard::SetMetal)
-      .Method("HyperClockUp", &VantorCard::HyperClockUp)
-      .Method("SetMach", &VantorCard::SetMach)
-      .Method("SetClockup", &VantorCard::SetClockup)
-      .Method("ClockupAttack", &VantorCard::ClockupAttack);
+void CardAttacks::Update() {
+  if (card_.canAttack && Input::GetMouseButtonDown(0)) Strike();
 }
 
 }  // namespace vantor

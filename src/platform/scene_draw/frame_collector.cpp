@@ -1,5 +1,5 @@
 // Scene → draw lists.
-#include "platform/render/frame_collector.h"
+#include "platform/scene_draw/frame_collector.h"
 
 #include <algorithm>
 
