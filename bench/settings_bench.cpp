@@ -34,12 +34,12 @@ void PutFullSet(const fs::path& dir) {
 
 // One world with the size sliders over a temporary data folder.
 struct Sizes {
-  TempFolder data;
+  TempFolder data{"vantor-bench"};
   vt::World world;
   vt::Slider* slider = nullptr;
   Sizes() {
     vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
-    vt::AppData::Get().SetFolder(data.path.string());
+    vt::AppData::Get().SetFolder(data.str());
     const char* scene = R"({"objects":[
       {"name":"A","components":[{"type":"Slider"}]}, {"name":"B","components":[{"type":"Slider"}]},
       {"name":"Belt"}, {"name":"Device"},
@@ -83,12 +83,12 @@ BENCHMARK(BM_SizeSliderStepUntilOnDisk)->Unit(benchmark::kMillisecond)->MinTime(
 // From an empty world to the first frame of the Main scene, stored values read and applied.
 void BM_StartMainScene(benchmark::State& state) {
   const bool full = state.range(0) != 0;
-  TempFolder data;
+  TempFolder data{"vantor-bench"};
   vt::LogCapture quiet;
   for (auto _ : state) {
     state.PauseTiming();
     data.Clear();
-    if (full) PutFullSet(data.path);
+    if (full) PutFullSet(data.path());
     vt::SceneIO::ClearCache();
     state.ResumeTiming();
     {
@@ -96,7 +96,7 @@ void BM_StartMainScene(benchmark::State& state) {
       // The root, the audio system and the data folder belong to the world.
       vt::Resources::SetRoot(VANTOR_SOURCE_DIR "/content");
       vt::AudioSystem::Get().deterministicLoads = true;
-      vt::AppData::Get().SetFolder(data.path.string());
+      vt::AppData::Get().SetFolder(data.str());
       vt::PointerInput::Get();
       if (!vt::SceneIO::LoadScene("Main")) {
         state.SkipWithError("the Main scene did not load");

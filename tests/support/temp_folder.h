@@ -46,6 +46,11 @@ class TempFolder {
   }
   std::string Get(const std::string& name) const { return ReadAll(path_ / name); }
   bool Has(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+  // Empties the folder and keeps it.
+  void Clear() const {
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(path_, ec)) std::filesystem::remove_all(e.path(), ec);
+  }
 
  private:
   std::filesystem::path path_;
