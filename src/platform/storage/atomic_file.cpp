@@ -2,6 +2,7 @@
 #include "platform/storage/atomic_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,21 +42,25 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-  // One temporary name per target: a write left behind by a killed run is
-  // simply truncated and reused by the next one.
-  const std::string tmp = path + ".tmp";
+  // A temporary name of this write's own, made with O_EXCL: it never follows a
+  // link planted beside the target nor reuses an existing file, and two writers
+  // of one target (two instances on one data folder) never share one, so each
+  // rename puts a whole file in place.
+  std::string tmp = path + ".tmp.XXXXXX";
   auto fail = [&](const char* what, int err) {
     if (error) *error = ErrnoText(what, err);
     ::unlink(tmp.c_str());
     return false;
   };
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = ErrnoText("open", errno);
     return false;
   }
   int err = 0;
-  if (!WriteAll(fd, bytes, err)) {
+  // mkostemp makes the file private; stored files keep the mode they always had.
+  if (::fchmod(fd, 0644) != 0 || !WriteAll(fd, bytes, err)) {
+    err = err ? err : errno;
     ::close(fd);
     return fail("write", err);
   }
@@ -77,7 +82,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 
 ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
   ReadResult r;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO (or a link to one) put where a stored file
+  // belongs must not wait for a writer that never comes. Reads of a regular
+  // file ignore the flag.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // No file, or no folder on the way to it: either way nothing is stored there.
     r.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
@@ -85,8 +93,13 @@ ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
     return r;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    r.error = S_ISDIR(st.st_mode) ? "not a file" : ErrnoText("stat", errno);
+  if (::fstat(fd, &st) != 0) {
+    r.error = ErrnoText("stat", errno);
+    ::close(fd);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.error = S_ISDIR(st.st_mode) ? "not a file" : "not a regular file";
     ::close(fd);
     return r;
   }

@@ -1,13 +1,19 @@
 // Atomic replacement: a writer killed at any instant leaves the old or the new
-// file, never a torn one; reads refuse what is too large.
+// file, never a torn one; reads refuse what is too large or not a plain file.
+// threaded suite: AtomicFileWriters
 #include "platform/storage/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +28,14 @@ using vt::storage::ReadFileWhole;
 using vt::storage::ReadStatus;
 using vt::storage::WriteFileAtomic;
 
+// Whatever a write left beside its target under a temporary name.
+std::vector<std::string> TempFilesIn(const vt::testing::TempFolder& dir) {
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) left.push_back(e.path().filename());
+  return left;
+}
+
 TEST(AtomicFile, ReplacesAndReadsBack) {
   vt::testing::TempFolder dir;
   std::string path = (dir / "f.json").string();
@@ -30,7 +44,10 @@ TEST(AtomicFile, ReplacesAndReadsBack) {
   auto r = ReadFileWhole(path, 100);
   EXPECT_EQ(r.status, ReadStatus::Ok);
   EXPECT_EQ(r.bytes, "second, longer");
-  EXPECT_FALSE(dir.Has("f.json.tmp"));
+  EXPECT_TRUE(TempFilesIn(dir).empty());
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(AtomicFile, ReadStatuses) {
@@ -63,11 +80,88 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFile) {
   vt::testing::TempFolder dir;
   std::string path = (dir / "f").string();
   ASSERT_TRUE(WriteFileAtomic(path, "old"));
-  std::filesystem::create_directories(dir / "f.tmp" / "x");  // the temporary name is taken by a folder
+  // A file size limit stands in for a full disk: the write fails part way.
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 2;
+  setrlimit(RLIMIT_FSIZE, &small);
   std::string error;
-  EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
-  EXPECT_FALSE(error.empty());
+  bool wrote = WriteFileAtomic(path, "new, and longer than the limit", &error);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(wrote);
+  EXPECT_NE(error.find("write"), std::string::npos) << error;
   EXPECT_EQ(dir.Get("f"), "old");
+  EXPECT_TRUE(TempFilesIn(dir).empty());
+}
+
+// Links planted beside the target, at the name a temporary file once had or at
+// the target itself, are never written through: the file they lead to keeps
+// its bytes, and the target becomes a plain file of its own.
+TEST(AtomicFile, PlantedLinksAreNeverWrittenThrough) {
+  vt::testing::TempFolder dir;
+  dir.Put("victim", "keep me");
+  const std::string victim = dir.File("victim");
+  for (const char* planted : {"f.tmp", "f"}) {
+    SCOPED_TRACE(planted);
+    std::filesystem::remove(dir / "f.tmp");
+    std::filesystem::remove(dir / "f");
+    std::filesystem::create_symlink(victim, dir / planted);
+    ASSERT_TRUE(WriteFileAtomic(dir.File("f"), "new"));
+    EXPECT_EQ(dir.Get("victim"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "f"));
+    EXPECT_EQ(dir.Get("f"), "new");
+  }
+}
+
+// A FIFO (or a link to one) where a stored file belongs is refused at once,
+// instead of blocking the start until some writer opens it.
+TEST(AtomicFile, AFifoIsRefusedWithoutWaiting) {
+  vt::testing::TempFolder dir;
+  const std::string fifo = dir.File("settings.json");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_symlink(fifo, dir / "link.json");
+  for (const std::string& path : {fifo, dir.File("link.json")}) {
+    auto read = std::async(std::launch::async, [path] { return ReadFileWhole(path, 100); });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Free the blocked reader so the test can end, then fail.
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      read.wait();
+      ADD_FAILURE() << path << ": the read blocked on the FIFO";
+      continue;
+    }
+    auto r = read.get();
+    EXPECT_EQ(r.status, ReadStatus::Failed) << path;
+    EXPECT_EQ(r.error, "not a regular file") << path;
+  }
+}
+
+// Two writers of one target (two instances on one data folder) never tear it:
+// every read while they run sees one of their whole files.
+TEST(AtomicFileWriters, TwoWritersNeverTearTheFile) {
+  vt::testing::TempFolder dir;
+  const std::string path = dir.File("sizesettings.json");
+  const std::string a = R"({"sizeA":0.9,"sizeB":1.0})", b = R"({"sizeA":0.25,"sizeB":1.125,"more":true})";
+  ASSERT_TRUE(WriteFileAtomic(path, a));
+  std::atomic<int> failures{0};
+  auto writer = [&](const std::string& bytes) {
+    for (int i = 0; i < 300; ++i)
+      if (!WriteFileAtomic(path, bytes)) ++failures;
+  };
+  std::thread wa(writer, a), wb(writer, b);
+  int reads = 0, torn = 0;
+  for (; reads < 2000; ++reads) {
+    auto r = ReadFileWhole(path, 1000);
+    if (r.status != ReadStatus::Ok || (r.bytes != a && r.bytes != b)) ++torn;
+  }
+  wa.join();
+  wb.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_TRUE(TempFilesIn(dir).empty());
 }
 
 // A child saves three different settings files in turn, as fast as it can,

@@ -217,7 +217,8 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWholeAndKeepsTheNewValuesInMem
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(dir.Get(SettingsStore::kFileName), before);
-  EXPECT_FALSE(dir.Has(std::string(SettingsStore::kFileName) + ".tmp"));
+  for (auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   EXPECT_EQ(log.Count(vt::LogLevel::Warning), 1);
   EXPECT_EQ(store().GetInt("Key199"), 199);
   EXPECT_EQ(vt::AppData::Get().Read(SettingsStore::kFileName, 1 << 20).bytes, SettingsStore::Serialize([] {
