@@ -1,6 +1,9 @@
 // Restoring and storing the background picture's name.
 #include "settings/image_saver.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/resources/resources.h"
@@ -30,6 +33,8 @@ void ImageSaver::LateUpdate() {
 }
 
 void ImageSaver::OnDestroy() {
+  // A stored file that could not be read is left as it is until a picture is chosen.
+  if (keepFile_) return;
   if (uiImage)
     SaveSprite();
   else
@@ -38,18 +43,25 @@ void ImageSaver::OnDestroy() {
 
 void ImageSaver::LoadSprite() {
   AppData& data = AppData::Get();
+  keepFile_ = false;
   if (!data.Exists(saveFileName)) return;
   auto file = data.Read(saveFileName, kMaxFileBytes);
   if (file.status == storage::ReadStatus::Missing) return;
   if (file.status != storage::ReadStatus::Ok) {
+    // Not read is not known to be bad: quitting must not write over it.
+    keepFile_ = true;
     Log::Warning("ImageSaver: cannot read '" + data.PathOf(saveFileName) + "' (" + file.error +
-                 "); the background stays as it is");
+                 "); the background stays as it is and the file is left alone until a picture is chosen");
     return;
   }
   nrbf::StringRoot root = nrbf::ReadStringRoot(file.bytes);
   if (root.kind == nrbf::RootKind::Invalid) {
-    Log::Warning("ImageSaver: cannot decode '" + data.PathOf(saveFileName) + "' (" + root.error +
-                 "); the background stays as it is");
+    // Read and found damaged: kept aside before the next save replaces it.
+    const std::string path = data.PathOf(saveFileName);
+    std::error_code ec;
+    std::filesystem::rename(path, path + ".bad", ec);
+    Log::Warning("ImageSaver: cannot decode '" + path + "' (" + root.error + "); the background stays as it is" +
+                 (ec ? std::string() : "; the old file is kept as " + saveFileName + ".bad"));
     return;
   }
   spriteName = root.kind == nrbf::RootKind::String ? root.value : std::string();
@@ -71,6 +83,7 @@ void ImageSaver::SaveSprite() {
 
 void ImageSaver::Store(const std::string& spritePath) {
   if (spritePath.empty()) return;  // no picture: the file is left alone
+  keepFile_ = false;
   shownSprite_ = spritePath;
   spriteName = PictureName(spritePath);
   AppData::Get().Write(saveFileName, nrbf::WriteStringRoot(spriteName));

@@ -39,6 +39,9 @@ class ImageSaver : public Component {
   // The picture shown at the last frame: when the whole tree is torn down the
   // background image may be gone before this component's own destroy step.
   std::string shownSprite_;
+  // The stored file exists but could not be read (permissions, size, not a
+  // plain file): only a picture the user chooses replaces it.
+  bool keepFile_ = false;
 };
 
 }  // namespace vantor

@@ -122,9 +122,9 @@ TEST_F(ImageSaverTest, FilesThatCannotBeDecoded) {
       {"length past the end", pastEnd},
       {"wrong record type", classRoot},
       {"text", "Sky"},
-      {"huge", std::string(ImageSaver::kMaxFileBytes + 1, '\0')},
   };
   for (const auto& c : cases) {
+    std::filesystem::remove(data() / "imageData.dat.bad");
     PutFile("imageData.dat", c.bytes);
     log.Clear();
     {
@@ -132,10 +132,33 @@ TEST_F(ImageSaverTest, FilesThatCannotBeDecoded) {
       EXPECT_EQ(Shown(l), "Image/background/City") << c.what;
       EXPECT_EQ(log.Count(LogLevel::Warning), 1) << c.what;
       EXPECT_TRUE(log.Contains("ImageSaver")) << c.what;
+      EXPECT_TRUE(log.Contains("kept as imageData.dat.bad")) << c.what;
     }
-    // Quitting stores the picture on screen, a good stream again.
+    // The damaged file is kept aside; quitting stores the picture on screen, a good stream again.
+    EXPECT_EQ(GetFile("imageData.dat.bad"), c.bytes) << c.what;
     EXPECT_EQ(GetFile("imageData.dat"), nrbf::WriteStringRoot("City")) << c.what;
   }
+}
+
+// A file that exists but could not be read is not known to be damaged: quitting
+// leaves it as it is, and only a picture the user picks replaces it.
+TEST_F(ImageSaverTest, AFileThatCannotBeReadIsLeftUntilAPictureIsChosen) {
+  const std::string huge(ImageSaver::kMaxFileBytes + 1, '\0');
+  PutFile("imageData.dat", huge);
+  {
+    Launch l(*this, kScene);
+    EXPECT_EQ(Shown(l), "Image/background/City");
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log.Contains("left alone until a picture is chosen"));
+  }
+  EXPECT_EQ(GetFile("imageData.dat"), huge);
+  EXPECT_FALSE(HasFile("imageData.dat.bad"));
+  {
+    Launch l(*this, kScene);
+    l.Get<ChangeBgButton>("Sky")->ChangeBackground();
+    EXPECT_EQ(GetFile("imageData.dat"), nrbf::WriteStringRoot("Sky"));
+  }
+  EXPECT_EQ(GetFile("imageData.dat"), nrbf::WriteStringRoot("Sky"));
 }
 
 TEST_F(ImageSaverTest, SetAndSaveNewSprite) {
