@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vt::testing {
 
@@ -46,6 +47,14 @@ class TempFolder {
   }
   std::string Get(const std::string& name) const { return ReadAll(path_ / name); }
   bool Has(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+  // The names of the entries whose name contains `part` (what a write left behind).
+  std::vector<std::string> NamesContaining(const std::string& part) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(path_, ec))
+      if (e.path().filename().string().find(part) != std::string::npos) names.push_back(e.path().filename());
+    return names;
+  }
   // Empties the folder and keeps it.
   void Clear() const {
     std::error_code ec;

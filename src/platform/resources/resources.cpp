@@ -14,10 +14,9 @@ namespace vt {
 namespace fs = std::filesystem;
 
 namespace {
-// Where a world looks until it is told otherwise: the content beside the
-// executable, found once (the executable does not move while it runs).
+// Where a world looks until it is told otherwise: the content beside the executable.
 std::string DefaultRoot() {
-  static const std::string found = Resources::FindOwnContent();
+  const std::string& found = Resources::FindOwnContent();
   return found.empty() ? "content" : found;
 }
 
@@ -102,10 +101,14 @@ std::string Resources::FindContentBeside(const std::string& exePath) {
   return {};
 }
 
-std::string Resources::FindOwnContent() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : FindContentBeside(exe.string());
+const std::string& Resources::FindOwnContent() {
+  // Looked up once: the executable does not move while it runs.
+  static const std::string found = [] {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : FindContentBeside(exe.string());
+  }();
+  return found;
 }
 
 bool Resources::IsSafePath(const std::string& path) {

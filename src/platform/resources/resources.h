@@ -21,8 +21,9 @@ class Resources {
   // ancestor of its folder that holds content/ (a build tree). A folder counts
   // when it holds Scenes/Main.json. Empty when there is none.
   static std::string FindContentBeside(const std::string& exePath);
-  // The same for this process's own executable; empty where it cannot be read.
-  static std::string FindOwnContent();
+  // The same for this process's own executable (looked up once); empty where
+  // it cannot be read.
+  static const std::string& FindOwnContent();
 
   // Empty segments, "..", ".", absolute paths, backslashes, colons and NUL are refused.
   static bool IsSafePath(const std::string& path);

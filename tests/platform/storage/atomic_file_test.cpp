@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/storage/settings_store.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -27,14 +27,6 @@ namespace {
 using vt::storage::ReadFileWhole;
 using vt::storage::ReadStatus;
 using vt::storage::WriteFileAtomic;
-
-// Whatever a write left beside its target under a temporary name.
-std::vector<std::string> TempFilesIn(const vt::testing::TempFolder& dir) {
-  std::vector<std::string> left;
-  for (auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (e.path().filename().string().find(".tmp") != std::string::npos) left.push_back(e.path().filename());
-  return left;
-}
 
 TEST(AtomicFile, ReplacesAndReadsBack) {
   vt::testing::TempFolder dir;
@@ -44,7 +36,7 @@ TEST(AtomicFile, ReplacesAndReadsBack) {
   auto r = ReadFileWhole(path, 100);
   EXPECT_EQ(r.status, ReadStatus::Ok);
   EXPECT_EQ(r.bytes, "second, longer");
-  EXPECT_TRUE(TempFilesIn(dir).empty());
+  EXPECT_TRUE(dir.NamesContaining(".tmp").empty());
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -81,20 +73,16 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFile) {
   std::string path = (dir / "f").string();
   ASSERT_TRUE(WriteFileAtomic(path, "old"));
   // A file size limit stands in for a full disk: the write fails part way.
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 2;
-  setrlimit(RLIMIT_FSIZE, &small);
   std::string error;
-  bool wrote = WriteFileAtomic(path, "new, and longer than the limit", &error);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  bool wrote;
+  {
+    vt::testing::FileSizeLimit full(2);
+    wrote = WriteFileAtomic(path, "new, and longer than the limit", &error);
+  }
   EXPECT_FALSE(wrote);
   EXPECT_NE(error.find("write"), std::string::npos) << error;
   EXPECT_EQ(dir.Get("f"), "old");
-  EXPECT_TRUE(TempFilesIn(dir).empty());
+  EXPECT_TRUE(dir.NamesContaining(".tmp").empty());
 }
 
 // Links planted beside the target, at the name a temporary file once had or at
@@ -161,7 +149,7 @@ TEST(AtomicFileWriters, TwoWritersNeverTearTheFile) {
   wb.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
-  EXPECT_TRUE(TempFilesIn(dir).empty());
+  EXPECT_TRUE(dir.NamesContaining(".tmp").empty());
 }
 
 // A child saves three different settings files in turn, as fast as it can,

@@ -4,8 +4,6 @@
 #include "platform/storage/settings_store.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -207,18 +206,12 @@ TEST_F(SettingsStoreTest, FullDiskLeavesTheOldFileWholeAndKeepsTheNewValuesInMem
   std::string before = dir.Get(SettingsStore::kFileName);
   // A file size limit stands in for a full disk: the write fails part way.
   for (int i = 0; i < 200; ++i) store().SetInt("Key" + std::to_string(i), i);
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
-  store().Save();
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  {
+    vt::testing::FileSizeLimit full(64);
+    store().Save();
+  }
   EXPECT_EQ(dir.Get(SettingsStore::kFileName), before);
-  for (auto& e : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  EXPECT_TRUE(dir.NamesContaining(".tmp").empty());
   EXPECT_EQ(log.Count(vt::LogLevel::Warning), 1);
   EXPECT_EQ(store().GetInt("Key199"), 199);
   EXPECT_EQ(vt::AppData::Get().Read(SettingsStore::kFileName, 1 << 20).bytes, SettingsStore::Serialize([] {

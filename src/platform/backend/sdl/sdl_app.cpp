@@ -39,7 +39,10 @@ void LogFirstFrame(std::chrono::steady_clock::time_point started) {
   if (const char* spawn = std::getenv("VANTOR_SPAWN_MONO_NS")) {
     char* end = nullptr;
     unsigned long long ns = std::strtoull(spawn, &end, 10);
-    if (end != spawn && *end == '\0') ms = (double(now.time_since_epoch().count()) - double(ns)) / 1e6;
+    if (end != spawn && *end == '\0') {
+      auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+      ms = (double(since) - double(ns)) / 1e6;
+    }
   }
   Log::Info("first frame presented after " + std::to_string(ms) + " ms");
 }
