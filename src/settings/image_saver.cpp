@@ -1,8 +1,7 @@
 // Restoring and storing the background picture's name.
 #include "settings/image_saver.h"
 
-#include <filesystem>
-#include <system_error>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -50,27 +49,36 @@ void ImageSaver::LoadSprite() {
   if (file.status != storage::ReadStatus::Ok) {
     // Not read is not known to be bad: quitting must not write over it.
     keepFile_ = true;
-    Log::Warning("ImageSaver: cannot read '" + data.PathOf(saveFileName) + "' (" + file.error +
-                 "); the background stays as it is and the file is left alone until a picture is chosen");
+    Log::Warning("ImageSaver: " + saveFileName + " " + file.error +
+                 "; the background stays as it is and the file is left alone until a picture is chosen");
     return;
   }
   nrbf::StringRoot root = nrbf::ReadStringRoot(file.bytes);
   if (root.kind == nrbf::RootKind::Invalid) {
     // Read and found damaged: kept aside before the next save replaces it.
-    const std::string path = data.PathOf(saveFileName);
-    std::error_code ec;
-    std::filesystem::rename(path, path + ".bad", ec);
-    Log::Warning("ImageSaver: cannot decode '" + path + "' (" + root.error + "); the background stays as it is" +
-                 (ec ? std::string() : "; the old file is kept as " + saveFileName + ".bad"));
+    std::string why;
+    const std::string keptAs = data.KeepAside(saveFileName, why);
+    keepFile_ = keptAs.empty();
+    Log::Warning(
+        "ImageSaver: " + saveFileName + " cannot be decoded (" + root.error + "); the background stays as it is" +
+        (keptAs.empty() ? " and the file is left alone until a picture is chosen (it cannot be kept aside: " + why + ")"
+                        : "; the old file is kept as " + keptAs));
     return;
   }
   spriteName = root.kind == nrbf::RootKind::String ? root.value : std::string();
   const std::string path = resourcesPath + spriteName;
   // The name comes from a file: it must name a picture directly in the
-  // background folder, never a path that climbs out of it.
-  bool plainName = !spriteName.empty() && spriteName.find_first_of("/\\:") == std::string::npos && spriteName != "." &&
-                   spriteName != ".." && Resources::IsSafePath(path);
-  if (plainName && uiImage && Resources::Resolve(path, ResourceKind::Picture, false)) {
+  // background folder, never a path that climbs out of it. No name at all is
+  // simply no picture.
+  bool plainName = spriteName.empty() || (spriteName.find_first_of(std::string("/\\:\0", 4)) == std::string::npos &&
+                                          spriteName != "." && spriteName != ".." && Resources::IsSafePath(path));
+  if (!plainName) {
+    Log::Warning("ImageSaver: " + saveFileName + " names the picture " +
+                 json(spriteName).dump(-1, ' ', false, json::error_handler_t::replace) + ", which is not a name in " +
+                 resourcesPath + "; the background stays as it is");
+    return;
+  }
+  if (!spriteName.empty() && uiImage && Resources::Resolve(path, ResourceKind::Picture, false)) {
     uiImage->SetSprite(path);
     return;
   }
@@ -86,7 +94,7 @@ void ImageSaver::Store(const std::string& spritePath) {
   keepFile_ = false;
   shownSprite_ = spritePath;
   spriteName = PictureName(spritePath);
-  AppData::Get().Write(saveFileName, nrbf::WriteStringRoot(spriteName));
+  AppData::Get().Write(saveFileName, nrbf::WriteStringRoot(spriteName), kMaxFileBytes);
 }
 
 void ImageSaver::SetAndSaveNewSprite(const std::string& newSprite) {

@@ -71,7 +71,7 @@ void SizeSliderManager::SaveSettings() {
   }
   // Every step of a drag rewrites the file; the writer thread keeps the disk's
   // flushes out of the frame, and a kill at any point leaves a whole file.
-  AppData::Get().WriteSoon(kFileName, *text);
+  AppData::Get().WriteSoon(kFileName, *text, kMaxFileBytes);
 }
 
 bool SizeSliderManager::LoadSettings() { return Load() == Loaded::Yes; }
@@ -81,12 +81,18 @@ SizeSliderManager::Loaded SizeSliderManager::Load() {
   if (!data.Exists(kFileName)) return Loaded::NoFile;
   auto r = data.Read(kFileName, kMaxFileBytes);
   SizeSettings s;
-  std::string why;
+  std::string why, aside;
+  const std::string name = kFileName;
   if (r.status == storage::ReadStatus::Missing) return Loaded::NoFile;  // gone since the check
   if (r.status != storage::ReadStatus::Ok) {
-    why = r.error;
+    // Not read is not known to be bad: it stays until a size changes.
+    why = name + " " + r.error;
   } else if (!ReadSizeSettings(r.bytes, s, why)) {
-    // why is set
+    // Read and found damaged: kept aside before the next change replaces it.
+    std::string cause;
+    const std::string keptAs = data.KeepAside(name, cause);
+    why = name + " is damaged (" + why + ")";
+    aside = keptAs.empty() ? " (it cannot be kept aside: " + cause + ")" : " and the old file is kept as " + keptAs;
   } else {
     auto clamp = [](float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; };
     float a = clamp(s.sizeA, minA, maxA);
@@ -97,7 +103,7 @@ SizeSliderManager::Loaded SizeSliderManager::Load() {
     ApplyScaleFromSlider(b, targetB.get());
     return Loaded::Yes;
   }
-  Log::Warning("SizeSliderManager: cannot read '" + FilePath() + "' (" + why + "); the sizes stay as they are");
+  Log::Warning("SizeSliderManager: " + why + "; the sizes stay as they are" + aside);
   return Loaded::Unreadable;
 }
 

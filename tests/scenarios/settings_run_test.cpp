@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include "platform/storage/app_data.h"
 
 #include "run_vantor.h"
 
@@ -128,9 +131,11 @@ TEST_F(SettingsRunTest, HandCorruptedFilesFallBackWithOneLineEach) {
   EXPECT_EQ(sizes + image + store, 3);
   EXPECT_EQ(sizes, 1);
   EXPECT_EQ(image, 1);
-  // The sizes stay as the scene has them and their file is left alone until a change.
+  // The sizes stay as the scene has them; the damaged file is kept aside and
+  // nothing takes its place until a change.
   EXPECT_TRUE(Last(r, "Canvas/SettingsPanel/BeltSize", "Slider.value").is_null());
-  EXPECT_EQ(File("sizesettings.json"), R"({"sizeA":1.5,"siz)");
+  EXPECT_EQ(File("sizesettings.json.bad"), R"({"sizeA":1.5,"siz)");
+  EXPECT_FALSE(fs::exists(dir_ / "sizesettings.json"));
   // The unreadable store is kept aside; the new one holds the defaults.
   EXPECT_EQ(File("settings.json.bad"), "not json at all");
   EXPECT_EQ(nlohmann::json::parse(File("settings.json"))["GameVolume"].get<float>(), 0.7f);
@@ -166,8 +171,74 @@ TEST_F(SettingsRunTest, ABackgroundNameThatClimbsOutIsRefused) {
                            name + B({0x0B}));
   VantorRun r = Run("frames 2\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_GE(r.Find({{"ev", "log"}, {"level", "warning"}, {"text", "无法加载 Sprite: Image/background/" + name}}), 0);
+  EXPECT_GE(r.Find({{"ev", "log"},
+                    {"level", "warning"},
+                    {"text", "ImageSaver: imageData.dat names the picture \"" + name +
+                                 "\", which is not a name in Image/background/; the background stays as it is"}}),
+            0);
   EXPECT_EQ(r.Of("log").size(), 1u);
+}
+
+// A write that fails is logged in the frame that asked for it: the same
+// script puts the line at the same time in every run.
+TEST_F(SettingsRunTest, AFailedWriteIsLoggedAtTheSameTraceTimeInEveryRun) {
+  const std::string line = "app data: sizesettings.json is a directory; its new content is kept in memory for this run";
+  std::vector<nlohmann::json> seen;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    dir_.Clear();
+    fs::create_directories(dir_ / "sizesettings.json" / "inner");
+    VantorRun r = Run("frames 3\nslider @Slider:BeltSize 1.75\nframes 1\nslider @Slider:BeltSize 2\nwait 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int at = r.Find({{"ev", "log"}, {"text", line}});
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(r.Find({{"ev", "log"}, {"text", line}}, at + 1), -1);  // once a run
+    EXPECT_GE(r.Find({{"ev", "log"},
+                      {"text",
+                       "SizeSliderManager: sizesettings.json is a directory; the sizes stay as "
+                       "they are"}}),
+              0);
+    seen.push_back({{"t", r.events[at]["t"]}, {"frame", r.events[at]["frame"]}});
+    EXPECT_TRUE(fs::is_directory(dir_ / "sizesettings.json" / "inner"));
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
+}
+
+// A second instance on a folder another one holds: it restores every stored
+// value and runs as usual, writes nothing, and says so once.
+TEST_F(SettingsRunTest, ASecondInstanceReadsEverythingAndWritesNothing) {
+  VantorRun first = Run(kFirstRun);
+  ASSERT_EQ(first.status, 0) << first.err;
+  auto listing = [&] {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::directory_iterator(dir_.path())) files[e.path().filename()] = File(e.path().filename());
+    return files;
+  };
+  const auto before = listing();
+  vt::AppData holder;  // the first instance, still running
+  holder.SetFolder(dir_.string());
+  ASSERT_FALSE(holder.readOnly());
+
+  VantorRun second = Run(std::string(kSecondRun) +
+                         "tap Canvas/SettingsButton\nframes 2\nslider @Slider:BeltSize 0.5\n"
+                         "slider Canvas/SettingsPanel/VolumeSlider 0.9\nslider @Slider:HeroSize 0.2\n"
+                         "toggle @Toggle:LoopToggle off\ntap @ChangeBgButton:Reef\nwait 2\n");
+  ASSERT_EQ(second.status, 0) << second.err;
+  // Every stored value restored first, then changed in memory.
+  const std::vector<std::pair<const char*, nlohmann::json>> restored = {
+      {"Canvas/SettingsPanel/BeltSize", 1.75},    {"Canvas/SettingsPanel/DeviceSize", 0.5},
+      {"Canvas/SettingsPanel/VolumeSlider", 0.3}, {"Canvas/SettingsPanel/HeroSize", 0.8},
+      {"Canvas/SettingsPanel/LoopToggle", true},  {"Canvas/SettingsPanel/VideoToggle", true}};
+  for (auto& [object, value] : restored)
+    EXPECT_GE(second.Find({{"ev", "field"}, {"object", object}, {"value", value}}), 0) << object << " " << value;
+  EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/BeltSize", "Slider.value").get<float>(), 0.5f);
+  EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/HeroSize", "Slider.value").get<float>(), 0.2f);
+  EXPECT_EQ(Last(second, "Canvas/SettingsPanel/LoopToggle", "Toggle.isOn"), false);
+  auto logs = second.Of("log");
+  ASSERT_EQ(logs.size(), 1u) << second.lines.size();
+  EXPECT_NE(logs[0]["text"].get<std::string>().find("another instance holds"), std::string::npos) << logs[0];
+  EXPECT_EQ(listing(), before);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "settings/image_saver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "platform/storage/nrbf.h"
 #include "settings/change_bg_button.h"
@@ -80,20 +83,38 @@ TEST_F(ImageSaverTest, NoPictureAtSaveTimeWritesNothing) {
   EXPECT_EQ(GetFile("imageData.dat"), nrbf::WriteStringRoot("Sky"));
 }
 
+// A plain name with no picture gets the toy's own line; a name that is not a
+// plain name in the folder is refused, and the line says which file held it.
 TEST_F(ImageSaverTest, StoredNamesThatAreNotAPictureInTheFolder) {
   struct Case {
     std::string name;
+    std::string line;
   };
-  const std::vector<std::string> names = {"Nowhere", "../Secret", "..", "/etc/passwd", "..\\Secret",
-                                          "sub/Sky", "Sky/",      "",   "C:Sky",       std::string("Sky\0x", 5)};
-  for (const auto& n : names) {
-    PutFile("imageData.dat", nrbf::WriteStringRoot(n));
+  auto refused = [](const std::string& quoted) {
+    return "ImageSaver: imageData.dat names the picture " + quoted +
+           ", which is not a name in Image/background/; the background stays as it is";
+  };
+  const std::vector<Case> cases = {
+      {"Nowhere", "无法加载 Sprite: Image/background/Nowhere"},
+      {"", "无法加载 Sprite: Image/background/"},
+      {"../Secret", refused(R"("../Secret")")},
+      {"..", refused(R"("..")")},
+      {".", refused(R"(".")")},
+      {"/etc/passwd", refused(R"("/etc/passwd")")},
+      {"..\\Secret", refused(R"("..\\Secret")")},
+      {"sub/Sky", refused(R"("sub/Sky")")},
+      {"Sky/", refused(R"("Sky/")")},
+      {"C:Sky", refused(R"("C:Sky")")},
+      {std::string("Sky\0x", 5), refused(R"("Sky\u0000x")")},
+  };
+  for (const auto& c : cases) {
+    PutFile("imageData.dat", nrbf::WriteStringRoot(c.name));
     log.Clear();
     Launch l(*this, kScene);
-    EXPECT_EQ(Shown(l), "Image/background/City") << n;
-    ASSERT_EQ(log.lines().size(), 1u) << n;
-    EXPECT_EQ(log.lines()[0].level, LogLevel::Warning) << n;
-    EXPECT_EQ(log.lines()[0].text, "无法加载 Sprite: Image/background/" + n) << n;
+    EXPECT_EQ(Shown(l), "Image/background/City") << c.name;
+    ASSERT_EQ(log.lines().size(), 1u) << c.name;
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Warning) << c.name;
+    EXPECT_EQ(log.lines()[0].text, c.line) << c.name;
   }
 }
 
@@ -140,25 +161,71 @@ TEST_F(ImageSaverTest, FilesThatCannotBeDecoded) {
   }
 }
 
+// Damaged files are kept, each one: the newest as imageData.dat.bad.
+TEST_F(ImageSaverTest, EveryDamagedFileIsKept) {
+  for (const char* bytes : {"first damage", "second damage"}) {
+    PutFile("imageData.dat", bytes);
+    Launch l(*this, kScene);
+  }
+  EXPECT_EQ(GetFile("imageData.dat.bad"), "second damage");
+  EXPECT_EQ(GetFile("imageData.dat.bad.1"), "first damage");
+  EXPECT_EQ(GetFile("imageData.dat"), nrbf::WriteStringRoot("City"));
+}
+
 // A file that exists but could not be read is not known to be damaged: quitting
-// leaves it as it is, and only a picture the user picks replaces it.
+// leaves it as it is, and only a picture the user picks replaces it (where the
+// disk lets it: a directory stays, and the log says so).
 TEST_F(ImageSaverTest, AFileThatCannotBeReadIsLeftUntilAPictureIsChosen) {
+  namespace fs = std::filesystem;
   const std::string huge(ImageSaver::kMaxFileBytes + 1, '\0');
-  PutFile("imageData.dat", huge);
-  {
-    Launch l(*this, kScene);
-    EXPECT_EQ(Shown(l), "Image/background/City");
-    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
-    EXPECT_TRUE(log.Contains("left alone until a picture is chosen"));
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string cause;
+    bool writable;
+  };
+  const std::vector<Case> cases = {
+      {"too large", [&] { PutFile("imageData.dat", huge); },
+       "is too large (" + std::to_string(huge.size()) + " bytes, more than " +
+           std::to_string(ImageSaver::kMaxFileBytes) + ")",
+       true},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo((data() / "imageData.dat").c_str(), 0644), 0); }, "is not a regular file",
+       true},
+      {"a directory", [&] { fs::create_directories(data() / "imageData.dat" / "inner"); }, "is a directory", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(data());
+    fs::remove_all(data() / "imageData.dat");
+    c.make();
+    const auto type = fs::symlink_status(data() / "imageData.dat").type();
+    log.Clear();
+    {
+      Launch l(*this, kScene);
+      EXPECT_EQ(Shown(l), "Image/background/City");
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(log.lines()[0].text, "ImageSaver: imageData.dat " + c.cause +
+                                         "; the background stays as it is and the file is left alone until a picture "
+                                         "is chosen");
+    }
+    EXPECT_EQ(fs::symlink_status(data() / "imageData.dat").type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(GetFile("imageData.dat"), huge);
+    }
+    EXPECT_FALSE(HasFile("imageData.dat.bad"));
+    log.Clear();
+    {
+      Launch l(*this, kScene);
+      l.Get<ChangeBgButton>("Sky")->ChangeBackground();
+      EXPECT_EQ(Shown(l), "Image/background/Sky");
+    }
+    if (c.writable) {
+      EXPECT_EQ(GetFile("imageData.dat"), nrbf::WriteStringRoot("Sky"));
+    } else {
+      EXPECT_EQ(fs::symlink_status(data() / "imageData.dat").type(), type);
+      EXPECT_TRUE(log.Contains("app data: imageData.dat is a directory; its new content is kept in memory"));
+    }
   }
-  EXPECT_EQ(GetFile("imageData.dat"), huge);
-  EXPECT_FALSE(HasFile("imageData.dat.bad"));
-  {
-    Launch l(*this, kScene);
-    l.Get<ChangeBgButton>("Sky")->ChangeBackground();
-    EXPECT_EQ(GetFile("imageData.dat"), nrbf::WriteStringRoot("Sky"));
-  }
-  EXPECT_EQ(GetFile("imageData.dat"), nrbf::WriteStringRoot("Sky"));
 }
 
 TEST_F(ImageSaverTest, SetAndSaveNewSprite) {

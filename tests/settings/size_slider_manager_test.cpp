@@ -116,37 +116,69 @@ TEST_F(SizeSliderManagerTest, LoadingClampsButLeavesTheFileAlone) {
   }
 }
 
+// A bad file stops the start: the scene's sizes stay and nothing is written
+// until a slider changes. One read and found damaged is kept aside; one that
+// could not be read at all is not known to be bad and stays where it is.
 TEST_F(SizeSliderManagerTest, AFileThatCannotBeReadStopsTheStartAndWritesNothing) {
+  namespace fs = std::filesystem;
   struct Case {
     const char* what;
     std::string bytes;
+    std::string problem;  // after "SizeSliderManager: sizesettings.json "
+    bool keptAside;
   };
+  const std::string huge = std::string(SizeSliderManager::kMaxFileBytes + 10, ' ') + "{}";
   const std::vector<Case> cases = {
-      {"empty", ""},
-      {"truncated", R"({"sizeA":1.5,"siz)"},
-      {"not JSON", "sizeA=2"},
-      {"an array", "[1.5,2]"},
-      {"a string", R"("big")"},
-      {"wrong member type", R"({"sizeA":"2","sizeB":1})"},
-      {"NaN literal", R"({"sizeA":NaN,"sizeB":1})"},
-      {"infinite literal", R"({"sizeA":1e999,"sizeB":1})"},
-      {"huge", std::string(SizeSliderManager::kMaxFileBytes + 10, ' ') + "{}"},
+      {"empty", "", "is damaged (not JSON)", true},
+      {"truncated", R"({"sizeA":1.5,"siz)", "is damaged (not JSON)", true},
+      {"not JSON", "sizeA=2", "is damaged (not JSON)", true},
+      {"an array", "[1.5,2]", "is damaged (not a JSON object)", true},
+      {"a string", R"("big")", "is damaged (not a JSON object)", true},
+      {"wrong member type", R"({"sizeA":"2","sizeB":1})", R"(is damaged ("sizeA" is not a number))", true},
+      {"NaN literal", R"({"sizeA":NaN,"sizeB":1})", "is damaged (not JSON)", true},
+      {"infinite literal", R"({"sizeA":1e999,"sizeB":1})", "is damaged (not JSON)", true},
+      {"huge", huge,
+       "is too large (" + std::to_string(huge.size()) + " bytes, more than " +
+           std::to_string(SizeSliderManager::kMaxFileBytes) + ")",
+       false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(data() / "sizesettings.json.bad");
     PutFile("sizesettings.json", c.bytes);
     log.Clear();
     {
       Launch l(*this, Scene());
-      EXPECT_EQ(ValueOf(l, "SliderA"), 0.5f) << c.what;  // the scene's values stay
-      EXPECT_EQ(ScaleOf(l, "Belt"), 0.8f) << c.what;
-      EXPECT_EQ(ScaleOf(l, "Device"), 0.9f) << c.what;
-      EXPECT_EQ(log.Count(LogLevel::Warning), 1) << c.what;
-      EXPECT_EQ(GetFile("sizesettings.json"), c.bytes) << c.what;
+      EXPECT_EQ(ValueOf(l, "SliderA"), 0.5f);  // the scene's values stay
+      EXPECT_EQ(ScaleOf(l, "Belt"), 0.8f);
+      EXPECT_EQ(ScaleOf(l, "Device"), 0.9f);
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(log.lines()[0].text, "SizeSliderManager: sizesettings.json " + c.problem +
+                                         "; the sizes stay as they are" +
+                                         (c.keptAside ? " and the old file is kept as sizesettings.json.bad" : ""));
+      EXPECT_EQ(HasFile("sizesettings.json"), !c.keptAside);
+      EXPECT_EQ(GetFile(c.keptAside ? "sizesettings.json.bad" : "sizesettings.json"), c.bytes);
       // The next change writes a good file again.
       l.Get<Slider>("SliderB")->SetValue(2.0f);
     }
-    EXPECT_EQ(GetFile("sizesettings.json"), R"({"sizeA":0.5,"sizeB":2.0})") << c.what;
+    EXPECT_EQ(GetFile("sizesettings.json"), R"({"sizeA":0.5,"sizeB":2.0})");
   }
+}
+
+// Where the file is a directory every change fails: the sizes still apply,
+// and the log names the file and the cause once.
+TEST_F(SizeSliderManagerTest, ADirectoryInPlaceOfTheFile) {
+  std::filesystem::create_directories(data() / "sizesettings.json" / "inner");
+  Launch l(*this, Scene());
+  EXPECT_EQ(ScaleOf(l, "Belt"), 0.8f);
+  for (float v : {1.5f, 1.75f, 2.0f}) l.Get<Slider>("SliderA")->SetValue(v);
+  EXPECT_EQ(ScaleOf(l, "Belt"), 2.0f);
+  vt::AppData::Get().Flush();
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0].text, "SizeSliderManager: sizesettings.json is a directory; the sizes stay as they are");
+  EXPECT_EQ(log.lines()[1].text,
+            "app data: sizesettings.json is a directory; its new content is kept in memory for this run");
+  EXPECT_TRUE(std::filesystem::is_directory(data() / "sizesettings.json" / "inner"));
 }
 
 TEST_F(SizeSliderManagerTest, ResetPutsTheDefaultsBackAndSaves) {

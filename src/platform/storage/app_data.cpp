@@ -1,6 +1,11 @@
 // The app data folder: where it is, reads, and atomic writes on a writer thread.
 #include "platform/storage/app_data.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,6 +25,7 @@ AppData::~AppData() {
   }
   wake_.notify_all();
   if (writer_.joinable()) writer_.join();
+  Unlock();
 }
 
 std::string AppData::DefaultFolder() {
@@ -33,18 +39,76 @@ std::string AppData::DefaultFolder() {
 
 void AppData::SetFolder(std::string dir) {
   Flush();  // writes handed over still go to the folder they were meant for
+  Unlock();
   folder_ = std::move(dir);
   resolved_ = !folder_.empty();
   memory_.clear();
+  warned_.clear();
+  refused_.clear();
 }
 
 const std::string& AppData::Folder() {
   if (!resolved_) {
     folder_ = DefaultFolder();
     resolved_ = true;
-    if (folder_.empty()) WarnOnce("no HOME or XDG_DATA_HOME to put it in");
   }
   return folder_;
+}
+
+void AppData::Unlock() {
+  if (lockFd_ >= 0) ::close(lockFd_);  // closing the file releases its lock
+  lockFd_ = -1;
+  access_ = Access::Unopened;
+}
+
+void AppData::Open() {
+  if (access_ != Access::Unopened) return;
+  const std::string& dir = Folder();
+  if (dir.empty()) {
+    access_ = Access::NoFolder;
+    failed_ = true;
+    Log::Warning(
+        "app data: no HOME or XDG_DATA_HOME to keep the stored files in; they are kept in memory for this run");
+    return;
+  }
+  // Without a lock file of its own (the folder cannot be made or written) the
+  // instance writes as it always did: the writes fail and say why.
+  access_ = Access::Writer;
+  // The folder is made now for the lock file; a first launch writes into it at once anyway.
+  if (!storage::MakeFolders(dir)) return;
+  const std::string path = PathOf(kLockFileName);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  // flock: the lock belongs to this open file, so two stores in one process exclude each other too.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lockFd_ = fd;
+    // No other writer can be at work here: temporary files are what a killed write left.
+    storage::RemoveStaleTemporaries(dir);
+    return;
+  }
+  const int err = errno;
+  ::close(fd);
+  if (err != EWOULDBLOCK) return;  // a file system without locks: writes go on as before
+  access_ = Access::ReadOnly;
+  Log::Warning("app data: another instance holds '" + dir +
+               "' (vantor.lock); this one reads the stored files and writes none of them, its changes last for "
+               "this run only");
+}
+
+bool AppData::readOnly() {
+  Open();
+  return access_ == Access::ReadOnly;
+}
+
+std::string AppData::KeepAside(const std::string& name, std::string& why) {
+  Open();
+  if (access_ != Access::Writer) {
+    why = "this instance writes no stored file";
+    return "";
+  }
+  if (!storage::KeepAside(PathOf(name), kBadCopies, &why)) return "";
+  return name + ".bad";
 }
 
 std::string AppData::PathOf(const std::string& name) {
@@ -64,6 +128,7 @@ const std::string* AppData::Pending(const std::string& name) const {
 }
 
 bool AppData::Exists(const std::string& name) {
+  Open();
   {
     std::lock_guard lock(mutex_);
     if (Pending(name)) return true;
@@ -86,18 +151,41 @@ storage::ReadResult AppData::Read(const std::string& name, size_t maxBytes) {
     }
     return r;
   };
+  Open();
   {
     std::lock_guard lock(mutex_);
     if (const std::string* p = Pending(name)) return fromMemory(*p);
   }
   if (auto it = memory_.find(name); it != memory_.end()) return fromMemory(it->second);
-  if (Folder().empty()) return {storage::ReadStatus::Missing, {}, "no app data folder"};
+  if (Folder().empty()) return {storage::ReadStatus::Missing, {}, "does not exist"};
   return storage::ReadFileWhole(PathOf(name), maxBytes);
 }
 
-void AppData::Enqueue(const std::string& name, std::string_view bytes) {
+bool AppData::Enqueue(const std::string& name, std::string_view bytes, size_t maxBytes) {
   ++writes_;
+  if (bytes.size() > maxBytes) {
+    // The next launch would refuse such a file: the one there stays.
+    if (refused_.insert(name).second)
+      Log::Warning("app data: " + name + " not written: its new content of " + std::to_string(bytes.size()) +
+                   " bytes is more than the " + std::to_string(maxBytes) +
+                   " it may hold to be read back; the previous file is kept");
+    return false;
+  }
+  Open();
+  if (access_ == Access::ReadOnly || access_ == Access::NoFolder) {
+    memory_[name] = std::string(bytes);
+    return false;
+  }
   Job job{name, PathOf(name), Folder(), std::string(bytes)};
+  if (synchronous_) {
+    Result r = Perform(job);
+    {
+      std::lock_guard lock(mutex_);
+      results_.push_back(std::move(r));
+    }
+    Pump();
+    return true;
+  }
   {
     std::lock_guard lock(mutex_);
     if (!writer_.joinable()) writer_ = std::thread([this] { Run(); });
@@ -106,14 +194,22 @@ void AppData::Enqueue(const std::string& name, std::string_view bytes) {
     queue_.push_back(std::move(job));
   }
   wake_.notify_one();
+  return true;
 }
 
-void AppData::WriteSoon(const std::string& name, std::string_view bytes) { Enqueue(name, bytes); }
+void AppData::WriteSoon(const std::string& name, std::string_view bytes, size_t maxBytes) {
+  Enqueue(name, bytes, maxBytes);
+}
 
-bool AppData::Write(const std::string& name, std::string_view bytes) {
-  Enqueue(name, bytes);
+bool AppData::Write(const std::string& name, std::string_view bytes, size_t maxBytes) {
+  if (!Enqueue(name, bytes, maxBytes)) return false;
   Flush();
   return !memory_.count(name);
+}
+
+void AppData::SetSynchronous(bool on) {
+  Flush();
+  synchronous_ = on;
 }
 
 void AppData::Flush() {
@@ -134,10 +230,12 @@ void AppData::Pump() {
   for (Result& r : done) {
     if (r.ok) {
       memory_.erase(r.name);
-    } else {
-      WarnOnce(r.why);
-      memory_[r.name] = std::move(r.bytes);
+      continue;
     }
+    failed_ = true;
+    if (warned_.insert(r.name).second)
+      Log::Warning("app data: " + r.name + " " + r.why + "; its new content is kept in memory for this run");
+    memory_[r.name] = std::move(r.bytes);
   }
 }
 
@@ -150,23 +248,23 @@ void AppData::Run() {
     queue_.pop_front();
     busy_ = true;
     lock.unlock();
-    std::string why;
-    bool ok = !current_.folder.empty() && storage::MakeFolders(current_.folder, &why) &&
-              storage::WriteFileAtomic(current_.path, current_.bytes, &why);
-    if (current_.folder.empty()) why = "no app data folder";
+    Result r = Perform(current_);
     lock.lock();
-    results_.push_back({current_.name, ok ? std::string() : std::move(current_.bytes), why, ok});
+    results_.push_back(std::move(r));
     busy_ = false;
     current_ = {};
     if (queue_.empty()) idle_.notify_all();
   }
 }
 
-void AppData::WarnOnce(const std::string& why) {
-  if (warned_) return;
-  warned_ = true;
-  Log::Warning("app data folder '" + folder_ + "' cannot be written (" + why +
-               "): settings are kept in memory for this run");
+AppData::Result AppData::Perform(Job& job) {
+  std::string why;
+  if (!storage::MakeFolders(job.folder, &why)) {
+    why = "cannot be written (its folder cannot be made: " + why + ")";
+  } else if (storage::WriteFileAtomic(job.path, job.bytes, &why)) {
+    return {job.name, {}, {}, true};
+  }
+  return {job.name, std::move(job.bytes), why, false};
 }
 
 }  // namespace vt

@@ -3,14 +3,21 @@
 // --data-dir replaces it. Every write replaces its file atomically, on a
 // writer thread: flushing a file to the disk takes milliseconds that a slider
 // drag must not wait for. Reads see the newest content, written or not yet.
-// When the folder cannot be written (read-only, missing, disk full) the toy
-// keeps the file's new content in memory for the rest of the run and says so once.
+// When a file cannot be written (read-only folder, disk full, a directory in
+// its place) the toy keeps its new content in memory for the rest of the run
+// and says so once for that file.
+//
+// One instance at a time writes a folder: the first to use it holds an
+// advisory lock on "vantor.lock" in it until it quits (or moves to another
+// folder). Another instance started on the same folder reads every stored file
+// but writes none, keeping its changes in memory, and says so in one line.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,6 +29,10 @@ namespace vt {
 
 class AppData {
  public:
+  static constexpr const char* kLockFileName = "vantor.lock";
+  // Damaged files kept aside per stored file (NAME.bad, NAME.bad.1 ... NAME.bad.9).
+  static constexpr int kBadCopies = 10;
+
   AppData() = default;
   ~AppData();  // finishes every write handed over
   AppData(const AppData&) = delete;
@@ -44,18 +55,29 @@ class AppData {
   // Whole file, refusing one larger than `maxBytes`.
   storage::ReadResult Read(const std::string& name, size_t maxBytes);
   // Atomic replace, done when it returns; false when only the in-memory copy
-  // could be updated.
-  bool Write(const std::string& name, std::string_view bytes);
+  // could be updated, or when the content is refused: one larger than
+  // `maxBytes`, what a later Read of the file accepts, is never written (the
+  // log says so once a file and the previous content stays).
+  bool Write(const std::string& name, std::string_view bytes, size_t maxBytes);
   // The same, handed to the writer thread; a newer content for the same file
   // replaces one not yet written.
-  void WriteSoon(const std::string& name, std::string_view bytes);
+  void WriteSoon(const std::string& name, std::string_view bytes, size_t maxBytes);
+  // Writes wait for the disk where they are asked, on the calling thread (the
+  // headless runner: a failure is logged in the frame that asked for the write).
+  void SetSynchronous(bool on);
+  // Moves a stored file that was read and found damaged aside (see
+  // storage::KeepAside); the name it now has, or "" when it stays where it is
+  // (this instance writes nothing, or the rename failed; `why` says which).
+  std::string KeepAside(const std::string& name, std::string& why);
   // Waits for every write handed over, then reports failures.
   void Flush();
   // Main thread, once a frame: reports finished writes (a failure, once, in the log).
   void Pump();
 
   // True once a write has failed in this run (the log has said so).
-  bool inMemoryOnly() const { return warned_; }
+  bool inMemoryOnly() const { return failed_; }
+  // True when another instance holds the folder: nothing is written to it.
+  bool readOnly();
   // Writes asked for (each Write and WriteSoon counts).
   int writes() const { return writes_; }
 
@@ -67,17 +89,25 @@ class AppData {
     std::string name, bytes, why;
     bool ok;
   };
-  void WarnOnce(const std::string& why);
-  void Enqueue(const std::string& name, std::string_view bytes);
+  enum class Access { Unopened, Writer, ReadOnly, NoFolder };
+  // Takes the folder's lock on first use (main thread).
+  void Open();
+  void Unlock();
+  bool Enqueue(const std::string& name, std::string_view bytes, size_t maxBytes);
+  Result Perform(Job& job);
   void Run();
   // The newest content handed over and not yet reported, if any (lock held).
   const std::string* Pending(const std::string& name) const;
 
   std::string folder_;
   bool resolved_ = false;
-  bool warned_ = false;
+  Access access_ = Access::Unopened;
+  int lockFd_ = -1;
+  bool synchronous_ = false;
+  bool failed_ = false;
   int writes_ = 0;
-  std::map<std::string, std::string> memory_;  // files whose last write failed
+  std::map<std::string, std::string> memory_;  // files whose last write failed or never went to the disk
+  std::set<std::string> warned_, refused_;     // files the log has named for a failed or a refused write
 
   mutable std::mutex mutex_;
   std::condition_variable wake_, idle_;

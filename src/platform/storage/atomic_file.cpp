@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -15,7 +17,12 @@ namespace vt::storage {
 
 namespace {
 
-std::string ErrnoText(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
+std::string CannotBe(const char* done, int err) {
+  return std::string("cannot be ") + done + " (" + std::strerror(err) + ")";
+}
+std::string TooLargeText(size_t size, size_t maxBytes) {
+  return "is too large (" + std::to_string(size) + " bytes, more than " + std::to_string(maxBytes) + ")";
+}
 
 bool WriteAll(int fd, std::string_view bytes, int& err) {
   const char* p = bytes.data();
@@ -47,14 +54,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
   // of one target (two instances on one data folder) never share one, so each
   // rename puts a whole file in place.
   std::string tmp = path + ".tmp.XXXXXX";
-  auto fail = [&](const char* what, int err) {
-    if (error) *error = ErrnoText(what, err);
+  auto fail = [&](int err) {
+    if (error) *error = CannotBe("written", err);
     ::unlink(tmp.c_str());
     return false;
   };
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
-    if (error) *error = ErrnoText("open", errno);
+    if (error) *error = CannotBe("written", errno);
     return false;
   }
   int err = 0;
@@ -62,15 +69,21 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
   if (::fchmod(fd, 0644) != 0 || !WriteAll(fd, bytes, err)) {
     err = err ? err : errno;
     ::close(fd);
-    return fail("write", err);
+    return fail(err);
   }
   if (::fsync(fd) != 0) {
     err = errno;
     ::close(fd);
-    return fail("fsync", err);
+    return fail(err);
   }
-  if (::close(fd) != 0) return fail("close", errno);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename", errno);
+  if (::close(fd) != 0) return fail(errno);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    err = errno;
+    fail(err);
+    // A folder where the file belongs is the one cause worth its own words.
+    if (error && err == EISDIR) *error = "is a directory";
+    return false;
+  }
   // The rename itself is durable only once the folder's entry is on the disk.
   int dfd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -88,24 +101,25 @@ ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // No file, or no folder on the way to it: either way nothing is stored there.
-    r.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
-    r.error = ErrnoText("open", errno);
+    bool missing = errno == ENOENT || errno == ENOTDIR;
+    r.status = missing ? ReadStatus::Missing : ReadStatus::Failed;
+    r.error = missing ? std::string("does not exist") : CannotBe("read", errno);
     return r;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    r.error = ErrnoText("stat", errno);
+    r.error = CannotBe("read", errno);
     ::close(fd);
     return r;
   }
   if (!S_ISREG(st.st_mode)) {
-    r.error = S_ISDIR(st.st_mode) ? "not a file" : "not a regular file";
+    r.error = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
     ::close(fd);
     return r;
   }
   if (st.st_size < 0 || size_t(st.st_size) > maxBytes) {
     r.status = ReadStatus::TooLarge;
-    r.error = "file of " + std::to_string(st.st_size) + " bytes, more than " + std::to_string(maxBytes);
+    r.error = TooLargeText(size_t(st.st_size), maxBytes);
     ::close(fd);
     return r;
   }
@@ -118,7 +132,7 @@ ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
         got < r.bytes.size() ? ::read(fd, r.bytes.data() + got, r.bytes.size() - got) : ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      r.error = ErrnoText("read", errno);
+      r.error = CannotBe("read", errno);
       ::close(fd);
       return r;
     }
@@ -128,7 +142,7 @@ ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
     } else {
       if (r.bytes.size() + size_t(n) > maxBytes) {
         r.status = ReadStatus::TooLarge;
-        r.error = "file grew past " + std::to_string(maxBytes) + " bytes";
+        r.error = TooLargeText(r.bytes.size() + size_t(n), maxBytes);
         ::close(fd);
         return r;
       }
@@ -140,6 +154,56 @@ ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
   ::close(fd);
   r.status = ReadStatus::Ok;
   return r;
+}
+
+namespace {
+
+// Renames without ever replacing `to`; where the file system cannot say so in
+// one call, a hard link does the same for a plain file.
+bool MoveNoReplace(const std::string& from, const std::string& to, int& err) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  err = errno;
+  if (err != EINVAL && err != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    err = errno;
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool KeepAside(const std::string& path, int copies, std::string* error) {
+  if (copies < 1) copies = 1;
+  auto copy = [&](int i) { return i == 0 ? path + ".bad" : path + ".bad." + std::to_string(i); };
+  // The oldest goes to make room; a folder planted in its place stays, and
+  // then no copy moves on (none is written over) and `path` stays too.
+  const std::string oldest = copy(copies - 1);
+  struct stat st {};
+  if (::lstat(oldest.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(oldest.c_str());
+  int err = 0;
+  for (int i = copies - 2; i >= 0; --i) MoveNoReplace(copy(i), copy(i + 1), err);
+  if (!MoveNoReplace(path, copy(0), err)) {
+    if (error) *error = std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+void RemoveStaleTemporaries(const std::string& dir) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    // NAME.tmp.XXXXXX, as WriteFileAtomic makes them.
+    const std::string name = it->path().filename().string();
+    constexpr size_t kSuffix = 11;  // ".tmp." and six letters or digits
+    if (name.size() <= kSuffix || name.compare(name.size() - kSuffix, 5, ".tmp.") != 0) continue;
+    bool random = true;
+    for (size_t i = name.size() - 6; i < name.size(); ++i) random &= std::isalnum((unsigned char)name[i]) != 0;
+    if (!random || it->symlink_status(ec).type() != std::filesystem::file_type::regular) continue;
+    ::unlink(it->path().c_str());
+  }
 }
 
 bool MakeFolders(const std::string& dir, std::string* error) {

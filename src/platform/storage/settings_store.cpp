@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -79,22 +78,30 @@ void SettingsStore::Load() {
   loaded_ = true;
   auto r = data_.Read(kFileName, kMaxFileBytes);
   if (r.status == storage::ReadStatus::Missing) return;
-  const std::string path = data_.PathOf(kFileName);
+  const std::string name = kFileName;
   std::vector<std::string> problems;
-  if (r.status != storage::ReadStatus::Ok || !Parse(r.bytes, values_, problems)) {
-    std::string why = r.status == storage::ReadStatus::Ok ? "not a JSON object" : r.error;
-    // The unreadable file is kept aside rather than overwritten by the next save.
-    std::error_code ec;
-    std::filesystem::rename(path, path + ".bad", ec);
-    Log::Warning("settings store '" + path + "' cannot be read (" + why + "): starting with no stored values" +
-                 (ec ? std::string() : "; the old file is kept as settings.json.bad"));
+  if (r.status != storage::ReadStatus::Ok) {
+    keepFile_ = true;
+    Log::Warning("settings store: " + name + " " + r.error +
+                 "; starting with no stored values, the file is left as it is until a setting changes");
+    return;
+  }
+  if (!Parse(r.bytes, values_, problems)) {
     values_.clear();
+    // Read and found damaged: kept aside rather than overwritten by the next save.
+    std::string why;
+    const std::string keptAs = data_.KeepAside(name, why);
+    keepFile_ = keptAs.empty();
+    Log::Warning("settings store: " + name + " is not a JSON object; starting with no stored values, " +
+                 (keptAs.empty()
+                      ? "the file is left as it is until a setting changes (it cannot be kept aside: " + why + ")"
+                      : "the old file is kept as " + keptAs));
     return;
   }
   if (!problems.empty()) {
     std::string all;
     for (auto& p : problems) all += (all.empty() ? "" : "; ") + p;
-    Log::Warning("settings store '" + path + "': ignored " + all);
+    Log::Warning("settings store: " + name + ": ignored " + all);
   }
 }
 
@@ -119,16 +126,18 @@ float SettingsStore::GetFloat(const std::string& key, float fallback) {
   return static_cast<float>(std::get<int32_t>(it->second));
 }
 
-void SettingsStore::Touch() {
+void SettingsStore::Touch(bool change) {
   dirty_ = true;  // the next tick stamps the time of the first unsaved change
+  changed_ |= change;
 }
 
 void SettingsStore::SetInt(const std::string& key, int32_t v) {
   Load();
   auto it = values_.find(key);
   if (it != values_.end() && it->second == Value(v)) return;
+  bool change = it != values_.end();
   values_[key] = v;
-  Touch();
+  Touch(change);
 }
 
 void SettingsStore::SetFloat(const std::string& key, float v) {
@@ -139,31 +148,40 @@ void SettingsStore::SetFloat(const std::string& key, float v) {
   }
   auto it = values_.find(key);
   if (it != values_.end() && it->second == Value(v)) return;
+  bool change = it != values_.end();
   values_[key] = v;
-  Touch();
+  Touch(change);
 }
 
 void SettingsStore::DeleteKey(const std::string& key) {
   Load();
-  if (values_.erase(key)) Touch();
+  if (values_.erase(key)) Touch(true);
+}
+
+void SettingsStore::MarkWritten() {
+  dirty_ = false;
+  dirtySince_ = -1;
+  keepFile_ = false;  // from now on the file is this store's own
 }
 
 void SettingsStore::Save() {
   if (!dirty_) return;
-  dirty_ = false;
-  dirtySince_ = -1;
-  data_.Write(kFileName, Serialize(values_));
+  MarkWritten();
+  data_.Write(kFileName, Serialize(values_), kMaxFileBytes);
+}
+
+void SettingsStore::SaveAtQuit() {
+  if (MayWrite()) Save();
 }
 
 void SettingsStore::Tick(double now) {
   data_.Pump();
-  if (!dirty_) return;
+  if (!dirty_ || !MayWrite()) return;
   if (dirtySince_ < 0) dirtySince_ = now;
   if (now - dirtySince_ + 1e-9 < kWriteDelay) return;
   // The store's own time: handed to the writer, the frame does not wait for the disk.
-  dirty_ = false;
-  dirtySince_ = -1;
-  data_.WriteSoon(kFileName, Serialize(values_));
+  MarkWritten();
+  data_.WriteSoon(kFileName, Serialize(values_), kMaxFileBytes);
 }
 
 // ---------------------------------------------------------------- service
@@ -172,6 +190,6 @@ StorageService::StorageService() {
   World::Get().AddPhase(FramePhase::Render, [this](float) { store.Tick(World::Get().time()); });
 }
 
-StorageService::~StorageService() { store.Save(); }
+StorageService::~StorageService() { store.SaveAtQuit(); }
 
 }  // namespace vt

@@ -2,6 +2,13 @@
 // "settings.json" in the app data folder. Changes are written at the store's
 // own time (within a second, never every frame) or at once with Save(), and
 // always at a clean quit.
+//
+// A file that was read and is not a JSON object is kept aside (settings.json.bad)
+// and the store starts empty. One that exists but could not be read at all (a
+// directory, too large, no permission) is not known to be bad: the store starts
+// empty and leaves it as it is until a setting changes. Values the toy stores
+// at start for keys it did not find are its defaults, not changes; a new value
+// for a key already in the store, a deleted key or a Save() is one.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +49,9 @@ class SettingsStore {
 
   // Writes now if anything changed since the last write.
   void Save();
+  // The clean quit's write: as Save(), except that a file left as it is (see
+  // above) stays so unless a setting changed.
+  void SaveAtQuit();
   // Called once a frame with the platform time: writes changes kWriteDelay old.
   void Tick(double now);
   bool dirty() const { return dirty_; }
@@ -55,13 +65,19 @@ class SettingsStore {
 
  private:
   void Load();
-  void Touch();
+  // `change`: a value the user changed (see above), not a default stored at start.
+  void Touch(bool change);
+  // May the store's own time (or the quit) write now?
+  bool MayWrite() const { return !keepFile_ || changed_; }
+  void MarkWritten();
 
   AppData& data_;
   Values values_;
   bool loaded_ = false;
   bool dirty_ = false;
   double dirtySince_ = -1;
+  bool keepFile_ = false;  // the file could not be read: written only after a change
+  bool changed_ = false;
 };
 
 // Owns the app data folder and the store for one world, and ticks the store.

@@ -24,6 +24,7 @@
 
 namespace {
 
+using vt::storage::KeepAside;
 using vt::storage::ReadFileWhole;
 using vt::storage::ReadStatus;
 using vt::storage::WriteFileAtomic;
@@ -80,7 +81,7 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFile) {
     wrote = WriteFileAtomic(path, "new, and longer than the limit", &error);
   }
   EXPECT_FALSE(wrote);
-  EXPECT_NE(error.find("write"), std::string::npos) << error;
+  EXPECT_EQ(error, "cannot be written (File too large)");
   EXPECT_EQ(dir.Get("f"), "old");
   EXPECT_TRUE(dir.NamesContaining(".tmp").empty());
 }
@@ -123,8 +124,70 @@ TEST(AtomicFile, AFifoIsRefusedWithoutWaiting) {
     }
     auto r = read.get();
     EXPECT_EQ(r.status, ReadStatus::Failed) << path;
-    EXPECT_EQ(r.error, "not a regular file") << path;
+    EXPECT_EQ(r.error, "is not a regular file") << path;
   }
+}
+
+// What a refused read or write says follows the file's name: "settings.json is a directory".
+TEST(AtomicFile, ErrorsSayWhatIsWrongWithTheFile) {
+  vt::testing::TempFolder dir;
+  std::filesystem::create_directories(dir / "folder.json" / "inner");
+  dir.Put("big.json", "0123456789");
+  dir.Put("locked.json", "{}");
+  std::filesystem::permissions(dir / "locked.json", std::filesystem::perms::none);
+  auto read = [&](const char* name) { return ReadFileWhole(dir.File(name), 9).error; };
+  auto write = [&](const char* name) {
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic(dir.File(name), "{}", &error)) << name;
+    return error;
+  };
+  EXPECT_EQ(read("folder.json"), "is a directory");
+  EXPECT_EQ(read("big.json"), "is too large (10 bytes, more than 9)");
+  EXPECT_EQ(read("missing.json"), "does not exist");
+  EXPECT_EQ(write("folder.json"), "is a directory");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.json" / "inner"));
+  EXPECT_TRUE(dir.NamesContaining(".tmp").empty());
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: permissions refuse nothing";
+  EXPECT_EQ(read("locked.json"), "cannot be read (Permission denied)");
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(write("new.json"), "cannot be written (Permission denied)");
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+}
+
+// Every damaged copy is kept, newest as NAME.bad, up to the bound; none is
+// ever written over, not even when something planted blocks the row.
+TEST(AtomicFile, KeepAsideKeepsTheNewestCopiesUpToTheBound) {
+  vt::testing::TempFolder dir;
+  const std::string path = dir.File("s.json");
+  auto copy = [&](int i) { return i == 0 ? std::string("s.json.bad") : "s.json.bad." + std::to_string(i); };
+  for (int n = 0; n < 13; ++n) {
+    dir.Put("s.json", "copy " + std::to_string(n));
+    ASSERT_TRUE(KeepAside(path, 10)) << n;
+    EXPECT_FALSE(dir.Has("s.json"));
+  }
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(dir.Get(copy(i)), "copy " + std::to_string(12 - i)) << copy(i);
+  EXPECT_FALSE(dir.Has(copy(10)));
+
+  // A folder where the oldest copy goes: nothing moves and the file stays.
+  std::filesystem::remove(dir / copy(9));
+  std::filesystem::create_directories(dir / copy(9) / "inner");
+  dir.Put("s.json", "newest");
+  std::string error;
+  EXPECT_FALSE(KeepAside(path, 10, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(dir.Get("s.json"), "newest");
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(dir.Get(copy(i)), "copy " + std::to_string(12 - i)) << copy(i);
+
+  // A link planted as a copy is moved as a link; what it leads to is untouched.
+  vt::testing::TempFolder other;
+  dir.Clear();
+  other.Put("victim", "keep me");
+  std::filesystem::create_symlink(other / "victim", dir / "s.json.bad");
+  dir.Put("s.json", "damaged");
+  ASSERT_TRUE(KeepAside(path, 10));
+  EXPECT_EQ(dir.Get("s.json.bad"), "damaged");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "s.json.bad.1"));
+  EXPECT_EQ(other.Get("victim"), "keep me");
 }
 
 // Two writers of one target (two instances on one data folder) never tear it:

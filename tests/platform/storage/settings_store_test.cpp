@@ -4,9 +4,13 @@
 #include "platform/storage/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "platform/core/log.h"
@@ -155,7 +159,20 @@ TEST_F(SettingsStoreTest, ReadsTheFileOfAnEarlierRun) {
   EXPECT_EQ(log.Count(vt::LogLevel::Warning), 1);  // the ignored entry, once
 }
 
-TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+// One run of the toy on a folder: its own world, the store's ticks, a clean quit.
+void Launch(const vt::testing::TempFolder& d, const std::function<void(SettingsStore&, vt::World&)>& body) {
+  vt::World inner;
+  vt::AppData::Get().SetFolder(d.str());
+  body(SettingsStore::Get(), inner);
+}
+
+// What the toy does at every start: a default stored for a key it did not find.
+void StoreTheDefaults(SettingsStore& s, vt::World& w) {
+  s.SetFloat("GameVolume", s.GetFloat("GameVolume", 0.7f));
+  w.Step(2);
+}
+
+TEST_F(SettingsStoreTest, AFileReadAndFoundDamagedIsKeptAsideAndTheStoreStartsEmpty) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -164,23 +181,136 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
       {"empty", ""},
       {"truncated", R"({"GameVolume":0.2,"Loop)"},
       {"not JSON", "\x01\x02garbage"},
-      {"huge", std::string(SettingsStore::kMaxFileBytes + 1, ' ')},
+      {"an array", "[0.2]"},
   };
   for (const auto& c : cases) {
     vt::testing::TempFolder d;
     d.Put(SettingsStore::kFileName, c.bytes);
     vt::LogCapture lines;
-    {
-      vt::World inner;
-      vt::AppData::Get().SetFolder(d.str());
-      EXPECT_FALSE(SettingsStore::Get().HasKey("GameVolume")) << c.what;
-      EXPECT_EQ(lines.Count(vt::LogLevel::Warning), 1) << c.what;
-      SettingsStore::Get().SetInt("ToggleState", 0);
-      SettingsStore::Get().Save();
-    }
-    EXPECT_EQ(d.Get(std::string(SettingsStore::kFileName) + ".bad"), c.bytes) << c.what;
-    EXPECT_EQ(d.Get(SettingsStore::kFileName), R"({"ToggleState":0})") << c.what;
+    Launch(d, [&](SettingsStore& s, vt::World& w) {
+      EXPECT_FALSE(s.HasKey("GameVolume")) << c.what;
+      ASSERT_EQ(lines.lines().size(), 1u) << c.what;
+      EXPECT_EQ(lines.lines()[0].text,
+                "settings store: settings.json is not a JSON object; starting with no stored values, the old file is "
+                "kept as settings.json.bad")
+          << c.what;
+      StoreTheDefaults(s, w);
+    });
+    EXPECT_EQ(d.Get("settings.json.bad"), c.bytes) << c.what;
+    EXPECT_EQ(d.Get(SettingsStore::kFileName), R"({"GameVolume":0.7})") << c.what;
   }
+}
+
+TEST_F(SettingsStoreTest, EveryDamagedFileIsKept) {
+  for (const char* bytes : {"first damage", "second damage", "third damage"}) {
+    dir.Put(SettingsStore::kFileName, bytes);
+    Launch(dir, StoreTheDefaults);
+  }
+  EXPECT_EQ(dir.Get("settings.json.bad"), "third damage");
+  EXPECT_EQ(dir.Get("settings.json.bad.1"), "second damage");
+  EXPECT_EQ(dir.Get("settings.json.bad.2"), "first damage");
+  EXPECT_EQ(dir.Get(SettingsStore::kFileName), R"({"GameVolume":0.7})");
+}
+
+// A file that exists but could not be read is not known to be bad: the store
+// starts empty, the defaults stored at start do not replace it, and only a
+// setting the user changes does (when the disk lets it).
+TEST_F(SettingsStoreTest, AFileThatCouldNotBeReadIsLeftUntilASettingChanges) {
+  namespace fs = std::filesystem;
+  const std::string huge(SettingsStore::kMaxFileBytes + 1, ' ');
+  struct Case {
+    const char* what;
+    std::function<void(const vt::testing::TempFolder&)> make;
+    std::string cause;
+    bool writable;  // may a changed setting replace it?
+    bool needsNonRoot = false;
+  };
+  const std::vector<Case> cases = {
+      {"a directory", [](auto& d) { fs::create_directories(d / "settings.json" / "inner"); }, "is a directory", false},
+      {"a link to a directory",
+       [](auto& d) {
+         fs::create_directories(d / "elsewhere");
+         fs::create_directory_symlink(d / "elsewhere", d / "settings.json");
+       },
+       "is a directory", true},
+      {"a FIFO", [](auto& d) { ASSERT_EQ(::mkfifo(d.File("settings.json").c_str(), 0644), 0); },
+       "is not a regular file", true},
+      {"too large", [&](auto& d) { d.Put("settings.json", huge); },
+       "is too large (" + std::to_string(huge.size()) + " bytes, more than " +
+           std::to_string(SettingsStore::kMaxFileBytes) + ")",
+       true},
+      {"unreadable",
+       [](auto& d) {
+         d.Put("settings.json", R"({"GameVolume":0.1})");
+         fs::permissions(d / "settings.json", fs::perms::none);
+       },
+       "cannot be read (Permission denied)", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "running as root: permissions refuse nothing";
+    vt::testing::TempFolder d;
+    c.make(d);
+    auto before = fs::symlink_status(d / "settings.json").type();
+    vt::LogCapture lines;
+    Launch(d, [&](SettingsStore& s, vt::World& w) {
+      EXPECT_FALSE(s.HasKey("GameVolume"));
+      StoreTheDefaults(s, w);
+    });
+    ASSERT_EQ(lines.lines().size(), 1u);
+    EXPECT_EQ(lines.lines()[0].text, "settings store: settings.json " + c.cause +
+                                         "; starting with no stored values, the file is left as it is until a setting "
+                                         "changes");
+    EXPECT_EQ(fs::symlink_status(d / "settings.json").type(), before);
+    EXPECT_FALSE(d.Has("settings.json.bad"));
+    if (c.what == std::string("too large")) {
+      EXPECT_EQ(d.Get("settings.json"), huge);
+    }
+
+    // The next run: the user moves the volume.
+    lines.Clear();
+    Launch(d, [&](SettingsStore& s, vt::World& w) {
+      StoreTheDefaults(s, w);
+      s.SetFloat("GameVolume", 0.25f);
+      w.Step(1);
+    });
+    if (c.writable) {
+      EXPECT_EQ(d.Get("settings.json"), R"({"GameVolume":0.25})");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d / "settings.json")));
+    } else {
+      EXPECT_EQ(fs::symlink_status(d / "settings.json").type(), before);
+      EXPECT_TRUE(lines.Contains("app data: settings.json is a directory; its new content is kept in memory"));
+    }
+  }
+}
+
+// A key so large that the file could not be read back: the write is refused
+// with one line and the previous file stays, readable at the next launch.
+TEST_F(SettingsStoreTest, AFileTooLargeToReadBackIsNeverWritten) {
+  Launch(dir, [](SettingsStore& s, vt::World&) {
+    s.SetFloat("GameVolume", 0.4f);
+    s.Save();
+  });
+  const std::string before = dir.Get(SettingsStore::kFileName);
+  vt::LogCapture lines;
+  const std::string key(2'000'000, 'k');
+  Launch(dir, [&](SettingsStore& s, vt::World& w) {
+    s.SetInt(key, 1);
+    s.Save();
+    s.SetFloat("GameVolume", 0.5f);
+    w.Step(1);
+  });
+  EXPECT_EQ(dir.Get(SettingsStore::kFileName), before);
+  const size_t refused = SettingsStore::Serialize({{"GameVolume", 0.4f}, {key, int32_t(1)}}).size();
+  ASSERT_GT(refused, SettingsStore::kMaxFileBytes);
+  ASSERT_EQ(lines.lines().size(), 1u);
+  EXPECT_EQ(lines.lines()[0].text, "app data: settings.json not written: its new content of " +
+                                       std::to_string(refused) + " bytes is more than the " +
+                                       std::to_string(SettingsStore::kMaxFileBytes) +
+                                       " it may hold to be read back; the previous file is kept");
+  lines.Clear();
+  Launch(dir, [](SettingsStore& s, vt::World&) { EXPECT_EQ(s.GetFloat("GameVolume"), 0.4f); });
+  EXPECT_TRUE(lines.lines().empty());
 }
 
 TEST_F(SettingsStoreTest, FolderThatCannotBeWrittenKeepsValuesInMemoryAndSaysSoOnce) {

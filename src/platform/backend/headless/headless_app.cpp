@@ -136,6 +136,9 @@ int HeadlessApp::RunScript(const std::string& script) {
       if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
       Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
       if (!opt_.dataDir.empty()) AppData::Get().SetFolder(opt_.dataDir);
+      // On the virtual clock a write's outcome belongs to the frame that asked
+      // for it: its log line has the same place in the trace in every run.
+      AppData::Get().SetSynchronous(true);
       trace.Attach(world);
       PointerInput::Get();
       if (onWorldReady) onWorldReady(opt_);
