@@ -1,5 +1,6 @@
 // The background picture across launches: the stored stream, restoring, names
 // that must not leave the background folder, and bad files.
+// threaded suite: ImageSaverTest (its writes go through the settings writer)
 #include "settings/image_saver.h"
 
 #include <gtest/gtest.h>

@@ -165,6 +165,16 @@ TEST_F(SizeSliderManagerTest, AFileThatCannotBeReadStopsTheStartAndWritesNothing
   }
 }
 
+TEST_F(SizeSliderManagerTest, EveryDamagedFileIsKept) {
+  for (const char* bytes : {"first damage", "second damage"}) {
+    PutFile("sizesettings.json", bytes);
+    Launch l(*this, Scene());
+  }
+  EXPECT_EQ(GetFile("sizesettings.json.bad"), "second damage");
+  EXPECT_EQ(GetFile("sizesettings.json.bad.1"), "first damage");
+  EXPECT_FALSE(HasFile("sizesettings.json"));  // nothing changed: nothing written
+}
+
 // Where the file is a directory every change fails: the sizes still apply,
 // and the log names the file and the cause once.
 TEST_F(SizeSliderManagerTest, ADirectoryInPlaceOfTheFile) {

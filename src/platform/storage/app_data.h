@@ -2,14 +2,15 @@
 // On Linux $XDG_DATA_HOME/vantor, else ~/.local/share/vantor; the runner's
 // --data-dir replaces it. Every write replaces its file atomically, on a
 // writer thread: flushing a file to the disk takes milliseconds that a slider
-// drag must not wait for. Reads see the newest content, written or not yet.
+// drag must not wait for (the headless runner writes where it asks instead).
+// Reads see the newest content, written or not yet.
 // When a file cannot be written (read-only folder, disk full, a directory in
 // its place) the toy keeps its new content in memory for the rest of the run
 // and says so once for that file.
 //
-// One instance at a time writes a folder: the first to use it holds an
-// advisory lock on "vantor.lock" in it until it quits (or moves to another
-// folder). Another instance started on the same folder reads every stored file
+// One instance at a time writes a folder: the first to use it (any read or
+// write; the folder is made then) holds an advisory lock on "vantor.lock" in
+// it until it quits or moves to another folder. Another instance started on the same folder reads every stored file
 // but writes none, keeping its changes in memory, and says so in one line.
 #pragma once
 

@@ -1,7 +1,8 @@
 // The app data folder: where it is by default, reads that see writes not yet
-// on the disk, and writes that fail.
+// on the disk, writes that fail, and two instances on one folder.
 // threaded suite: AppDataFolder
 // threaded suite: AppDataTest
+// threaded suite: AppDataLock
 #include "platform/storage/app_data.h"
 
 #include <gtest/gtest.h>
@@ -191,9 +192,10 @@ TEST(AppDataLock, ASecondInstanceReadsEverythingAndWritesNothing) {
   vt::testing::TempFolder dir;
   dir.Put("a.json", "stored");
   dir.Put("bad.json", "damaged");
-  vt::AppData first;
-  first.SetFolder(dir.str());
-  EXPECT_FALSE(first.readOnly());
+  std::optional<vt::AppData> first;
+  first.emplace();
+  first->SetFolder(dir.str());
+  EXPECT_FALSE(first->readOnly());
   vt::LogCapture log;
   {
     vt::AppData second;
@@ -218,12 +220,12 @@ TEST(AppDataLock, ASecondInstanceReadsEverythingAndWritesNothing) {
     EXPECT_FALSE(dir.Has("bad.json.bad"));
     EXPECT_TRUE(dir.NamesContaining(".tmp").empty());
     // The first still writes.
-    EXPECT_TRUE(first.Write("a.json", "first's", kMax));
+    EXPECT_TRUE(first->Write("a.json", "first's", kMax));
     EXPECT_EQ(dir.Get("a.json"), "first's");
   }
   EXPECT_EQ(log.lines().size(), 1u);
   // Once the first quits, the next instance writes.
-  first.SetFolder("");
+  first.reset();
   vt::AppData third;
   third.SetFolder(dir.str());
   EXPECT_FALSE(third.readOnly());
