@@ -21,13 +21,13 @@ struct Toy {
   vt::World world;
   vantor::StartUp* startUp = nullptr;
   bool ok = false;
-  // The Main scene with the belt on and closed and the hero on screen.
+  // The Main scene with the belt on and closed and the rider-4 form, with his dial, on screen.
   Toy() {
     vantor::VantorDriver* d = vt::bench::LoadMainSceneWithBelt(world);
-    if (!d || !vt::bench::PutOnScreen(*d, "Vantor")) return;
+    vt::GameObject* form = d ? vt::bench::PutOnScreen(*d, "Sorin") : nullptr;
+    if (!form) return;
     world.Step(0.5);
-    vt::GameObject* o = world.Find("StartUp");
-    startUp = o ? o->GetComponent<vantor::StartUp>() : nullptr;
+    startUp = form->GetComponentInChildren<vantor::StartUp>();
     ok = startUp && d->vantorDriverSState == vantor::VantorDriverSState::Close;
   }
 };
@@ -39,7 +39,7 @@ void BM_StartUpDensestSecond(benchmark::State& state) {
   for (auto _ : state) {
     Toy toy;
     if (!toy.ok) {
-      state.SkipWithError("the Main scene, the hero or the start-up dial did not load");
+      state.SkipWithError("the Main scene, the rider-4 form or his start-up dial did not load");
       return;
     }
     toy.startUp->Press();

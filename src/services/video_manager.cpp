@@ -104,6 +104,8 @@ void VideoManager::PreloadVideo(const std::string& name, bool canPlay) {
   vp->Prepare();
   TraceVideo("prepare", resolved);
   canPlayVideo = canPlay;
+  // A clip kept prepared reports no second preparation: it is ready now.
+  if (vp->isPrepared()) OnVideoPrepared(*vp);
 }
 
 void VideoManager::PlayPreloadedVideo() {

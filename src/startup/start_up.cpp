@@ -1,24 +1,38 @@
-// The start-up sequence: every step is a delayed call made at the press.
-// Steps that act on the start-up object die with it; the bloom steps belong
-// to the belt's post-processing volume, so the glow always comes back down;
-// steps on the character skip once it has left the screen.
+// The start-up sequence: every step is a delayed call made at the press, and
+// every step belongs to the start-up object, so the sequence ends with it (its
+// form swapped away mid-run): no later step reaches the next character, and a
+// glow already raised comes back down. Steps on the character skip once it has
+// left the screen.
 #include "startup/start_up.h"
 
 #include "belt/after_images.h"
+#include "belt/character.h"
 #include "common/belt_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/input/collider_2d.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/post_volume.h"
 #include "platform/render/sprite_renderer.h"
-#include "platform/tween/tween.h"
 #include "services/camera_shake.h"
 #include "services/sound_manager.h"
 
 namespace vantor {
 
 using namespace vt;
+
+void StartUp::Awake() {
+  if (Character* c = gameObject()->GetComponentInParent<Character>()) form_ = Ref<GameObject>(c->gameObject());
+  ShowWithItsForm();  // from its first picture on
+}
+
+void StartUp::ShowWithItsForm() {
+  if (!form_) return;  // a dial of its own stays as its scene made it
+  const bool shown = belt::CurChar() == form_.get();
+  if (SpriteRenderer* r = GetComponent<SpriteRenderer>()) r->SetEnabled(shown);
+  if (Collider2D* c = GetComponent<Collider2D>()) c->SetEnabled(shown);
+}
 
 void StartUp::Press() {
   if (isStartUp || !belt::IsClosed()) return;
@@ -39,14 +53,18 @@ void StartUp::Press() {
   };
 
   // The glow: up to threshold 0 at 2.8 s, back to 0.9 at the end of the window.
+  // Its tweens belong to the volume; the fall, once begun, runs to its end.
   colorAdj = Ref<PostVolume>(belt::Volume());
-  if (PostVolume* v = colorAdj.get()) {
-    Ref<PostVolume> vol = colorAdj;
-    DOTween::DelayedCall(kBloomUpAt, [vol] {
-      if (PostVolume* p = vol.get()) DOTween::To(p, &p->bloomThreshold, 0, kBloomUpTime);
-    }).SetTarget(v);
-    DOTween::DelayedCall(kAttackUntil, [vol] {
-      if (PostVolume* p = vol.get()) DOTween::To(p, &p->bloomThreshold, kBloomRest, kBloomDownTime);
+  if (colorAdj) {
+    mine(kBloomUpAt, [](StartUp& s) {
+      if (PostVolume* p = s.colorAdj.get()) {
+        s.glow_ = DOTween::To(p, &p->bloomThreshold, 0, kBloomUpTime);
+        s.glowRaised_ = true;
+      }
+    });
+    mine(kAttackUntil, [](StartUp& s) {
+      if (PostVolume* p = s.colorAdj.get()) s.glow_ = DOTween::To(p, &p->bloomThreshold, kBloomRest, kBloomDownTime);
+      s.glowRaised_ = false;
     });
   } else {
     Log::Warning("StartUp '" + name() + "': the belt has no post-processing volume; the sequence runs without bloom");
@@ -72,6 +90,12 @@ void StartUp::Press() {
 
   gameObject()->SetName(kName);
   if (ch) ch->SetName(kName);
+}
+
+void StartUp::OnDestroy() {
+  if (!glowRaised_) return;
+  glow_.Kill();
+  if (PostVolume* p = colorAdj.get()) DOTween::To(p, &p->bloomThreshold, kBloomRest, kBloomDownTime);
 }
 
 void StartUp::Dissolve() {

@@ -1,9 +1,11 @@
 // The rider-4 start-up object: pressed while the belt is closed, it runs a
 // fixed 22-second attack of bloom, after-image rows, tap strikes and a closing
-// dissolve back to the plain rider-4 picture. Once per object.
+// dissolve back to the plain rider-4 picture. Once per object; the rider-4
+// form carries one, so each transformation into him brings a fresh one.
 #pragma once
 
 #include "common/types.h"
+#include "platform/tween/tween.h"
 
 namespace vt {
 class PostVolume;
@@ -39,8 +41,12 @@ class StartUp : public Component {
   bool isStartUp = false;  // the start-up run has begun (it runs once)
   bool canAttack = false;  // inside the run's attack window
 
+  void Awake() override;
   void OnPointerDown(const PointerEventData&) override { Press(); }
   void Update() override;
+  void LateUpdate() override { ShowWithItsForm(); }
+  // Gone before the end (its form was swapped away): a raised glow comes back down.
+  void OnDestroy() override;
 
   // The press: starts the sequence when it has not run and the belt is closed.
   void Press();
@@ -49,6 +55,14 @@ class StartUp : public Component {
 
  private:
   void Dissolve();
+  // A dial that came with a form shows, and takes presses, only while that form
+  // is the belt's character: not while the form is still fading in, nor on the
+  // copies of the form the device summons beside another hero.
+  void ShowWithItsForm();
+
+  Ref<GameObject> form_;     // the character this dial came with; none for a dial of its own
+  bool glowRaised_ = false;  // the glow is up (or rising) and its fall has not begun
+  vt::Tween glow_;           // the glow's current tween
 
   // The sequence context, captured at the press.
   Ref<GameObject> target;

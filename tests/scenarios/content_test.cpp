@@ -3,6 +3,9 @@
 // is in place; a scripted run of the real binary plays the road of one card.
 #include "content_fixture.h"
 #include "platform/anim/anim_clip.h"
+#include "platform/input/circle_collider_2d.h"
+#include "settings/two_object_scaler.h"
+#include "startup/start_up.h"
 
 namespace vantor {
 
@@ -284,6 +287,35 @@ TEST_F(ContentTest, TheRiderTwoFormsShowTheirExtraPartOnlyWhenTheCardSaysSo) {
     world.Frame();
   }
   EXPECT_EQ(forms, 3);
+}
+
+TEST_F(ContentTest, OnlyTheRiderFourFormBringsTheStartUpDialAndItStaysInViewAtEveryHeroSize) {
+  ASSERT_TRUE(LoadMain()) << Problems();
+  EXPECT_TRUE(AllOf<StartUp>(world.root()).empty()) << "the scene itself has no dial";
+  for (const std::string& n : TemplateNames("Character")) {
+    GameObject* o = SceneIO::Instantiate("Prefabs/Character/" + n, &driver->CharPos->transform());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(AllOf<StartUp>(o).size(), n == "Sorin" ? 1u : 0u) << n;
+    Destroy(o);
+  }
+  world.Frame();
+
+  // Beside the form's head, clear of its picture and inside the view (10.8 units
+  // wide), over the whole range of the hero size.
+  GameObject* form = SceneIO::Instantiate("Prefabs/Character/Sorin", &driver->CharPos->transform());
+  StartUp* dial = AllOf<StartUp>(form).at(0);
+  const auto* scaler = AllOf<TwoObjectScaler>(world.root()).at(0);
+  ASSERT_EQ(scaler->objectA.get(), driver->CharPos.get());
+  const float halfBody = PngSize("Image/Character/Sorin/Sorin").x / 200;
+  for (float k : {scaler->minScaleA, scaler->defaultScaleA, scaler->maxScaleA}) {
+    SCOPED_TRACE(k);
+    driver->CharPos->transform().SetLocalScale({k, k, 1});
+    const Vec3 at = dial->transform().position();
+    const float r = dial->GetComponent<CircleCollider2D>()->WorldRadius();
+    EXPECT_GT(at.x - r, -5.4f);
+    EXPECT_LT(at.x + r, driver->CharPos->transform().position().x - halfBody * k);
+    EXPECT_GT(at.y, driver->CharPos->transform().position().y);
+  }
 }
 
 TEST_F(ContentTest, ACardFlippedAndPushedToItsEndSitsInTheSlotAndStays) {

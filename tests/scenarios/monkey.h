@@ -86,9 +86,8 @@ inline void Walk(const nlohmann::json& o, const std::string& parent, MonkeyTarge
   // A copy of a template can be destroyed by the toy (the character on a change):
   // the monkey only names objects the scene itself keeps.
   if (o.contains("template")) return;
-  // Some objects rename or remove themselves (the start-up dial becomes "Sorin",
-  // a self-removing effect goes): their paths don't last a run either.
-  if (HasComponent(o, "StartUp") || HasComponent(o, "DestoryEffect")) return;
+  // A self-removing effect goes: its path doesn't last a run either.
+  if (HasComponent(o, "DestoryEffect")) return;
   t.objects.push_back(path);
   bool control = false;
   for (const auto& c : o.value("components", nlohmann::json::array())) {

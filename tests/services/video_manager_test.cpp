@@ -153,6 +153,38 @@ TEST_F(VideoManagerTest, PlayFreeVideoPlaysFromItsSecondCallAndCyclesItsCounter)
   EXPECT_FALSE(vm->canPlayVideo);
 }
 
+// The first free request only prepares; the second, made while that clip is
+// still preparing or already prepared (or for another clip), plays once ready.
+TEST_F(VideoManagerTest, TheSecondFreeRequestPlaysWhetherItsClipIsPreparingOrReady) {
+  AddClip("Free");
+  AddClip("Other");
+  struct Case {
+    const char* second;
+    double gap;  // seconds between the two requests
+  };
+  const Case cases[] = {{"Free", 0}, {"Free", 0.5}, {"Other", 0}, {"Other", 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.second) + " after " + std::to_string(c.gap));
+    actions.clear();
+    log.Clear();
+    vm->PlayFreeVideo("Free");
+    world.Step(c.gap);
+    EXPECT_FALSE(player()->isPlaying()) << "the first request only prepares";
+    vm->PlayFreeVideo(c.second);
+    world.Frame();
+    EXPECT_TRUE(player()->isPlaying());
+    EXPECT_TRUE(SkipShown());
+    EXPECT_FALSE(InputOn());
+    const std::string second = c.second;
+    EXPECT_EQ(actions, (std::vector<std::string>{"preload Free", "prepare Free", "preload " + second,
+                                                 "prepare " + second, "play " + second}));
+    EXPECT_TRUE(log.Contains("Video is preloaded and ready to play."));
+    EXPECT_FALSE(log.Contains("Video is not prepared or preloaded."));
+    world.Step(1.0);  // the 0.6 s clip runs to its end
+    ExpectIdle();
+  }
+}
+
 // ---------------------------------------------------------------- playing
 
 TEST_F(VideoManagerTest, PreparedClipWaitsThenPlaysAtOnceAndRunsToItsEnd) {

@@ -1,12 +1,15 @@
 // The start-up sequence: when a press is taken, its timeline (glow, attack
-// window, six rows of after-images, the closing dissolve) and what happens
-// when its object or the character goes before the end.
+// window, six rows of after-images, the closing dissolve), what happens when
+// its object or the character goes before the end, and the dial that comes
+// with the rider-4 form: shown only with its form on screen, and its run ended
+// cleanly when the form is swapped away.
 #include "startup/start_up.h"
 
 #include <map>
 
 #include "belt/card_fixture.h"
 #include "platform/input/box_collider_2d.h"
+#include "platform/input/collider_2d.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"
 #include "platform/render/post_volume.h"
@@ -86,6 +89,54 @@ class StartUpTest : public testing::CardFixture {
     return out;
   }
   SpriteRenderer* Sprite() const { return curChar()->GetComponent<SpriteRenderer>(); }
+
+  // The belt closed with the volume and the camera service, and the rider-4
+  // form on screen, made from a template that carries the dial, as a card's
+  // transformation makes it. Returns the dial's StartUp.
+  StartUp* BuildWithForm() {
+    BuildBelt({.beltState = "Close"});
+    volume = world.CreateObject("Volume")->AddComponent<PostVolume>();
+    volume->bloomThreshold = 1;
+    belt()->volume = Ref<PostVolume>(volume);
+    shake = world.Find("Main Camera")->AddComponent<CameraShake>();
+    AddText("Prefabs/Character/Sorin", R"({"name": "Sorin", "components": [
+      {"type": "SpriteRenderer", "sprite": "Image/Character/Sorin/Sorin"}, {"type": "Animator"},
+      {"type": "Character", "flashTime": -1}],
+     "children": [{"name": "StartUp", "position": [-2, 1.5], "components": [
+      {"type": "SpriteRenderer", "sprite": "Image/UI/StartUp"}, {"type": "CircleCollider2D", "radius": 0.9},
+      {"type": "StartUp"}, {"type": "Animator"}]}]})");
+    AddText("Prefabs/Character/People", R"({"name": "People", "components": [
+      {"type": "SpriteRenderer", "sprite": "Image/Character/People/People"}, {"type": "Animator"},
+      {"type": "Character", "flashTime": -1}]})");
+    vt::SceneIO::ClearCache();
+    GameObject* form = SwapTo("Sorin");
+    world.Frame();
+    sounds.clear();
+    triggers.clear();
+    made.clear();
+    gone.clear();
+    t0 = world.time();
+    return form->GetComponentInChildren<StartUp>();
+  }
+  // A new character from its template takes over at once, the old one goes
+  // (the hand-over the characters' own animations make).
+  GameObject* SwapTo(const std::string& name) {
+    GameObject* o = vt::Instantiate("Prefabs/Character/" + name, &belt()->CharPos->transform());
+    o->transform().SetPosition({1, 0, 0});
+    o->GetComponent<Character>()->ChangeCharFast();
+    return o;
+  }
+  static bool Shown(const StartUp* s) {
+    return s->GetComponent<SpriteRenderer>()->enabled() && s->GetComponent<vt::Collider2D>()->enabled();
+  }
+  // A pointer press at the dial's place, released a frame later.
+  void PressAt(const StartUp* s) {
+    const Vec3 at = vt::Camera::main->WorldToScreenPoint(s->transform().position());
+    vt::PointerInput::Get().PointerDown({at.x, at.y});
+    world.Frame();
+    vt::PointerInput::Get().PointerUp({at.x, at.y});
+    world.Frame();
+  }
 
   PostVolume* volume = nullptr;
   CameraShake* shake = nullptr;
@@ -281,6 +332,118 @@ TEST_F(StartUpTest, WithoutAVolumeOneLineSaysSoAndTheRestRuns) {
   StepTo(9);
   EXPECT_EQ(Rows().size(), 6u);
 }
+
+// ---------------------------------------------------------------- the dial that comes with its form
+
+TEST_F(StartUpTest, TheDialShowsAndTakesPressesOnlyWhileItsFormIsOnScreen) {
+  StartUp* s = BuildWithForm();
+  Ref<StartUp> first(s);
+  GameObject* form = curChar();
+  EXPECT_TRUE(Shown(s));
+
+  // A copy of the form standing elsewhere (the device's summoned riders) keeps its dial hidden from the start.
+  GameObject* copy = vt::Instantiate("Prefabs/Character/Sorin", nullptr);
+  StartUp* other = copy->GetComponentInChildren<StartUp>();
+  EXPECT_FALSE(Shown(other));
+  world.Frame();
+  EXPECT_FALSE(Shown(other));
+  EXPECT_TRUE(Shown(s));
+  copy->transform().SetPosition({-3, -6, 0});
+  PressAt(other);
+  EXPECT_FALSE(other->isStartUp);
+  EXPECT_TRUE(sounds.empty());
+  EXPECT_EQ(curChar(), form);
+
+  // A fresh form still fading in (not yet the belt's character) hides its dial until it takes over.
+  GameObject* next = vt::Instantiate("Prefabs/Character/Sorin", &belt()->CharPos->transform());
+  StartUp* fresh = next->GetComponentInChildren<StartUp>();
+  world.Frame();
+  EXPECT_FALSE(Shown(fresh));
+  EXPECT_TRUE(Shown(s));
+  next->GetComponent<Character>()->ChangeCharFast();
+  world.Frame();
+  EXPECT_TRUE(Shown(fresh));
+  EXPECT_FALSE(first) << "the old dial goes with its form";
+  PressAt(fresh);
+  EXPECT_TRUE(fresh->isStartUp);
+  EXPECT_EQ(SoundCount("Audio/StartUp"), 1);
+}
+
+TEST_F(StartUpTest, EveryTransformationIntoTheFormBringsAFreshDial) {
+  StartUp* s = BuildWithForm();
+  s->Press();
+  StepTo(23);
+  EXPECT_EQ(curChar()->name(), "Sorin");
+  EXPECT_EQ(Sprite()->sprite, StartUp::kPicture);  // the plain picture the card in the belt shows
+  sounds.clear();
+  s->Press();
+  EXPECT_TRUE(sounds.empty()) << "the run is once per dial";
+
+  SwapTo("Sorin");
+  world.Frame();
+  StartUp* fresh = curChar()->GetComponentInChildren<StartUp>();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(fresh->isStartUp);
+  fresh->Press();
+  EXPECT_EQ(SoundCount("Audio/StartUp"), 1);
+}
+
+// The form swapped away at a time of the run: the dial goes with it and no
+// later step touches the new character or the glow.
+class StartUpSwapTest : public StartUpTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(StartUpSwapTest, ASwapEndsTheRunAndLeavesTheNewCharacterUntouched) {
+  const double at = GetParam();
+  StartUp* s = BuildWithForm();
+  Ref<StartUp> dial(s);
+  s->Press();
+  StepTo(at);
+  const float thresholdAtSwap = volume->bloomThreshold;
+  const size_t rowsBefore = Rows().size();
+  GameObject* people = SwapTo("People");
+  const double swapped = world.time();
+  EXPECT_FALSE(dial);
+  sounds.clear();
+  triggers.clear();
+
+  // A glow not yet raised stays as it was; one raised is back at rest a quarter second on.
+  StepTo(at + StartUp::kBloomDownTime + 2 * testing::kFrame);
+  EXPECT_FLOAT_EQ(volume->bloomThreshold, at < StartUp::kBloomUpAt ? thresholdAtSwap : StartUp::kBloomRest);
+  const float rest = volume->bloomThreshold;
+  // Taps through the rest of the run, inside the old attack window while it is still ahead.
+  float lowest = rest;
+  for (double t : {at + 0.4, 10.0, 12.0, 17.15, 21.95, 25.0}) {
+    if (t < at + 0.4) continue;
+    StepTo(t);
+    lowest = std::min(lowest, volume->bloomThreshold);
+    Tap();
+  }
+  EXPECT_FLOAT_EQ(lowest, rest);
+  EXPECT_FLOAT_EQ(volume->bloomThreshold, rest);
+
+  ASSERT_EQ(curChar(), people);
+  EXPECT_EQ(people->name(), "People");
+  SpriteRenderer* sr = people->GetComponent<SpriteRenderer>();
+  EXPECT_EQ(sr->sprite, "Image/Character/People/People");
+  EXPECT_FLOAT_EQ(sr->material.pixelateFade, 0);
+  EXPECT_FLOAT_EQ(people->transform().position().x, 1);
+  EXPECT_TRUE(people->children().empty()) << "no after-image of the run";
+  EXPECT_EQ(Rows().size(), rowsBefore);
+  int clocksMade = 0, clocksGone = 0;
+  for (const Made& m : made)
+    if (m.templatePath == kClock) {
+      ++clocksMade;
+      EXPECT_LT(m.t, swapped);
+    }
+  for (const Gone& g : gone) clocksGone += g.name == "Clock";
+  EXPECT_EQ(clocksGone, clocksMade) << "every after-image went with the old form";
+  EXPECT_TRUE(sounds.empty()) << sounds.front().path;
+  EXPECT_TRUE(triggers.empty());
+}
+
+// Before the first step, while the glow rises with a row in flight, deep in the
+// attack window, as the glow falls, mid-dissolve, just before the last step.
+INSTANTIATE_TEST_SUITE_P(StartUpSwapTimes, StartUpSwapTest, ::testing::Values(0.5, 3.4, 8.0, 12.5, 17.1, 21.9));
 
 }  // namespace
 }  // namespace vantor
