@@ -153,8 +153,8 @@ TEST_F(DeviceScene, EveryButtonTakesATapAtItsOwnFaceAndNoOther) {
     EXPECT_TRUE(lit.Contains(o->transform().position().xy()));
     EXPECT_LT(lit.w * lit.h, Bounds(z->gameObject()).w * Bounds(z->gameObject()).h / 4) << "one button's light";
   }
-  // The body between the buttons presses nothing.
-  TapAt(Screen(z->transform().TransformPoint({0, 1.55f, 0})));
+  // The band above the buttons, where the device is taken, presses nothing.
+  TapAt(Screen(z->boxCollider2->WorldCenter()));
   for (const char* b : kButtons) EXPECT_FALSE(Pressed(b)) << b;
 }
 
@@ -204,14 +204,17 @@ TEST_F(DeviceScene, TheRoadEndsWithTheDeviceSeatedAndTwoRidersSummoned) {
   Rect docked = Bounds(z->gameObject());
   EXPECT_TRUE(Inside(docked, view));
 
-  // Taken by its body beside the top row: past the seat the finger runs on over
-  // that row's buttons, and the push chooses none of them.
-  DragFrom(z->transform().TransformPoint({1.6f, 0.45f, 0}), -6.0f, 0);
+  // Taken by the lower edge of its band and pushed a little downwards: the finger
+  // slides into the top row's buttons on the way and, past the seat, over them,
+  // and the push chooses none of them.
+  Vec2 band = z->boxCollider2->size;
+  Vec3 grab = z->transform().TransformPoint(Vec3{z->boxCollider2->offset} + Vec3{band.x * 0.35f, -band.y * 0.45f, 0});
+  DragFrom(grab, -6.0f, -0.3f);
   world.Step(1.0);
   ASSERT_TRUE(z->isInbelt);
   EXPECT_TRUE(z->readyList.empty());
   EXPECT_EQ(Count("Audio/Zentab/inbelt"), 1);
-  EXPECT_NEAR(z->transform().localPosition().x, -12.4f, 0.01f) << "stays in its seat";
+  EXPECT_NEAR(z->transform().localPosition().x, z->zentabDrag->min, 0.01f) << "stays in its seat";
   EXPECT_NEAR(Find("Belt/Rig/Main")->transform().localPosition().x, -13.37f, 0.01f);
   Rect seated = Bounds(z->gameObject());
   EXPECT_TRUE(Inside(seated, view));
@@ -238,10 +241,11 @@ TEST_F(DeviceScene, TheDeviceSizeScalesTheDockAboutTheSeat) {
   GameObject* dock = Find("ZentabDock");
   Vec3 seat = dock->transform().position();
   float reach = z->zentabPos->transform().position().x - seat.x;
-  Find("Canvas/SettingsPanel/DeviceSize")->GetComponent<Slider>()->SetValue(1.2f);
-  EXPECT_NEAR(z->zentabPos->transform().lossyScale().x, 0.4f * 1.2f, 1e-4);
+  float full = z->zentabPos->transform().lossyScale().x;
+  Find("Canvas/SettingsPanel/DeviceSize")->GetComponent<Slider>()->SetValue(0.8f);
+  EXPECT_NEAR(z->zentabPos->transform().lossyScale().x, full * 0.8f, 1e-4);
   EXPECT_LT(Vec3::Distance(dock->transform().position(), seat), 1e-4) << "the seat keeps its place";
-  EXPECT_NEAR(z->zentabPos->transform().position().x - seat.x, reach * 1.2f, 1e-3) << "the dock moves out";
+  EXPECT_NEAR(z->zentabPos->transform().position().x - seat.x, reach * 0.8f, 1e-3) << "the dock moves in";
 }
 
 }  // namespace
