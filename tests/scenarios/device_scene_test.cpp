@@ -158,6 +158,67 @@ TEST_F(DeviceScene, EveryButtonTakesATapAtItsOwnFaceAndNoOther) {
   for (const char* b : kButtons) EXPECT_FALSE(Pressed(b)) << b;
 }
 
+// A rider pressed on the way to the nine keeps a faint dot after its flash has
+// faded; the dots go with the press flags: on C in Wait, when the device is shown
+// again and when the transformation starts. The lights themselves do as before.
+TEST_F(DeviceScene, RidersPressedOnTheWayToTheNineKeepAFaintDot) {
+  auto dot = [&](const char* name) {
+    for (GameObject* c : Button(name)->children())
+      if (c->name() == "Mark") return c->GetComponent<SpriteRenderer>()->alpha();
+    ADD_FAILURE() << "no mark on " << name;
+    return -1.0f;
+  };
+  auto expectDots = [&](const std::set<std::string>& on, const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < 9; ++i) {
+      float a = dot(kButtons[i]);
+      if (on.count(kButtons[i])) {
+        EXPECT_GT(a, 0.2f) << kButtons[i];
+        EXPECT_LT(a, 0.8f) << kButtons[i] << " is faint";
+      } else {
+        EXPECT_EQ(a, 0) << kButtons[i];
+      }
+    }
+  };
+  for (const char* r : {"vantor", "F", "C"})
+    for (GameObject* c : Button(r)->children()) EXPECT_NE(c->name(), "Mark") << r << " marks nothing";
+
+  expectDots({}, "shown, before the card");
+  PushCardIn();
+  Tap(Button("ambrel"));
+  Tap(Button("torrak"));
+  Tap(Button("ambrel"));
+  world.Step(2.0);
+  EXPECT_EQ(Button("ambrel")->GetComponent<ZentabButton>()->Level(), 0) << "the flash has faded as before";
+  expectDots({"ambrel", "torrak"}, "two pressed, one twice");
+
+  for (int i = 0; i < 9; ++i) Tap(Button(kButtons[i]));
+  world.Step(0.1);
+  ASSERT_EQ(z->zentabState, ZentabState::Wait);
+  expectDots({kButtons, kButtons + 9}, "all nine");
+  Tap(Button("C"));
+  world.Step(0.1);
+  ASSERT_EQ(z->zentabState, ZentabState::BeforeHenshin);
+  expectDots({}, "cancelled in Wait");
+
+  Tap(Button("noctra"));
+  world.Step(0.1);
+  expectDots({"noctra"}, "pressed after the cancel");
+  TapUi(Find("Canvas/ZentabControls/HideZentab"));
+  TapUi(Find("Canvas/ShowZentab"));
+  world.Step(0.1);
+  expectDots({}, "shown again");
+
+  PushCardIn();
+  for (int i = 0; i < 9; ++i) Tap(Button(kButtons[i]));
+  world.Step(0.1);
+  expectDots({kButtons, kButtons + 9}, "all nine again");
+  Tap(Button("vantor"));
+  world.Step(0.1);
+  ASSERT_EQ(z->zentabState, ZentabState::Henshining);
+  expectDots({}, "transforming");
+}
+
 TEST_F(DeviceScene, TheCardPushedInStaysInAndACardLeftShortComesBack) {
   GameObject* card = z->zentabCard.get();
   ASSERT_NE(card, nullptr);
