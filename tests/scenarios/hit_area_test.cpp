@@ -157,6 +157,16 @@ class HitAreas : public ContentTest {
     }
     ASSERT_EQ(z->zentabState, ZentabState::Wait);
   }
+  // The belt on, the device shown with its card in, then docked.
+  void DockWithItsCardIn() {
+    Tap(Find("SetBelt"));
+    world.Step(0.6);
+    ShowDevice();
+    PushCardIn();
+    TapUi(Find("Canvas/ZentabControls/ChangeSize"));
+    world.Step(0.4);
+    ASSERT_EQ(z->gameObject()->parent(), z->zentabPos.get());
+  }
   // Taken by its band and pushed left the way a user does: let go over the belt's centre.
   void PushIntoTheBelt() {
     Vec3 from = z->boxCollider2->WorldCenter();
@@ -205,15 +215,8 @@ TEST_F(HitAreas, EveryControlOwnsAFingertipInEveryStateOfTheDevice) {
 }
 
 TEST_F(HitAreas, NeighbouringButtonsSplitTheDeviceBetweenThem) {
-  Tap(Find("SetBelt"));
-  world.Step(0.6);
-  ShowDevice();
-  PushCardIn();
-  TapUi(Find("Canvas/ZentabControls/ChangeSize"));
-  world.Step(0.4);
-  Probe();
-  // Docked, the twelve cells tile the face below the band: each probe on the face
-  // reaches the button whose centre is nearest along each axis.
+  DockWithItsCardIn();
+  // Docked, the twelve cells tile the face below the band.
   std::vector<GameObject*> buttons;
   for (const char* r : kRiders) buttons.push_back(Button(r));
   for (const char* k : {"vantor", "F", "C"}) buttons.push_back(Button(k));
@@ -234,12 +237,7 @@ TEST_F(HitAreas, NeighbouringButtonsSplitTheDeviceBetweenThem) {
 }
 
 TEST_F(HitAreas, AtTheSizeSlidersEndsEveryControlStaysOnScreenAndReachable) {
-  Tap(Find("SetBelt"));
-  world.Step(0.6);
-  ShowDevice();
-  PushCardIn();
-  TapUi(Find("Canvas/ZentabControls/ChangeSize"));
-  world.Step(0.4);
+  DockWithItsCardIn();
   Slider* belt = Find("Canvas/SettingsPanel/BeltSize")->GetComponent<Slider>();
   Slider* device = Find("Canvas/SettingsPanel/DeviceSize")->GetComponent<Slider>();
   struct Sizes {
