@@ -298,6 +298,40 @@ TEST_F(DeviceScene, TheRoadEndsWithTheDeviceSeatedAndTwoRidersSummoned) {
   EXPECT_EQ(Problems(), "");
 }
 
+// The push a user makes: taken by its band, let go over the belt's centre. Half
+// of it springs back to the dock; all of it seats the device, and the belt's body
+// moves aside just enough, both staying on screen.
+TEST_F(DeviceScene, APushLetGoOverTheBeltsCentreSeatsTheDevice) {
+  Tap(Find("SetBelt"));
+  world.Step(0.6);
+  PushCardIn();
+  TapUi(Find("Canvas/ZentabControls/ChangeSize"));
+  world.Step(0.4);
+  ASSERT_EQ(z->gameObject()->parent(), z->zentabPos.get());
+  const Rect view{-5.4f, -9.6f, 10.8f, 19.2f};
+  GameObject* body = Find("Belt/Rig/Main/Body");
+  EXPECT_TRUE(Inside(Bounds(z->gameObject()), view)) << "docked";
+  EXPECT_TRUE(Inside(Bounds(body), view)) << "the belt beside it";
+
+  Vec3 rest = z->transform().position();
+  Vec3 band = z->boxCollider2->WorldCenter();
+  float toCentre = Find("Belt/Rig/Main/Center")->transform().position().x - band.x;
+  DragFrom(band, toCentre / 2, 0);
+  world.Step(1.0);
+  EXPECT_FALSE(z->isInbelt);
+  EXPECT_LT(Vec3::Distance(z->transform().position(), rest), 0.02f) << "half a push springs back";
+
+  DragFrom(band, toCentre, 0);
+  world.Step(1.0);
+  ASSERT_TRUE(z->isInbelt);
+  Rect seated = Bounds(z->gameObject()), lens = Bounds(Find("Belt/Rig/Main/Center"));
+  EXPECT_TRUE(Inside(seated, view));
+  EXPECT_TRUE(Inside(Bounds(body), view)) << "the moved belt";
+  EXPECT_GE(seated.x, lens.x + lens.w) << "beside the lens";
+  EXPECT_LT(seated.x - (lens.x + lens.w), 0.3f) << "close beside it";
+  EXPECT_EQ(Problems(), "");
+}
+
 TEST_F(DeviceScene, TheDeviceSizeScalesTheDockAboutTheSeat) {
   GameObject* dock = Find("ZentabDock");
   Vec3 seat = dock->transform().position();
