@@ -188,6 +188,12 @@ TEST_F(HitAreas, EveryControlOwnsAFingertipInEveryStateOfTheDevice) {
 
   ShowDevice();
   ExpectFingertipSquares("shown, waiting for its card", {"ZentabCard", "HideZentab", "ChangeSize", "ambrel", "C"});
+  TapUi(Find("Canvas/ZentabControls/ChangeSize"));
+  world.Step(0.4);
+  ASSERT_EQ(z->gameObject()->parent(), z->zentabPos.get());
+  ExpectFingertipSquares("docked, waiting for its card", {"ZentabCard", "ambrel", "C", "Left", "Right"});
+  TapUi(Find("Canvas/ZentabControls/ChangeSize"));
+  world.Step(0.4);
   PushCardIn();
   ExpectFingertipSquares("shown", {"ambrel", "noctra", "vantor", "F", "C"});
 
