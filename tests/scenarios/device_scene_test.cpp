@@ -153,9 +153,70 @@ TEST_F(DeviceScene, EveryButtonTakesATapAtItsOwnFaceAndNoOther) {
     EXPECT_TRUE(lit.Contains(o->transform().position().xy()));
     EXPECT_LT(lit.w * lit.h, Bounds(z->gameObject()).w * Bounds(z->gameObject()).h / 4) << "one button's light";
   }
-  // The body between the buttons presses nothing.
-  TapAt(Screen(z->transform().TransformPoint({0, 1.55f, 0})));
+  // The band above the buttons, where the device is taken, presses nothing.
+  TapAt(Screen(z->boxCollider2->WorldCenter()));
   for (const char* b : kButtons) EXPECT_FALSE(Pressed(b)) << b;
+}
+
+// A rider pressed on the way to the nine keeps a faint dot after its flash has
+// faded; the dots go with the press flags: on C in Wait, when the device is shown
+// again and when the transformation starts. The lights themselves do as before.
+TEST_F(DeviceScene, RidersPressedOnTheWayToTheNineKeepAFaintDot) {
+  auto dot = [&](const char* name) {
+    for (GameObject* c : Button(name)->children())
+      if (c->name() == "Mark") return c->GetComponent<SpriteRenderer>()->alpha();
+    ADD_FAILURE() << "no mark on " << name;
+    return -1.0f;
+  };
+  auto expectDots = [&](const std::set<std::string>& on, const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < 9; ++i) {
+      float a = dot(kButtons[i]);
+      if (on.count(kButtons[i])) {
+        EXPECT_GT(a, 0.2f) << kButtons[i];
+        EXPECT_LT(a, 0.8f) << kButtons[i] << " is faint";
+      } else {
+        EXPECT_EQ(a, 0) << kButtons[i];
+      }
+    }
+  };
+  for (const char* r : {"vantor", "F", "C"})
+    for (GameObject* c : Button(r)->children()) EXPECT_NE(c->name(), "Mark") << r << " marks nothing";
+
+  expectDots({}, "shown, before the card");
+  PushCardIn();
+  Tap(Button("ambrel"));
+  Tap(Button("torrak"));
+  Tap(Button("ambrel"));
+  world.Step(2.0);
+  EXPECT_EQ(Button("ambrel")->GetComponent<ZentabButton>()->Level(), 0) << "the flash has faded as before";
+  expectDots({"ambrel", "torrak"}, "two pressed, one twice");
+
+  for (int i = 0; i < 9; ++i) Tap(Button(kButtons[i]));
+  world.Step(0.1);
+  ASSERT_EQ(z->zentabState, ZentabState::Wait);
+  expectDots({kButtons, kButtons + 9}, "all nine");
+  Tap(Button("C"));
+  world.Step(0.1);
+  ASSERT_EQ(z->zentabState, ZentabState::BeforeHenshin);
+  expectDots({}, "cancelled in Wait");
+
+  Tap(Button("noctra"));
+  world.Step(0.1);
+  expectDots({"noctra"}, "pressed after the cancel");
+  TapUi(Find("Canvas/ZentabControls/HideZentab"));
+  TapUi(Find("Canvas/ShowZentab"));
+  world.Step(0.1);
+  expectDots({}, "shown again");
+
+  PushCardIn();
+  for (int i = 0; i < 9; ++i) Tap(Button(kButtons[i]));
+  world.Step(0.1);
+  expectDots({kButtons, kButtons + 9}, "all nine again");
+  Tap(Button("vantor"));
+  world.Step(0.1);
+  ASSERT_EQ(z->zentabState, ZentabState::Henshining);
+  expectDots({}, "transforming");
 }
 
 TEST_F(DeviceScene, TheCardPushedInStaysInAndACardLeftShortComesBack) {
@@ -204,14 +265,17 @@ TEST_F(DeviceScene, TheRoadEndsWithTheDeviceSeatedAndTwoRidersSummoned) {
   Rect docked = Bounds(z->gameObject());
   EXPECT_TRUE(Inside(docked, view));
 
-  // Taken by its body beside the top row: past the seat the finger runs on over
-  // that row's buttons, and the push chooses none of them.
-  DragFrom(z->transform().TransformPoint({1.6f, 0.45f, 0}), -6.0f, 0);
+  // Taken by the lower edge of its band and pushed a little downwards: the finger
+  // slides into the top row's buttons on the way and, past the seat, over them,
+  // and the push chooses none of them.
+  Vec2 band = z->boxCollider2->size;
+  Vec3 grab = z->transform().TransformPoint(Vec3{z->boxCollider2->offset} + Vec3{band.x * 0.35f, -band.y * 0.45f, 0});
+  DragFrom(grab, -6.0f, -0.3f);
   world.Step(1.0);
   ASSERT_TRUE(z->isInbelt);
   EXPECT_TRUE(z->readyList.empty());
   EXPECT_EQ(Count("Audio/Zentab/inbelt"), 1);
-  EXPECT_NEAR(z->transform().localPosition().x, -12.4f, 0.01f) << "stays in its seat";
+  EXPECT_NEAR(z->transform().localPosition().x, z->zentabDrag->min, 0.01f) << "stays in its seat";
   EXPECT_NEAR(Find("Belt/Rig/Main")->transform().localPosition().x, -13.37f, 0.01f);
   Rect seated = Bounds(z->gameObject());
   EXPECT_TRUE(Inside(seated, view));
@@ -234,14 +298,49 @@ TEST_F(DeviceScene, TheRoadEndsWithTheDeviceSeatedAndTwoRidersSummoned) {
   EXPECT_EQ(Problems(), "");
 }
 
+// The push a user makes: taken by its band, let go over the belt's centre. Half
+// of it springs back to the dock; all of it seats the device, and the belt's body
+// moves aside just enough, both staying on screen.
+TEST_F(DeviceScene, APushLetGoOverTheBeltsCentreSeatsTheDevice) {
+  Tap(Find("SetBelt"));
+  world.Step(0.6);
+  PushCardIn();
+  TapUi(Find("Canvas/ZentabControls/ChangeSize"));
+  world.Step(0.4);
+  ASSERT_EQ(z->gameObject()->parent(), z->zentabPos.get());
+  const Rect view{-5.4f, -9.6f, 10.8f, 19.2f};
+  GameObject* body = Find("Belt/Rig/Main/Body");
+  EXPECT_TRUE(Inside(Bounds(z->gameObject()), view)) << "docked";
+  EXPECT_TRUE(Inside(Bounds(body), view)) << "the belt beside it";
+
+  Vec3 rest = z->transform().position();
+  Vec3 band = z->boxCollider2->WorldCenter();
+  float toCentre = Find("Belt/Rig/Main/Center")->transform().position().x - band.x;
+  DragFrom(band, toCentre / 2, 0);
+  world.Step(1.0);
+  EXPECT_FALSE(z->isInbelt);
+  EXPECT_LT(Vec3::Distance(z->transform().position(), rest), 0.02f) << "half a push springs back";
+
+  DragFrom(band, toCentre, 0);
+  world.Step(1.0);
+  ASSERT_TRUE(z->isInbelt);
+  Rect seated = Bounds(z->gameObject()), lens = Bounds(Find("Belt/Rig/Main/Center"));
+  EXPECT_TRUE(Inside(seated, view));
+  EXPECT_TRUE(Inside(Bounds(body), view)) << "the moved belt";
+  EXPECT_GE(seated.x, lens.x + lens.w) << "beside the lens";
+  EXPECT_LT(seated.x - (lens.x + lens.w), 0.3f) << "close beside it";
+  EXPECT_EQ(Problems(), "");
+}
+
 TEST_F(DeviceScene, TheDeviceSizeScalesTheDockAboutTheSeat) {
   GameObject* dock = Find("ZentabDock");
   Vec3 seat = dock->transform().position();
   float reach = z->zentabPos->transform().position().x - seat.x;
-  Find("Canvas/SettingsPanel/DeviceSize")->GetComponent<Slider>()->SetValue(1.2f);
-  EXPECT_NEAR(z->zentabPos->transform().lossyScale().x, 0.4f * 1.2f, 1e-4);
+  float full = z->zentabPos->transform().lossyScale().x;
+  Find("Canvas/SettingsPanel/DeviceSize")->GetComponent<Slider>()->SetValue(0.8f);
+  EXPECT_NEAR(z->zentabPos->transform().lossyScale().x, full * 0.8f, 1e-4);
   EXPECT_LT(Vec3::Distance(dock->transform().position(), seat), 1e-4) << "the seat keeps its place";
-  EXPECT_NEAR(z->zentabPos->transform().position().x - seat.x, reach * 1.2f, 1e-3) << "the dock moves out";
+  EXPECT_NEAR(z->zentabPos->transform().position().x - seat.x, reach * 0.8f, 1e-3) << "the dock moves in";
 }
 
 }  // namespace

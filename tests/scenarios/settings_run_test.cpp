@@ -49,7 +49,7 @@ tap @SetAudioName:Track3
 frames 2
 tap Canvas/SettingsPanel/PlayButton
 wait 0.5
-slider @Slider:BeltSize 1.75
+slider @Slider:BeltSize 1.25
 slider @Slider:DeviceSize 0.5
 slider Canvas/SettingsPanel/VolumeSlider 0.3
 slider @Slider:HeroSize 0.8
@@ -75,7 +75,7 @@ TEST_F(SettingsRunTest, EverythingSetInOneRunComesBackInTheNext) {
   EXPECT_GE(first.Find({{"ev", "sound"}, {"channel", "Settings/Music"}, {"path", "Audio/Music/Starlit Watch"}}), 0);
   EXPECT_GE(first.Find({{"ev", "log"}, {"text", "Toggle状态已保存: True"}}), 0);
 
-  EXPECT_EQ(File("sizesettings.json"), R"({"sizeA":1.75,"sizeB":0.5})");
+  EXPECT_EQ(File("sizesettings.json"), R"({"sizeA":1.25,"sizeB":0.5})");
   EXPECT_EQ(File("imageData.dat"), kReefStream);
   auto store = nlohmann::json::parse(File("settings.json"));
   EXPECT_EQ(store,
@@ -86,7 +86,7 @@ TEST_F(SettingsRunTest, EverythingSetInOneRunComesBackInTheNext) {
 
   VantorRun second = Run(kSecondRun);
   ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/BeltSize", "Slider.value").get<float>(), 1.75f);
+  EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/BeltSize", "Slider.value").get<float>(), 1.25f);
   EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/DeviceSize", "Slider.value").get<float>(), 0.5f);
   EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/VolumeSlider", "Slider.value").get<float>(), 0.3f);
   EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/HeroSize", "Slider.value").get<float>(), 0.8f);
@@ -94,7 +94,7 @@ TEST_F(SettingsRunTest, EverythingSetInOneRunComesBackInTheNext) {
   EXPECT_EQ(Last(second, "Canvas/SettingsPanel/VideoToggle", "Toggle.isOn"), true);
   // Restoring wrote nothing new: the files are as the first run left them
   // (the quit stores the background again, the one restored).
-  EXPECT_EQ(File("sizesettings.json"), R"({"sizeA":1.75,"sizeB":0.5})");
+  EXPECT_EQ(File("sizesettings.json"), R"({"sizeA":1.25,"sizeB":0.5})");
   EXPECT_EQ(File("imageData.dat"), kReefStream);
   EXPECT_TRUE(second.Of("log").empty()) << second.lines.size();
 }

@@ -10,7 +10,7 @@ class Selectable : public Component {
  public:
   // Fingers are wider than most drawn controls: the hit rectangle of a control
   // is at least this many design pixels each way, centred on the drawn one.
-  static constexpr float kMinHitSize = 96;
+  static constexpr float kMinHitSize = 120;
 
   bool interactable = true;  // accepts presses; when false the control ignores the pointer
 

@@ -110,15 +110,15 @@ TEST_F(UIHitTestTest, PressGoesToTheNearestObjectThatCanHandleIt) {
 
 TEST_F(UIHitTestTest, ThinControlsGetAFingerSizedMargin) {
   GameObject* backdrop = Panel("Backdrop", canvas, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
-  GameObject* slider = Element("Slider", canvas, {.size = {600, 20}});  // y 950..970, margin 912..1008
+  GameObject* slider = Element("Slider", canvas, {.size = {600, 20}});  // y 950..970, margin 900..1020
   Panel("Track", slider, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
   slider->AddComponent<Slider>();
 
   EXPECT_EQ(At({540, 1000}), slider);  // off the drawn track, within the margin: over the backdrop
-  EXPECT_EQ(At({540, 1012}), backdrop);
+  EXPECT_EQ(At({540, 1024}), backdrop);
   EXPECT_EQ(At({245, 960}), slider);
   EXPECT_EQ(At({230, 960}), backdrop);  // 600 px is wide enough: no margin at the ends
-  EXPECT_EQ(Selectable::kMinHitSize, 96);
+  EXPECT_EQ(Selectable::kMinHitSize, 120);
 
   // Two buttons 20 px apart: a finger on one never lands on the other, and
   // between them the nearer one wins.

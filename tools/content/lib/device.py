@@ -9,19 +9,24 @@ import math
 import emblems
 from svgkit import INK, circle, dark, light, lin_grad, rad_grad, rect, blur, text, mix, path, poly
 
-W, H = 380, 600
+# The face is a grid of CELL-px squares, three across and four down, under a band of
+# the same height that holds the card window: each button owns one cell, so docked at
+# a little over half size every button still has a fingertip's square of its own, and
+# the band above the buttons is where the device is taken to be pushed.
+CELL = 220
+W, H = 3 * CELL, 5 * CELL
 CX, CY = W / 2, H / 2
 RIDERS = ["ambrel", "corvane", "pellix", "sorin", "ulvane", "wrenna", "torrak", "jastro", "noctra"]
 # Three rows (0, 1, 2), (4, 6, 8), (3, 5, 7), so the light shows run down columns and across rows.
 ROWS = [(0, 1, 2), (4, 6, 8), (3, 5, 7)]
-COLS_X = (110, 190, 270)
-# Row gaps leave the body's pivot, between the top and middle rows, clear to grab.
-ROWS_Y = (255, 345, 435)
-R = 34
-HERO = (190, 514, 160, 58)      # centre x, centre y, width, height
-KEYS = {"F": (66, 514), "C": (314, 514)}
-KEY_R = 24
-WINDOW = (70, 50, 240, 130)      # x, y, w, h of the card window
+COLS_X = (CELL / 2, CELL * 1.5, CELL * 2.5)
+ROWS_Y = (CELL * 1.5, CELL * 2.5, CELL * 3.5)
+R = 66
+HERO = (CX, CELL * 4.5, 196, 96)      # centre x, centre y, width, height
+KEYS = {"F": (COLS_X[0], CELL * 4.5), "C": (COLS_X[2], CELL * 4.5)}
+KEY_R = 50
+WINDOW = (150, 34, 360, 122)      # x, y, w, h of the card window
+GRAB = (0, CELL)                  # top and bottom (px) of the band taken to push the device
 TEAL = "#14B8A6"
 GOLD = "#FFD23F"
 
@@ -49,8 +54,8 @@ def _rider_face(name, chars, lit):
     x, y = button_centre(name)
     fill = c["primary"] if lit else dark(c["primary"], 0.55)
     rim = light(c["primary"], 0.4) if lit else dark(c["primary"], 0.3)
-    body = circle(x, y, R, fill, INK, 5) + circle(x, y, R - 7, "none", rim, 3)
-    body += emblems.place(look["emblem"], x, y, 38, c["accent"] if lit else dark(c["accent"], 0.5), ink=2.5,
+    body = circle(x, y, R, fill, INK, 8) + circle(x, y, R - 12, "none", rim, 5)
+    body += emblems.place(look["emblem"], x, y, 74, c["accent"] if lit else dark(c["accent"], 0.5), ink=4,
                           colours=c)
     return body
 
@@ -58,29 +63,31 @@ def _rider_face(name, chars, lit):
 def body(chars):
     defs = lin_grad("zb", [(0, "#2A3140"), (0.5, "#1E2430"), (1, "#161B24")]) + \
         lin_grad("zw", [(0, "#0B1218"), (1, "#1A2A33")])
-    b = rect(12, 12, W - 24, H - 24, "url(#zb)", INK, 8, rx=54)
-    b += rect(26, 26, W - 52, H - 52, "none", TEAL, 4, rx=44)
+    b = rect(12, 12, W - 24, H - 24, "url(#zb)", INK, 10, rx=80)
+    b += rect(30, 30, W - 60, H - 60, "none", TEAL, 6, rx=66)
     x, y, w, h = WINDOW
-    b += rect(x, y, w, h, "url(#zw)", INK, 6, rx=16)
-    b += rect(x + 10, y + h - 22, w - 20, 10, "#05080B", "none", 0, rx=5)  # the card slot
-    b += text(CX, 200, "ZENTAB", 22, GOLD, stroke=INK, sw=4)
+    b += rect(x, y, w, h, "url(#zw)", INK, 8, rx=20)
+    b += rect(x + 14, y + h - 30, w - 28, 14, "#05080B", "none", 0, rx=7)  # the card slot
+    b += text(CX, 202, "ZENTAB", 34, GOLD, stroke=INK, sw=6)
     for name in RIDERS:
         b += _rider_face(name, chars, False)
     hx, hy, hw, hh = HERO
-    b += rect(hx - hw / 2, hy - hh / 2, hw, hh, dark(TEAL, 0.55), INK, 5, rx=hh / 2)
-    b += emblems.place("v", hx, hy, 40, dark(GOLD, 0.4), ink=2.5)
+    b += rect(hx - hw / 2, hy - hh / 2, hw, hh, dark(TEAL, 0.55), INK, 8, rx=hh / 2)
+    b += emblems.place("v", hx, hy, 70, dark(GOLD, 0.4), ink=4)
     for k, (kx, ky) in KEYS.items():
-        b += circle(kx, ky, KEY_R, "#3A4252", INK, 5) + text(kx, ky + 9, k, 26, "#8D98A8")
+        b += circle(kx, ky, KEY_R, "#3A4252", INK, 8) + text(kx, ky + 19, k, 54, "#8D98A8")
     return defs, b, (W, H)
 
 
 def hit_size(name):
-    """A button's hit area (units): its face with a little margin for a finger."""
-    if name in RIDERS:
-        return [round(2 * (R + 6) / 100, 4)] * 2
-    if name == "vantor":
-        return [round((HERO[2] + 8) / 100, 4), round((HERO[3] + 12) / 100, 4)]
-    return [round(2 * (KEY_R + 8) / 100, 4)] * 2
+    """A button's hit area (units): its whole cell, so neighbours split the face between them."""
+    return [CELL / 100, CELL / 100]
+
+
+def grab_area():
+    """The band above the buttons that takes the push: size and centre from the pivot (units, y up)."""
+    top, bottom = GRAB
+    return [W / 100, (bottom - top) / 100], [0.0, round((CY - (top + bottom) / 2) / 100, 4)]
 
 
 def button_light(name, chars):
@@ -95,13 +102,13 @@ def button_light(name, chars):
     elif name == "vantor":
         glow_c = TEAL
         hx, hy, hw, hh = HERO
-        face = rect(hx - hw / 2, hy - hh / 2, hw, hh, TEAL, INK, 5, rx=hh / 2) + \
-            emblems.place("v", hx, hy, 40, GOLD, ink=2.5)
+        face = rect(hx - hw / 2, hy - hh / 2, hw, hh, TEAL, INK, 8, rx=hh / 2) + \
+            emblems.place("v", hx, hy, 70, GOLD, ink=4)
         gr = hw / 2 + 16
     else:
         glow_c = "#FF3355" if name == "F" else "#3DE3FF"
-        face = circle(x, y, KEY_R, glow_c, INK, 5) + text(x, y + 9, name, 26, "#FFFFFF", stroke=INK, sw=3)
-        gr = KEY_R + 16
+        face = circle(x, y, KEY_R, glow_c, INK, 8) + text(x, y + 19, name, 54, "#FFFFFF", stroke=INK, sw=5)
+        gr = KEY_R + 24
     defs = rad_grad(f"g{name}", [(0, light(glow_c, 0.5), 0.9), (0.55, glow_c, 0.45), (1, glow_c, 0)]) + blur(f"b{name}", 3)
     b = circle(x, y, gr, f"url(#g{name})", "none", 0, extra=f'filter="url(#b{name})"') + face
     return defs, b, (W, H)
@@ -111,7 +118,7 @@ def screen():
     """The card window lit once the card is in."""
     x, y, w, h = WINDOW
     defs = lin_grad("zs", [(0, "#7DF9FF", 0.85), (1, TEAL, 0.6)])
-    b = rect(x, y, w, h, "url(#zs)", "none", 0, rx=16) + rect(x + 6, y + 6, w - 12, h - 12, "none", "#E6FFFB", 3, rx=12)
+    b = rect(x, y, w, h, "url(#zs)", "none", 0, rx=20) + rect(x + 8, y + 8, w - 16, h - 16, "none", "#E6FFFB", 4, rx=14)
     return defs, b, (W, H)
 
 
@@ -130,14 +137,14 @@ def card():
 def rim():
     """A glow along the device's edge, faded in by the entry, seat and final-attack lights."""
     defs = blur("rim", 6)
-    b = rect(14, 14, W - 28, H - 28, "none", "#7DF9FF", 14, rx=54, extra='filter="url(#rim)"')
-    b += rect(22, 22, W - 44, H - 44, "none", "#E6FFFB", 4, rx=48)
+    b = rect(14, 14, W - 28, H - 28, "none", "#7DF9FF", 20, rx=80, extra='filter="url(#rim)"')
+    b += rect(24, 24, W - 48, H - 48, "none", "#E6FFFB", 6, rx=72)
     return defs, b, (W, H)
 
 
 def sweep():
     """A soft band of light run down the device's face by the entry light."""
-    w, h = W - 60, 90
+    w, h = W - 80, 150
     defs = lin_grad("sw", [(0, "#7DF9FF", 0), (0.5, "#E6FFFB", 0.85), (1, "#7DF9FF", 0)])
     return defs, rect(0, 0, w, h, "url(#sw)", "none", 0, rx=20), (w, h)
 
@@ -146,9 +153,16 @@ def ring(wide=False):
     """The ring a pressed button gives off (round buttons, or the wide hero button)."""
     if wide:
         w, h = HERO[2] + 30, HERO[3] + 30
-        return "", rect(6, 6, w - 12, h - 12, "none", "#FFFFFF", 6, rx=(h - 12) / 2), (w, h)
+        return "", rect(6, 6, w - 12, h - 12, "none", "#FFFFFF", 8, rx=(h - 12) / 2), (w, h)
     d = 2 * R + 30
-    return "", circle(d / 2, d / 2, d / 2 - 6, "none", "#FFFFFF", 6), (d, d)
+    return "", circle(d / 2, d / 2, d / 2 - 6, "none", "#FFFFFF", 8), (d, d)
+
+
+def mark():
+    """The faint dot a rider keeps once pressed on the way to the nine: a small soft disc."""
+    d = 40
+    defs = rad_grad("mk", [(0, "#FFFFFF", 0.95), (0.6, "#E6FFFB", 0.7), (1, "#E6FFFB", 0)])
+    return defs, circle(d / 2, d / 2, d / 2 - 2, "url(#mk)", "none", 0), (d, d)
 
 
 def burst(chars):

@@ -149,6 +149,7 @@ def device_jobs(chars, layout):
     for rel, fn, trim in (("Image/Zentab/Rim", device.rim, False), ("Image/Zentab/Sweep", device.sweep, False),
                           ("Image/Zentab/Ring", lambda: device.ring(False), False),
                           ("Image/Zentab/RingWide", lambda: device.ring(True), False),
+                          ("Image/Zentab/Mark", device.mark, False),
                           ("Image/Zentab/Burst", lambda: device.burst(chars), True),
                           ("Image/Zentab/Background", lambda: device.background(chars), False),
                           ("Image/UI/ShowZentab", device.show_icon, False),
@@ -157,7 +158,7 @@ def device_jobs(chars, layout):
         d, b, size = fn()
         jobs.append(Job(rel, d, b, size, trim=trim))
     layout["device"] = {"body": "Image/Zentab/Body", "screen": "Image/Zentab/Screen", "card": "Image/Zentab/Card",
-                        "buttons": buttons,
+                        "buttons": buttons, "grab": dict(zip(("size", "offset"), device.grab_area())),
                         "note": "each light is trimmed about its button's centre: place it at the button's offset "
                                 "(units, y up, from the body's pivot); hit gives the button's hit area (units)"}
     return jobs
