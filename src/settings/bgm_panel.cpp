@@ -3,6 +3,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "settings/set_audio_name.h"
 
 namespace vantor {
 
@@ -22,12 +23,25 @@ void BgmPanel::ShowIcon(const char* path) {
 // has ended the panel is stopped, and the next press plays the track again
 // from its beginning.
 void BgmPanel::Update() {
-  if (!isPlayBgm) return;
   AudioSource* s = bgmSource.get();
-  if (!s || !s->clip() || s->loop || s->isPlaying()) return;
-  isPlayBgm = false;
-  haveChanged = true;
-  ShowIcon(kPlayIcon);
+  if (isPlayBgm && s && s->clip() && !s->loop && !s->isPlaying()) {
+    isPlayBgm = false;
+    haveChanged = true;
+    ShowIcon(kPlayIcon);
+  }
+  if (Text* t = statusText.get(); t && t->text != Status()) t->SetText(Status());
+}
+
+std::string BgmPanel::ChosenTrack() const {
+  const AudioSource* s = bgmSource.get();
+  return s && s->clip() ? s->clip()->Name() : std::string();
+}
+
+std::string BgmPanel::Status() const {
+  const std::string track = ChosenTrack();
+  if (track.empty()) return "NO TRACK CHOSEN";
+  const char* state = isPlayBgm ? "PLAYING" : isPausing && !haveChanged ? "PAUSED" : "CHOSEN";
+  return std::string(state) + "  " + SetAudioName::ClipName(track);
 }
 
 void BgmPanel::ChangeBgm(AudioClipPtr audioClip) {
@@ -94,6 +108,7 @@ void BgmPanel::Register(TypeBuilder<BgmPanel>& t) {
       .Field("curVol", &BgmPanel::curVol)
       .Field("bgmSource", &BgmPanel::bgmSource)
       .Field("lastAudioName", &BgmPanel::lastAudioName)
+      .Field("statusText", &BgmPanel::statusText)
       .Method("PlayPanelBgm", &BgmPanel::PlayPanelBgm)
       .Method("PlayOrPause", &BgmPanel::PlayOrPause)
       .Method("KeepPlayOrPause", &BgmPanel::KeepPlayOrPause)

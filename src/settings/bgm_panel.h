@@ -7,6 +7,7 @@
 #include "common/types.h"
 #include "platform/audio/audio_source.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 
 namespace vantor {
 
@@ -25,6 +26,7 @@ class BgmPanel : public Component {
   float curVol = 0;            // gain, 0..1 (linear); stored with the scene, nothing reads it
   Ref<AudioSource> bgmSource;  // the panel's music channel
   std::string lastAudioName;   // name of the clip last started
+  Ref<Text> statusText;        // says which track is chosen and whether it plays; optional
 
   void Awake() override { instance = Ref<BgmPanel>(this); }
   void Start() override;
@@ -37,6 +39,12 @@ class BgmPanel : public Component {
   void PausePanelBgm();
   void UnPausePanelBgm();
   void SetBgmTime(float time);
+
+  // Resource path of the chosen track ("" before any choice).
+  std::string ChosenTrack() const;
+  // What statusText shows: "NO TRACK CHOSEN", or the track's name after "PLAYING",
+  // "PAUSED" or "CHOSEN" (chosen, not playing).
+  std::string Status() const;
 
   static void Register(TypeBuilder<BgmPanel>& t);
 

@@ -16,6 +16,15 @@ std::string SetAudioName::ClipName(const std::string& path) {
 void SetAudioName::Start() {
   text = Ref<Text>(gameObject()->GetComponentInChildren<Text>());
   if (Text* t = text.get()) t->SetText(ClipName(audioClip));
+  plate_ = Ref<Image>(GetComponent<Image>());
+  if (Image* i = plate_.get()) plainColor_ = i->color;
+}
+
+void SetAudioName::LateUpdate() {
+  Image* i = plate_.get();
+  if (!i) return;
+  const BgmPanel* p = BgmPanel::instance.get();
+  i->color = p && !audioClip.empty() && p->ChosenTrack() == audioClip ? chosenColor : plainColor_;
 }
 
 void SetAudioName::ToChangeBgm() {
@@ -39,7 +48,9 @@ void SetAudioName::Deliver(Ref<SetAudioName> self, AudioClipPtr clip) {
 }
 
 void SetAudioName::Register(TypeBuilder<SetAudioName>& t) {
-  t.Field("audioClip", &SetAudioName::audioClip).Method("ToChangeBgm", &SetAudioName::ToChangeBgm);
+  t.Field("audioClip", &SetAudioName::audioClip)
+      .Field("chosenColor", &SetAudioName::chosenColor)
+      .Method("ToChangeBgm", &SetAudioName::ToChangeBgm);
 }
 
 VT_REGISTER_COMPONENT(SetAudioName);

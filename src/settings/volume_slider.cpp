@@ -40,6 +40,7 @@ void VolumeSlider::LoadVolume() {
 
 void VolumeSlider::SetVolume(float value) {
   if (AudioSource* a = audioSource.get()) a->SetVolume(value);
+  for (vt::audio::Bus b : buses) AudioSystem::Get().SetBusVolume(b, value);
   SettingsStore::Get().SetFloat(saveKey, value);
 }
 
@@ -54,6 +55,7 @@ void VolumeSlider::Register(TypeBuilder<VolumeSlider>& t) {
       .Field("volumeIcon", &VolumeSlider::volumeIcon)
       .Field("saveKey", &VolumeSlider::saveKey)
       .Field("defaultVolume", &VolumeSlider::defaultVolume)
+      .Field("buses", &VolumeSlider::buses)
       .Method("SetVolume", &VolumeSlider::SetVolume)
       .Method("ResetToDefault", &VolumeSlider::ResetToDefault);
 }

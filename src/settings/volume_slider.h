@@ -1,7 +1,9 @@
-// A slider tied to the volume of one audio channel, kept in the settings store.
+// A slider tied to the volume of one audio channel (or of whole buses: the effects
+// slider), kept in the settings store.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/types.h"
 #include "platform/audio/audio_source.h"
@@ -17,6 +19,7 @@ class VolumeSlider : public Component {
   Ref<Image> volumeIcon;               // the icon beside the slider; left as the scene sets it
   std::string saveKey = "GameVolume";  // settings store key
   float defaultVolume = 0.7f;          // gain, 0..1 (linear)
+  std::vector<vt::audio::Bus> buses;   // buses whose listener volume it sets too (none: the channel's only)
 
   void Start() override;
   void OnDestroy() override;

@@ -29,6 +29,9 @@ void FPSDisplay::LateUpdate() {
   style.fontSize = 24;
   style.color = Color{1, 0.92156863f, 0.015686275f, 1};
   style.wrap = false;
+  // Dark ring: the yellow reads on the pale sky and the bright belt flash alike.
+  style.outlinePx = 2;
+  style.outlineColor = Color{0, 0, 0, 1};
   OnScreenLabel::Draw(OnScreenLabel::FromTopLeft(10, 10, 100, 30), Label(), style);
 }
 

@@ -224,4 +224,94 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
 }
 
+// F11 and back, on a bare X server and under a window manager: each time the window
+// really takes the new size, and a click on the test scene's "Button", placed by the
+// letterbox of that size, reaches its press handler, so the picture and the input
+// both follow the window. On a bare server a fullscreen request is never granted;
+// the window must still cover the screen.
+TEST(WindowTest, F11FillsTheScreenLetterboxedAndComesBack) {
+  ASSERT_FALSE(Bin().empty());
+  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "no window manager");
+    if (managed && !Have("openbox")) {
+      ADD_FAILURE() << "openbox missing (scripts/install-deps installs it)";
+      continue;
+    }
+    Xvfb xvfb;
+    std::string xvfbError;
+    const std::string disp = xvfb.Start(xvfbError);
+    ASSERT_FALSE(disp.empty()) << xvfbError;
+    vt::testing::TempFolder run("vantor-window-f11");
+    const fs::path log = run / "toy.log";
+    const std::string x = "DISPLAY=" + disp + " ";
+    pid_t wm = 0;
+    if (managed) {
+      Shell(x + "openbox >" + (run / "wm.log").string() + " 2>&1 & echo $! > " + (run / "wm.pid").string());
+      wm = std::atoi(vt::testing::ReadAll(run / "wm.pid").c_str());
+    }
+    Shell(std::string(kNoDriverLeaks) + x + "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
+          "' --scene Test --frames 3600 --data-dir '" + (run / "data").string() + "' >" + log.string() +
+          " 2>&1 & echo $! > " + log.string() + ".pid");
+    const pid_t toy = std::atoi(vt::testing::ReadAll(log.string() + ".pid").c_str());
+    auto presses = [&] {
+      const std::string out = vt::testing::ReadAll(log);
+      int n = 0;
+      for (size_t p = out.find("TestProbe Button OnPointerDown"); p != std::string::npos;
+           p = out.find("TestProbe Button OnPointerDown", p + 1))
+        ++n;
+      return n;
+    };
+    using vt::testing::WaitFor;
+    std::string wid;
+    WaitFor(
+        [&] {
+          Shell(x + "xdotool search --name '^Vantor$' | head -1", &wid);
+          while (!wid.empty() && (wid.back() == '\n' || wid.back() == ' ')) wid.pop_back();
+          return !wid.empty();
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(50));
+    ASSERT_FALSE(wid.empty()) << vt::testing::ReadAll(log);
+    ASSERT_TRUE(WaitFor([&] { return vt::testing::ReadAll(log).find("first frame presented") != std::string::npos; },
+                        std::chrono::seconds(30)));
+    auto size = [&](int& w, int& h) {
+      std::string g;
+      Shell(x + "xdotool getwindowgeometry --shell " + wid, &g);
+      w = h = 0;
+      if (auto p = g.find("WIDTH="); p != std::string::npos) w = std::atoi(g.c_str() + p + 6);
+      if (auto p = g.find("HEIGHT="); p != std::string::npos) h = std::atoi(g.c_str() + p + 7);
+    };
+    int w0 = 0, h0 = 0;
+    size(w0, h0);
+    ASSERT_LT(w0, 1280);
+    struct Step {
+      const char* name;
+      bool full;
+    };
+    for (const Step& st : {Step{"fullscreen", true}, Step{"windowed again", false}}) {
+      SCOPED_TRACE(st.name);
+      Shell(x + "xdotool key --window " + wid + " F11");
+      int w = 0, h = 0;
+      const bool sized = WaitFor(
+          [&] {
+            size(w, h);
+            return st.full ? w == 1280 && h == 1024 : w == w0 && h == h0;
+          },
+          std::chrono::seconds(20), std::chrono::milliseconds(50));
+      EXPECT_TRUE(sized) << w << "x" << h;
+      const int before = presses();
+      const double k = std::min(w / 1080.0, h / 1920.0);
+      const int cx = int((w - 1080 * k) / 2 + (540 - 200) * k), cy = int((h - 1920 * k) / 2 + (960 - 300) * k);
+      Shell(x + "xdotool mousemove --window " + wid + " " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+      EXPECT_TRUE(WaitFor([&] { return presses() > before; }, std::chrono::seconds(20))) << cx << "," << cy;
+    }
+    if (toy > 0) {
+      kill(toy, SIGTERM);
+      WaitFor([&] { return kill(toy, 0) != 0 || ProcessState(toy) == 'Z'; }, std::chrono::seconds(30));
+    }
+    if (wm > 0) kill(wm, SIGTERM);
+    EXPECT_EQ(vt::testing::ReadAll(log).find("[error]"), std::string::npos) << vt::testing::ReadAll(log);
+  }
+}
+
 }  // namespace

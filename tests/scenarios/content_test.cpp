@@ -4,6 +4,7 @@
 #include "content_fixture.h"
 #include "platform/anim/anim_clip.h"
 #include "platform/input/circle_collider_2d.h"
+#include "platform/ui/slider.h"
 #include "settings/two_object_scaler.h"
 #include "startup/start_up.h"
 
@@ -410,6 +411,44 @@ TEST_F(ContentTest, BeltControllerHasEveryPartItReads) {
   ASSERT_NE(shake, nullptr);
   EXPECT_FLOAT_EQ(shake->Orisize, Camera::main->orthographicSize) << "the home framing is the start framing";
   EXPECT_EQ(Problems(), "");
+}
+
+// Each size slider, moved from its minimum to its maximum, changes the size the
+// picture is drawn at by what its range says, animations playing all along: an idle
+// pulse on the object a slider scales would set its scale back every frame.
+TEST_F(ContentTest, EverySizeSliderVisiblyResizesWhatItNamesFromEndToEnd) {
+  ASSERT_TRUE(LoadMain()) << Problems();
+  world.Frame();  // the settings restore what is stored before anything moves them
+  struct Case {
+    const char* slider;
+    const char* drawn;   // the object whose sprite shows the size
+    float atMin, atMax;  // its scale relative to the default at the slider's ends
+  };
+  const float hero = Find("CharPos")->transform().localScale().x;
+  const std::vector<Case> cases = {
+      {"Canvas/SettingsPanel/ButtonSize", "SetBelt/Icon", 0.5f, 2.0f},
+      {"Canvas/SettingsPanel/HeroSize", "CharPos/People", 0.6f / hero, 1.8f / hero},
+      {"Canvas/SettingsPanel/BeltSize", "Belt", 0.1f, 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slider);
+    auto* slider = Find(c.slider)->GetComponent<Slider>();
+    GameObject* drawn = Find(c.drawn);
+    ASSERT_TRUE(slider && drawn);
+    drawn->SetActive(true);
+    float size[2];
+    for (int end = 0; end < 2; ++end) {
+      slider->SetValue(end ? slider->maxValue : slider->minValue);
+      world.Step(1.0);  // past the middle of any pulse
+      size[end] = drawn->transform().lossyScale().x;
+    }
+    slider->SetValue(slider->minValue == 0 ? 0.5f : 1.0f);  // the default
+    world.Step(1.0);
+    const float def = drawn->transform().lossyScale().x;
+    // Within the 6 % an idle pulse adds.
+    EXPECT_NEAR(size[0] / def, c.atMin, 0.07f * c.atMin);
+    EXPECT_NEAR(size[1] / def, c.atMax, 0.07f * c.atMax);
+  }
 }
 
 TEST_F(ContentTest, BeltHalvesOpenAndCloseTheBeltTheRightWayRound) {

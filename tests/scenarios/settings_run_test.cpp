@@ -52,6 +52,7 @@ wait 0.5
 slider @Slider:BeltSize 1.25
 slider @Slider:DeviceSize 0.5
 slider Canvas/SettingsPanel/VolumeSlider 0.3
+slider Canvas/SettingsPanel/EffectsSlider 0.4
 slider @Slider:HeroSize 0.8
 toggle @Toggle:LoopToggle on
 toggle @Toggle:VideoToggle on
@@ -63,6 +64,7 @@ const char* kSecondRun = R"(
 watch @Slider:BeltSize Slider.value
 watch @Slider:DeviceSize Slider.value
 watch @Slider:VolumeSlider Slider.value
+watch @Slider:EffectsSlider Slider.value
 watch @Slider:HeroSize Slider.value
 watch @Toggle:LoopToggle Toggle.isOn
 watch @Toggle:VideoToggle Toggle.isOn
@@ -80,7 +82,8 @@ TEST_F(SettingsRunTest, EverythingSetInOneRunComesBackInTheNext) {
   auto store = nlohmann::json::parse(File("settings.json"));
   EXPECT_EQ(store,
             nlohmann::json::parse(
-                R"({"GameVolume":0.3,"LoopToggleState":1,"ScaleSliderA":0.8,"ScaleSliderB":0.5,"ToggleState":1})"));
+                R"({"EffectsVolume":0.4,"GameVolume":0.3,"LoopToggleState":1,"ScaleSliderA":0.8,"ScaleSliderB":0.5,)"
+                R"("ToggleState":1})"));
   EXPECT_TRUE(store["GameVolume"].is_number_float());
   EXPECT_TRUE(store["ToggleState"].is_number_integer());
 
@@ -89,6 +92,7 @@ TEST_F(SettingsRunTest, EverythingSetInOneRunComesBackInTheNext) {
   EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/BeltSize", "Slider.value").get<float>(), 1.25f);
   EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/DeviceSize", "Slider.value").get<float>(), 0.5f);
   EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/VolumeSlider", "Slider.value").get<float>(), 0.3f);
+  EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/EffectsSlider", "Slider.value").get<float>(), 0.4f);
   EXPECT_FLOAT_EQ(Last(second, "Canvas/SettingsPanel/HeroSize", "Slider.value").get<float>(), 0.8f);
   EXPECT_EQ(Last(second, "Canvas/SettingsPanel/LoopToggle", "Toggle.isOn"), true);
   EXPECT_EQ(Last(second, "Canvas/SettingsPanel/VideoToggle", "Toggle.isOn"), true);

@@ -246,5 +246,68 @@ TEST_F(BgmPanelTest, AnEntryWithAMissingTrackChangesNothing) {
   EXPECT_EQ(e->text->text, "Nothing");
 }
 
+// The panel's status line and the lit entry, step by step; both start afresh at launch.
+TEST_F(BgmPanelTest, TheStatusSaysWhichTrackIsChosenAndWhetherItPlays) {
+  const std::string scene = R"({"objects":[
+    {"name":"Music","components":[{"type":"AudioSource"},
+      {"type":"BgmPanel","PlayButton":"Play","bgmSource":"Music","statusText":"Status"}]},
+    {"name":"Play","components":[{"type":"Image","sprite":"Image/UI/Play"}]},
+    {"name":"Status","components":[{"type":"Text","text":"?"}]},
+    {"name":"EntryA","components":[{"type":"Image","color":[0.1,0.1,0.1,1]},
+      {"type":"SetAudioName","audioClip":"Audio/Music/Alpha","chosenColor":[0,1,0,1]},{"type":"Text"}]},
+    {"name":"EntryB","components":[{"type":"Image","color":[0.1,0.1,0.1,1]},
+      {"type":"SetAudioName","audioClip":"Audio/Music/Beta","chosenColor":[0,1,0,1]},{"type":"Text"}]}]})";
+  enum Op { None, ChooseA, ChooseB, PlayPause, PlayToTheEnd };
+  struct Step {
+    Op op;
+    const char* status;
+    const char* lit;  // the entry shown as chosen, "" for none
+  };
+  const std::vector<Step> steps = {
+      {None, "NO TRACK CHOSEN", ""},
+      {ChooseA, "CHOSEN  Alpha", "EntryA"},
+      {PlayPause, "PLAYING  Alpha", "EntryA"},
+      {PlayPause, "PAUSED  Alpha", "EntryA"},
+      {ChooseB, "CHOSEN  Beta", "EntryB"},
+      {PlayPause, "PLAYING  Beta", "EntryB"},
+      {PlayToTheEnd, "CHOSEN  Beta", "EntryB"},  // a track that ended waits to be played again
+  };
+  {
+    Launch l(*this, scene);
+    auto* panel = l.Get<BgmPanel>("Music");
+    for (const Step& st : steps) {
+      SCOPED_TRACE(st.status);
+      switch (st.op) {
+        case None:
+          break;
+        case ChooseA:
+        case ChooseB:
+          l.Get<SetAudioName>(st.op == ChooseA ? "EntryA" : "EntryB")->ToChangeBgm();
+          l.world().Frame();  // the track arrives between frames
+          break;
+        case PlayPause:
+          panel->PlayOrPause();
+          break;
+        case PlayToTheEnd: {
+          std::vector<float> buf(2 * 4800);
+          for (int i = 0; i < 40; ++i) AudioSystem::Get().mixer().Render(buf.data(), 4800);
+          break;
+        }
+      }
+      l.world().Frame();
+      EXPECT_EQ(panel->Status(), st.status);
+      EXPECT_EQ(l.Get<Text>("Status")->text, st.status);
+      for (const char* entry : {"EntryA", "EntryB"}) {
+        const Color c = l.Get<Image>(entry)->color;
+        EXPECT_EQ(c.g, std::string(st.lit) == entry ? 1.0f : 0.1f) << entry;
+      }
+    }
+  }
+  Launch again(*this, scene);
+  again.world().Frame();
+  EXPECT_EQ(again.Get<Text>("Status")->text, "NO TRACK CHOSEN");
+  EXPECT_EQ(again.Get<Image>("EntryA")->color.g, 0.1f);
+}
+
 }  // namespace
 }  // namespace vantor

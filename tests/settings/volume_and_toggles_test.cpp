@@ -150,5 +150,68 @@ TEST_F(SettingsControlsTest, ToggleSaverLogLinesAndClearing) {
   EXPECT_TRUE(l.Get<Toggle>("VideoToggle")->isOn);
 }
 
+// The effects slider: a volume slider on buses instead of a channel, under a key of its own.
+const char* kEffectsScene = R"({"objects":[
+  {"name":"Music","components":[{"type":"AudioSource","volume":1,"bus":"Music"}]},
+  {"name":"Volume","components":[{"type":"Slider","value":0.5}]},
+  {"name":"Effects","components":[{"type":"Slider","value":0.5}]},
+  {"name":"Settings","components":[
+    {"type":"VolumeSlider","audioSource":"Music","volumeSlider":"Volume"},
+    {"type":"VolumeSlider","volumeSlider":"Effects","saveKey":"EffectsVolume","defaultVolume":1,
+     "buses":["Effects","Voices"]}]}]})";
+
+float Bus(audio::Bus b) { return AudioSystem::Get().BusVolume(b); }
+float MixedGain(audio::Bus b) { return AudioSystem::Get().mixer().GetBusGain(b); }
+
+TEST_F(SettingsControlsTest, EffectsVolumeDrivesVoicesAndEffectsAndComesBack) {
+  {
+    Launch l(*this, kEffectsScene);
+    EXPECT_EQ(l.Get<Slider>("Effects")->value, 1.0f);
+    EXPECT_EQ(Bus(audio::Bus::kEffects), 1.0f);
+    EXPECT_EQ(Bus(audio::Bus::kVoices), 1.0f);
+    l.Get<Slider>("Effects")->SetValue(0.25f);
+    EXPECT_EQ(Bus(audio::Bus::kEffects), 0.25f);
+    EXPECT_EQ(Bus(audio::Bus::kVoices), 0.25f);
+    EXPECT_FLOAT_EQ(MixedGain(audio::Bus::kVoices), 0.25f * AudioSystem::StageGain(audio::Bus::kVoices));
+    // The music keeps following its own slider, on its channel; its bus is left alone.
+    EXPECT_EQ(Bus(audio::Bus::kMusic), 1.0f);
+    EXPECT_EQ(l.Get<AudioSource>("Music")->volume, 0.7f);
+    l.Quit();
+    EXPECT_EQ(StoreFile(), R"({"EffectsVolume":0.25,"GameVolume":0.7})");
+  }
+  Launch again(*this, kEffectsScene);
+  EXPECT_EQ(again.Get<Slider>("Effects")->value, 0.25f);
+  EXPECT_EQ(Bus(audio::Bus::kEffects), 0.25f);
+  EXPECT_EQ(Bus(audio::Bus::kVoices), 0.25f);
+  EXPECT_EQ(again.Get<AudioSource>("Music")->volume, 0.7f);
+}
+
+TEST_F(SettingsControlsTest, ACorruptEffectsVolumeFallsBackWithoutTouchingTheMusic) {
+  struct Case {
+    std::string file;
+    float effects, music;
+  };
+  const std::vector<Case> cases = {
+      {R"({"EffectsVolume":"loud","GameVolume":0.4})", 1.0f, 0.4f},
+      {R"({"EffectsVolume":null,"GameVolume":0.4})", 1.0f, 0.4f},
+      {R"({"EffectsVolume":9.5,"GameVolume":0.4})", 1.0f, 0.4f},
+      {R"({"EffectsVolume":-3,"GameVolume":0.4})", 0.0f, 0.4f},
+      {R"({"EffectsVolume":1e999,"GameVolume":0.4})", 1.0f, 0.7f},  // out of range: the file is unreadable
+      {R"({"EffectsVolume":0.6})", 0.6f, 0.7f},
+      {"{\"EffectsVolume\":0.6", 1.0f, 0.7f},  // cut short: the whole file is unreadable
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    PutFile(SettingsStore::kFileName, c.file);
+    Launch l(*this, kEffectsScene);
+    EXPECT_EQ(l.Get<Slider>("Effects")->value, c.effects);
+    EXPECT_EQ(Bus(audio::Bus::kEffects), c.effects);
+    EXPECT_EQ(Bus(audio::Bus::kVoices), c.effects);
+    EXPECT_EQ(SettingsStore::Get().GetFloat("EffectsVolume"), c.effects);
+    EXPECT_EQ(l.Get<AudioSource>("Music")->volume, c.music);
+    EXPECT_EQ(SettingsStore::Get().GetFloat("GameVolume"), c.music);
+  }
+}
+
 }  // namespace
 }  // namespace vantor

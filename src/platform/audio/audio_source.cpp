@@ -1,6 +1,9 @@
 // The world's audio system and the audio channel component.
 #include "platform/audio/audio_source.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/audio/audio_log.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -12,11 +15,41 @@ namespace vt {
 
 AudioSystem& AudioSystem::Get() { return World::Get().Service<AudioSystem>(); }
 
+// Effects, voices, music: speech a little over the clicks and belt sounds, music
+// under both; what several of them sum to above the ceiling the limiter takes.
+float AudioSystem::StageGain(audio::Bus bus) {
+  switch (bus) {
+    case audio::Bus::kEffects:
+      return 0.8f;
+    case audio::Bus::kVoices:
+      return 0.9f;
+    case audio::Bus::kMusic:
+      return 0.7f;
+  }
+  return 0.0f;
+}
+
+void AudioSystem::SetBusVolume(audio::Bus bus, float volume) {
+  const auto i = static_cast<size_t>(bus);
+  if (i >= busVolume_.size() || std::isnan(volume)) {
+    Log::Warning("audio: a bus volume needs a bus and a number");
+    return;
+  }
+  busVolume_[i] = std::clamp(volume, 0.0f, 1.0f);
+  mixer_.SetBusGain(bus, busVolume_[i] * StageGain(bus));
+}
+
+float AudioSystem::BusVolume(audio::Bus bus) const {
+  const auto i = static_cast<size_t>(bus);
+  return i < busVolume_.size() ? busVolume_[i] : 0.0f;
+}
+
 AudioSystem::AudioSystem() {
   audio::SetAudioLogHook([](int level, const std::string& text) {
     Log::Write(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, text);
   });
   loader_ = std::make_unique<audio::AsyncLoader>();
+  for (int b = 0; b < audio::kBusCount; ++b) SetBusVolume(static_cast<audio::Bus>(b), 1.0f);
 }
 
 AudioClipPtr AudioSystem::LoadSound(const std::string& resourcePath) {
@@ -73,6 +106,7 @@ void AudioSource::Awake() {
   channel_ = m.CreateChannel();
   m.SetVolume(channel_, volume);
   m.SetLoop(channel_, loop);
+  m.SetBus(channel_, bus);
   if (!clipPath.empty()) SetClip(AudioSystem::Get().LoadSound(clipPath));
   if (playOnAwake) Play();
 }
@@ -131,6 +165,7 @@ void AudioSource::Register(TypeBuilder<AudioSource>& t) {
       .Field("volume", &AudioSource::volume)
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)
+      .Field("bus", &AudioSource::bus)
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop)
       .Method("Pause", &AudioSource::Pause)

@@ -2,6 +2,7 @@
 // the mixer, resource loading of sounds (sync and async) and the headless sink.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,8 +47,15 @@ class AudioSystem {
   // Listener volume over everything.
   void SetMasterVolume(float v) { mixer_.SetMasterVolume(v); }
 
+  // The listener's volume of one bus, 0..1 (1 unless set). The bus is mixed at that
+  // times its stage gain, which leaves the groups room to sound together.
+  void SetBusVolume(audio::Bus bus, float volume);
+  float BusVolume(audio::Bus bus) const;
+  static float StageGain(audio::Bus bus);
+
  private:
-  audio::Mixer mixer_;
+  audio::Mixer mixer_{audio::Mixer::Options{.limiter = true}};
+  std::array<float, audio::kBusCount> busVolume_{1.0f, 1.0f, 1.0f};
   std::unique_ptr<audio::AsyncLoader> loader_;
   std::unique_ptr<audio::AudioSink> sink_;
   std::unique_ptr<audio::SinkDriver> driver_;
@@ -57,10 +65,11 @@ class AudioSystem {
 // An audio channel on a scene object.
 class AudioSource : public Component {
  public:
-  std::string clipPath;      // data: resource path of the clip
-  float volume = 1;          // gain, 0..1 (linear)
-  bool loop = false;         // restarts the clip at its end
-  bool playOnAwake = false;  // starts playing when the object wakes
+  std::string clipPath;                   // data: resource path of the clip
+  float volume = 1;                       // gain, 0..1 (linear)
+  bool loop = false;                      // restarts the clip at its end
+  bool playOnAwake = false;               // starts playing when the object wakes
+  audio::Bus bus = audio::Bus::kEffects;  // data: the group it is mixed in (and whose volume it follows)
 
   void Awake() override;
   void OnDestroy() override;
@@ -87,3 +96,5 @@ class AudioSource : public Component {
 };
 
 }  // namespace vt
+
+VT_ENUM_NAMES(vt::audio::Bus, "Effects", "Voices", "Music");

@@ -62,7 +62,7 @@ float SoftClip(float x) {
   return std::copysign(Mixer::kClipKnee + kRoom * std::tanh((a - Mixer::kClipKnee) / kRoom), x);
 }
 
-Mixer::Mixer() : voices_(kMaxVoices) { channels_.reserve(64); }
+Mixer::Mixer(Options options) : voices_(kMaxVoices), limit_(options.limiter) { channels_.reserve(64); }
 
 Mixer::~Mixer() = default;
 
@@ -124,7 +124,7 @@ bool Mixer::OnChannel(ChannelId id, const char* op, Edit&& edit) {
 void Mixer::DestroyChannel(ChannelId id) {
   OnChannel(id, "DestroyChannel", [&](Channel& ch, Cuts& cuts) {
     TailMain(ch, id.slot, cuts);
-    TailOneShots(id.slot, id.generation, ch.volume);
+    TailOneShots(id.slot, id.generation, ch.volume, ch.bus);
     cuts.bin.push_back(std::move(ch.clip));
     ch.alive = false;
   });
@@ -168,16 +168,18 @@ void Mixer::TailMain(Channel& ch, uint32_t slot, Cuts& cuts) {
   v.slot = slot;
   v.generation = ch.generation;
   v.gain = ch.volume;
+  v.bus = ch.bus;
   v.loop = ch.loop;
   v.fadeIn = ch.fadeIn;
   v.fadeOut = kRampFrames;
 }
 
-void Mixer::TailOneShots(uint32_t slot, uint32_t generation, float channelVolume) {
+void Mixer::TailOneShots(uint32_t slot, uint32_t generation, float channelVolume, Bus bus) {
   for (Voice& v : voices_) {
     if (v.kind == VoiceKind::kOneShot && v.slot == slot && v.generation == generation) {
       v.kind = VoiceKind::kTail;
       v.gain *= channelVolume;
+      v.bus = bus;
       v.fadeOut = kRampFrames;
     }
   }
@@ -237,7 +239,7 @@ void Mixer::PlayOneShot(ChannelId id, std::shared_ptr<const AudioClip> clip, flo
 void Mixer::Stop(ChannelId id) {
   OnChannel(id, "Stop", [&](Channel& ch, Cuts& cuts) {
     TailMain(ch, id.slot, cuts);
-    TailOneShots(id.slot, id.generation, ch.volume);
+    TailOneShots(id.slot, id.generation, ch.volume, ch.bus);
     ch.state = MainState::kStopped;
     ch.pos = 0;
     ch.fadeIn = 0;
@@ -313,6 +315,37 @@ bool Mixer::IsPlaying(ChannelId id) const {
   return ch && ch->state == MainState::kPlaying;
 }
 
+void Mixer::SetBus(ChannelId id, Bus bus) {
+  if (static_cast<uint32_t>(bus) >= kBusCount) {
+    AudioLog(kLogWarning, "audio: SetBus " + std::to_string(static_cast<int>(bus)) + " is not a bus");
+    return;
+  }
+  OnChannel(id, "SetBus", [bus](Channel& ch, Cuts&) { ch.bus = bus; });
+}
+
+Bus Mixer::GetBus(ChannelId id) const {
+  std::lock_guard lock(mutex_);
+  const Channel* ch = Find(id);
+  return ch ? ch->bus : Bus::kEffects;
+}
+
+void Mixer::SetBusGain(Bus bus, float gain) {
+  const auto i = static_cast<uint32_t>(bus);
+  if (i >= kBusCount || std::isnan(gain)) {
+    AudioLog(kLogWarning, "audio: SetBusGain needs a bus and a number");
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  busGain_[i] = Clamp01(gain);
+}
+
+float Mixer::GetBusGain(Bus bus) const {
+  const auto i = static_cast<uint32_t>(bus);
+  if (i >= kBusCount) return 0.0f;
+  std::lock_guard lock(mutex_);
+  return busGain_[i];
+}
+
 void Mixer::SetMasterVolume(float volume) {
   if (std::isnan(volume)) {
     AudioLog(kLogWarning, "audio: SetMasterVolume needs a number");
@@ -352,7 +385,8 @@ void Mixer::Render(float* out, int frames) {
     std::lock_guard lock(mutex_);
     for (Channel& ch : channels_) {
       if (!ch.alive || ch.state != MainState::kPlaying || !ch.clip) continue;
-      if (!MixInto(out, frames, *ch.clip, ch.pos, ch.loop, ch.volume, ch.fadeIn, nullptr)) {
+      const float gain = ch.volume * busGain_[static_cast<size_t>(ch.bus)];
+      if (!MixInto(out, frames, *ch.clip, ch.pos, ch.loop, gain, ch.fadeIn, nullptr)) {
         ch.state = MainState::kStopped;
         ch.pos = 0;
         ch.fadeIn = 0;
@@ -367,7 +401,9 @@ void Mixer::Render(float* out, int frames) {
           v.kind = VoiceKind::kFree;  // cannot happen: destroying a channel turns its voices into tails
           continue;
         }
-        gain *= ch.volume;
+        gain *= ch.volume * busGain_[static_cast<size_t>(ch.bus)];
+      } else {
+        gain *= busGain_[static_cast<size_t>(v.bus)];
       }
       if (!MixInto(out, frames, *v.clip, v.pos, v.loop, gain, v.fadeIn,
                    v.kind == VoiceKind::kTail ? &v.fadeOut : nullptr)) {
@@ -376,7 +412,10 @@ void Mixer::Render(float* out, int frames) {
     }
     master = master_;
   }
-  for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = SoftClip(out[i] * master);
+  const size_t n = 2 * static_cast<size_t>(frames);
+  for (size_t i = 0; i < n; ++i) out[i] *= master;
+  if (limit_) limiter_.Process(out, frames);
+  for (size_t i = 0; i < n; ++i) out[i] = SoftClip(out[i]);
   renderedFrames_.fetch_add(frames, std::memory_order_relaxed);
 }
 

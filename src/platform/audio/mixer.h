@@ -2,6 +2,7 @@
 // float stereo at kMixRate. Commands come from the main thread, Render from the audio thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/limiter.h"
 
 namespace vt::audio {
 
@@ -22,17 +24,30 @@ struct ChannelId {
   bool operator==(const ChannelId&) const = default;
 };
 
+// The group a channel's sound is mixed in; each has a gain of its own, so the groups
+// can be balanced against each other and given to the listener as separate volumes.
+enum class Bus : int32_t { kEffects, kVoices, kMusic };
+inline constexpr int kBusCount = 3;
+
 class Mixer {
  public:
+  struct Options {
+    // The master bus goes through a look-ahead limiter (and so comes out
+    // Limiter::kLookAheadFrames late); without it only the soft clip bounds the sum.
+    bool limiter = false;
+  };
+
   // Length of the fades that hide clicks when a sounding voice is cut or resumed
   // mid-clip (4 ms). A start from the clip's beginning is never faded.
   static constexpr int kRampFrames = 192;
   // One-shots and fade tails share a fixed pool so Render never allocates.
   static constexpr int kMaxVoices = 128;
   // Below this level the output is the plain sum; above it a smooth curve keeps it under 1.
+  // The limiter's ceiling sits below it, so with the limiter the curve is never reached.
   static constexpr float kClipKnee = 0.85f;
 
-  Mixer();
+  Mixer() : Mixer(Options{}) {}
+  explicit Mixer(Options options);
   ~Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
@@ -66,6 +81,13 @@ class Mixer {
   float GetVolume(ChannelId id) const;
   // The main voice is playing and not paused.
   bool IsPlaying(ChannelId id) const;
+  // A new channel mixes in Bus::kEffects. Changing its bus moves its one-shots along.
+  void SetBus(ChannelId id, Bus bus);
+  Bus GetBus(ChannelId id) const;
+
+  // Every voice of the bus is scaled by its gain, read live (1 unless set).
+  void SetBusGain(Bus bus, float gain);  // 0..1
+  float GetBusGain(Bus bus) const;
 
   void SetMasterVolume(float volume);  // 0..1
   float GetMasterVolume() const;
@@ -95,6 +117,7 @@ class Mixer {
     MainState state = MainState::kStopped;
     int64_t pos = 0;
     int fadeIn = 0;
+    Bus bus = Bus::kEffects;
   };
 
   struct Voice {
@@ -104,7 +127,8 @@ class Mixer {
     int64_t pos = 0;
     uint32_t slot = 0;  // owning channel
     uint32_t generation = 0;
-    float gain = 1.0f;  // one-shot: volume scale; tail: the absolute gain it fades from
+    float gain = 1.0f;        // one-shot: volume scale; tail: the channel gain it fades from
+    Bus bus = Bus::kEffects;  // a tail's; a one-shot follows its channel's
     bool loop = false;
     int fadeIn = 0;
     int fadeOut = 0;
@@ -127,17 +151,21 @@ class Mixer {
   // Returns the index of a free voice, cutting the least missed one when all sound.
   int TakeVoice(Cuts& cuts);
   void TailMain(Channel& ch, uint32_t slot, Cuts& cuts);
-  void TailOneShots(uint32_t slot, uint32_t generation, float channelVolume);
+  void TailOneShots(uint32_t slot, uint32_t generation, float channelVolume, Bus bus);
 
   mutable std::mutex mutex_;
   std::vector<Channel> channels_;
   std::vector<Voice> voices_;
   float master_ = 1.0f;
+  std::array<float, kBusCount> busGain_{1.0f, 1.0f, 1.0f};
+  // Touched by Render only, outside the lock.
+  bool limit_ = false;
+  Limiter limiter_;
   std::atomic<int64_t> renderedFrames_{0};
 };
 
-// The limiter curve applied to every output sample: identity up to kClipKnee, then
-// a tanh shoulder that approaches but never reaches 1.
+// The last bound on every output sample (after the limiter, when there is one):
+// identity up to kClipKnee, then a tanh shoulder that approaches but never reaches 1.
 float SoftClip(float x);
 
 }  // namespace vt::audio

@@ -16,6 +16,8 @@ struct LabelStyle {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool bold = false;
   bool wrap = true;
+  int outlinePx = 0;  // a ring of outlineColor around every glyph; 0 = none
+  Color outlineColor{0, 0, 0, 1};
 };
 
 class OnScreenLabel {

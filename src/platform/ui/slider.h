@@ -43,6 +43,8 @@ class Slider : public Selectable {
 
   // Puts the fill and the handle where the value says.
   void UpdateVisuals();
+  // A press on it has not been released yet.
+  bool held() const { return dragging_; }
 
   static void Register(TypeBuilder<Slider>& t);
 

@@ -47,9 +47,16 @@ Rect MirrorUv(Vec2 scale) {
 
 std::string StyleKey(const std::string& text, const ui::TextStyle& s) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%g|%d|%d|%d|%d|", double(s.sizePx), int(s.bold), int(s.align), int(s.wrap),
-                s.maxWidthPx);
+  std::snprintf(buf, sizeof buf, "%g|%d|%d|%d|%d|%d|", double(s.sizePx), int(s.bold), int(s.align), int(s.wrap),
+                s.maxWidthPx, s.outlinePx);
   return buf + text;
+}
+
+std::string ColourKey(const ui::TextStyle& s) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "|%g,%g,%g|%g,%g,%g", double(s.color.r), double(s.color.g), double(s.color.b),
+                double(s.outlineColor.r), double(s.outlineColor.g), double(s.outlineColor.b));
+  return buf;
 }
 
 }  // namespace
@@ -77,8 +84,9 @@ render::TextureId UICollector::Picture(const std::string& path, UITextures& t) {
 }
 
 bool UICollector::Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UITextures& t) {
-  Signature sig{style.sizePx,     style.bold,    style.wrap,    rich,         int(style.align),
-                style.maxWidthPx, style.color.r, style.color.g, style.color.b};
+  Signature sig{style.sizePx,         style.bold,           style.wrap,          rich,          int(style.align),
+                style.maxWidthPx,     style.color.r,        style.color.g,       style.color.b, style.outlinePx,
+                style.outlineColor.r, style.outlineColor.g, style.outlineColor.b};
   if (l.valid && l.sig == sig && l.text == text) return false;
   l.valid = true;
   l.sig = sig;
@@ -201,14 +209,22 @@ void UICollector::DrawImmediate(std::vector<render::UIDraw>& out, UITextures& t)
     if (item.text.empty() || !(s.fontSize > 0)) continue;
     ui::TextStyle style = RasterStyle(s.fontSize, s.bold, s.alignment, s.wrap, item.rect.w);
     style.color = Color::White();
-    Label& l = immediate_[StyleKey(item.text, style)];
+    Color tint = s.color;
+    if (s.outlinePx > 0) {
+      // Two colours in one raster: both go in, only the fade stays outside (keyed apart below).
+      style.outlinePx = s.outlinePx;
+      style.outlineColor = {s.outlineColor.r, s.outlineColor.g, s.outlineColor.b, 1};
+      style.color = {s.color.r, s.color.g, s.color.b, 1};
+      tint = {1, 1, 1, s.color.a};
+    }
+    Label& l = immediate_[StyleKey(item.text, style) + (s.outlinePx > 0 ? ColourKey(style) : std::string())];
     Refresh(l, item.text, style, false, t);
     l.lastUse = collections_;
     UIGeometry g;
     g.origin = {item.rect.x, item.rect.y};
     g.pivot = {0, 0};
     g.size = {item.rect.w, item.rect.h};
-    PlaceText(l.tex, l.w, l.h, s.alignment, g, s.color, out);
+    PlaceText(l.tex, l.w, l.h, s.alignment, g, tint, out);
   }
 }
 

@@ -73,6 +73,8 @@ class UICollector {
     bool bold = false, wrap = false, rich = false;
     int align = 0, maxWidthPx = 0;
     float r = 0, g = 0, b = 0;
+    int outlinePx = 0;
+    float outlineR = 0, outlineG = 0, outlineB = 0;
     bool operator==(const Signature&) const = default;
   };
   struct Label {

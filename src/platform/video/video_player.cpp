@@ -47,6 +47,7 @@ bool VideoPlayer::Deterministic() const {
 void VideoPlayer::Awake() {
   World::Get().Service<VideoFrameHook>().players.push_back(Ref<VideoPlayer>(this));
   channel_ = Mix().CreateChannel();
+  Mix().SetBus(channel_, audio::Bus::kVoices);  // a clip's soundtrack is mostly its spoken lines
   if (playOnAwake) Play();
 }
 

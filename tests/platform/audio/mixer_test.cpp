@@ -294,6 +294,42 @@ TEST(MixerTest, OneShotsFollowLaterVolumeChangesOfTheirChannel) {
   ExpectLevel(RenderLeft(m, 100), 0, 100, 0.05f + 0.1f, "after");
 }
 
+// Each channel mixes in its bus at that bus's gain: main voices, one-shots (live,
+// also after the channel changes bus) and the fade tails a stop leaves behind.
+TEST(MixerTest, BusGainsScaleTheChannelsOfTheirBusOnly) {
+  struct Case {
+    float effects, voices, music;
+  };
+  for (const Case& c : {Case{1, 1, 1}, Case{0.5f, 1, 1}, Case{1, 0.25f, 1}, Case{1, 1, 0}, Case{0.8f, 0.9f, 0.7f}}) {
+    SCOPED_TRACE(::testing::Message() << c.effects << " / " << c.voices << " / " << c.music);
+    Mixer m;
+    ChannelId fx = m.CreateChannel(), voice = m.CreateChannel(), music = m.CreateChannel();
+    EXPECT_EQ(m.GetBus(fx), Bus::kEffects);  // the default
+    m.SetBus(voice, Bus::kVoices);
+    m.SetBus(music, Bus::kMusic);
+    m.SetBusGain(Bus::kEffects, c.effects);
+    m.SetBusGain(Bus::kVoices, c.voices);
+    m.SetBusGain(Bus::kMusic, c.music);
+    m.PlayOneShot(fx, DcClip(0.1f, 48000));
+    m.PlayOneShot(voice, DcClip(0.02f, 48000));
+    m.SetClip(music, DcClip(0.3f, 48000));
+    m.Play(music);
+    ExpectLevel(RenderLeft(m, 100), 0, 100, 0.1f * c.effects + 0.02f * c.voices + 0.3f * c.music, "mixed");
+    m.SetBus(fx, Bus::kVoices);  // its one-shot goes along
+    ExpectLevel(RenderLeft(m, 100), 0, 100, 0.12f * c.voices + 0.3f * c.music, "moved");
+    m.Stop(music);  // the tail starts from the music bus's level
+    EXPECT_NEAR(RenderLeft(m, 1)[0], 0.12f * c.voices + 0.3f * c.music, 2e-3f);
+  }
+  LogRecorder log;
+  Mixer m;
+  m.SetBusGain(static_cast<Bus>(7), 0.5f);
+  m.SetBusGain(Bus::kMusic, std::nanf(""));
+  EXPECT_EQ(m.GetBusGain(Bus::kMusic), 1.0f);
+  m.SetBusGain(Bus::kMusic, 4.0f);
+  EXPECT_EQ(m.GetBusGain(Bus::kMusic), 1.0f);
+  EXPECT_TRUE(log.Contains("SetBusGain needs a bus and a number", kLogWarning));
+}
+
 TEST(MixerTest, VolumesAreClampedToTheUnitRange) {
   Mixer m;
   ChannelId ch = m.CreateChannel();
@@ -323,6 +359,27 @@ TEST(MixerTest, LoudOverlapsSaturateInsteadOfWrapping) {
     ASSERT_LT(s[i], 1.0f);
   }
   ExpectLevel(s, 50, 100, 0.0f, "cancelled pairs");
+}
+
+// With the master limiter the mix comes out Limiter::kLookAheadFrames late, a quiet
+// sound exactly as it went in, and a loud overlap never above the limiter's ceiling,
+// so the soft clip above the knee is never reached.
+TEST(MixerTest, TheMasterLimiterDelaysByItsLookAheadAndHoldsTheCeiling) {
+  constexpr int kLook = Limiter::kLookAheadFrames;
+  Mixer quiet(Mixer::Options{.limiter = true});
+  ChannelId q = quiet.CreateChannel();
+  quiet.PlayOneShot(q, DcClip(0.3f, 1000));
+  auto s = RenderLeft(quiet, 1000 + 2 * kLook);
+  ExpectLevel(s, 0, kLook, 0.0f, "the look-ahead");
+  ExpectLevel(s, kLook, kLook + 1000, 0.3f, "the sound, unchanged");
+  ExpectLevel(s, kLook + 1000, s.size(), 0.0f, "after it");
+
+  Mixer loud(Mixer::Options{.limiter = true});
+  ChannelId l = loud.CreateChannel();
+  for (int i = 0; i < 4; ++i) loud.PlayOneShot(l, DcClip(0.7f, 9600));
+  s = RenderLeft(loud, 9600 + kLook);
+  for (size_t i = 0; i < s.size(); ++i) ASSERT_LE(s[i], Limiter::kDefaultCeiling) << i;
+  EXPECT_NEAR(s[kLook + 4800], Limiter::kDefaultCeiling, 1e-5f);  // held at the ceiling, not squashed under it
 }
 
 TEST(SoftClipTest, IdentityBelowTheKneeBoundedAndMonotonicAbove) {

@@ -102,6 +102,7 @@ bool SdlWindow::CreateOffscreen(int width, int height) {
 }
 
 void SdlWindow::Destroy() {
+  coversDisplay_ = false;
   if (context_) {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     context_ = nullptr;
@@ -145,10 +146,40 @@ void SdlWindow::Present() {
   if (window_) SDL_GL_SwapWindow(window_);
 }
 
-bool SdlWindow::IsFullscreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool SdlWindow::IsFullscreen() const {
+  return window_ && (coversDisplay_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
+}
+
+// On X11 fullscreen is a request to the window manager; with none running the
+// request is never answered, yet SDL takes the display's size as the window's
+// (and keeps it after leaving), so the picture is laid out for a size the window
+// does not have. A managed window wears a frame; a bare server gives none.
+bool SdlWindow::HasWindowManager() const {
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return true;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return true;
+  return top + left + bottom + right > 0;
+}
 
 void SdlWindow::ToggleFullscreen() {
   if (!window_ || offscreen_) return;
+  if (coversDisplay_) {
+    SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    coversDisplay_ = false;
+    return;
+  }
+  if (!IsFullscreen() && !HasWindowManager()) {
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) == 0) {
+      SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+      SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+      coversDisplay_ = true;
+      return;
+    }
+  }
   if (SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
     Log::Warning(std::string("Window: cannot toggle fullscreen: ") + SDL_GetError());
 }

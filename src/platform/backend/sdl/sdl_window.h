@@ -46,6 +46,8 @@ class SdlWindow {
   void RequestQuit() { quit_ = true; }
 
   void Present();
+  // Fullscreen-desktop where something manages the windows; with nothing to honour
+  // that request (a bare X server) the window itself is moved and sized over the display.
   void ToggleFullscreen();
   bool IsFullscreen() const;
 
@@ -58,12 +60,15 @@ class SdlWindow {
 
  private:
   bool Open(const char* title, int w, int h, unsigned flags, bool vsync);
+  bool HasWindowManager() const;
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext
   bool offscreen_ = false;
   bool videoInit_ = false;
   bool quit_ = false;
+  bool coversDisplay_ = false;  // fullscreen done by sizing the window (no window manager)
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // to go back to
 };
 
 }  // namespace vt
