@@ -423,12 +423,14 @@ TEST_F(ContentTest, EverySizeSliderVisiblyResizesWhatItNamesFromEndToEnd) {
     const char* slider;
     const char* drawn;   // the object whose sprite shows the size
     float atMin, atMax;  // its scale relative to the default at the slider's ends
+    float rest;          // the slider's default value
   };
   const float hero = Find("CharPos")->transform().localScale().x;
+  const float belt = Find("Belt")->transform().localScale().x;
   const std::vector<Case> cases = {
-      {"Canvas/SettingsPanel/ButtonSize", "SetBelt/Icon", 0.5f, 2.0f},
-      {"Canvas/SettingsPanel/HeroSize", "CharPos/People", 0.6f / hero, 1.8f / hero},
-      {"Canvas/SettingsPanel/BeltSize", "Belt", 0.1f, 3.0f},
+      {"Canvas/SettingsPanel/ButtonSize", "SetBelt/Icon", 0.5f, 2.0f, 0.5f},
+      {"Canvas/SettingsPanel/HeroSize", "CharPos/People", 0.6f / hero, 1.8f / hero, 0.5f},
+      {"Canvas/SettingsPanel/BeltSize", "Belt", 0.5f / belt, 1.5f / belt, belt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slider);
@@ -442,7 +444,7 @@ TEST_F(ContentTest, EverySizeSliderVisiblyResizesWhatItNamesFromEndToEnd) {
       world.Step(1.0);  // past the middle of any pulse
       size[end] = drawn->transform().lossyScale().x;
     }
-    slider->SetValue(slider->minValue == 0 ? 0.5f : 1.0f);  // the default
+    slider->SetValue(c.rest);
     world.Step(1.0);
     const float def = drawn->transform().lossyScale().x;
     // Within the 6 % an idle pulse adds.

@@ -6,6 +6,7 @@
 // open settings panel and the caption draw and take taps above the other controls.
 #include <gtest/gtest.h>
 
+#include "belt/character.h"
 #include "content_fixture.h"
 #include "device/zentab_button.h"
 #include "platform/input/circle_collider_2d.h"
@@ -184,7 +185,13 @@ TEST_F(HitAreas, EveryControlOwnsAFingertipInEveryStateOfTheDevice) {
   ExpectFingertipSquares("belt off, device put away", {"SetBelt", "ShowZentab", "SettingsButton", "TipsButton"});
   Tap(Find("SetBelt"));
   world.Step(0.6);
-  ExpectFingertipSquares("belt on, device put away", {"Left", "Right", "StartUp"});
+  ExpectFingertipSquares("belt on, device put away", {"Left", "Right"});
+  // The rider-4 form brings its start-up dial beside the hero.
+  GameObject* form = Instantiate("Prefabs/Character/Sorin", &Find("CharPos")->transform());
+  ASSERT_NE(form, nullptr);
+  form->GetComponent<Character>()->ChangeCharFast();
+  world.Step(0.6);
+  ExpectFingertipSquares("belt on, the rider-4 form with its dial", {"Left", "Right", "StartUp"});
 
   ShowDevice();
   ExpectFingertipSquares("shown, waiting for its card", {"ZentabCard", "HideZentab", "ChangeSize", "ambrel", "C"});

@@ -192,7 +192,7 @@ TEST_F(SettingsRunTest, AFailedWriteIsLoggedAtTheSameTraceTimeInEveryRun) {
     SCOPED_TRACE("run " + std::to_string(run));
     dir_.Clear();
     fs::create_directories(dir_ / "sizesettings.json" / "inner");
-    VantorRun r = Run("frames 3\nslider @Slider:BeltSize 1.75\nframes 1\nslider @Slider:BeltSize 2\nwait 1\n");
+    VantorRun r = Run("frames 3\nslider @Slider:BeltSize 1.25\nframes 1\nslider @Slider:BeltSize 1.5\nwait 1\n");
     ASSERT_EQ(r.status, 0) << r.err;
     int at = r.Find({{"ev", "log"}, {"text", line}});
     ASSERT_GE(at, 0);
@@ -231,7 +231,7 @@ TEST_F(SettingsRunTest, ASecondInstanceReadsEverythingAndWritesNothing) {
   ASSERT_EQ(second.status, 0) << second.err;
   // Every stored value restored first, then changed in memory.
   const std::vector<std::pair<const char*, nlohmann::json>> restored = {
-      {"Canvas/SettingsPanel/BeltSize", 1.75},    {"Canvas/SettingsPanel/DeviceSize", 0.5},
+      {"Canvas/SettingsPanel/BeltSize", 1.25},    {"Canvas/SettingsPanel/DeviceSize", 0.5},
       {"Canvas/SettingsPanel/VolumeSlider", 0.3}, {"Canvas/SettingsPanel/HeroSize", 0.8},
       {"Canvas/SettingsPanel/LoopToggle", true},  {"Canvas/SettingsPanel/VideoToggle", true}};
   for (auto& [object, value] : restored)
