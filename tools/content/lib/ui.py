@@ -127,8 +127,7 @@ def card_case_panel():
     g += text(w / 2, 112, "CARD CASE", 58, fill="#ffffff", stroke=INK, sw=6, extra='letter-spacing="4"')
     g += emblems.place("v", 110, 90, 64, "#ffffff", ink=4, second="#0b4f48")
     g += emblems.place("v", w - 110, 90, 64, "#ffffff", ink=4, second="#0b4f48")
-    for i in range(5):
-        g += rect(w / 2 - 200 + i * 84, h - 64, 60, 12, "#14B8A6", sw=0, rx=5, extra='opacity="0.7"')
+    # The page marks are the scene's own (Canvas/TessilPanel/PageMarks), shown only with pages to turn.
     return defs, g, (w, h)
 
 
