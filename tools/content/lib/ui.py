@@ -55,12 +55,12 @@ def overlay_logo():
 
 
 def logo_name_plate():
-    """Name plate under the logo, shown for attack and final cards (380 x 90)."""
+    """Name plate under the logo, shown for attack and final cards (380 x 90); the overlay writes the form's name on it."""
     w, h = 380, 90
     defs = lin_grad("lnp", [(0, "#f6f8fb"), (0.5, "#c0c9d4"), (1, "#7d8896")])
     g = poly([(30, 8), (w - 30, 8), (w - 6, h / 2), (w - 30, h - 8), (30, h - 8), (6, h / 2)], "url(#lnp)", sw=7)
     g += poly([(44, 18), (w - 44, 18), (w - 24, h / 2), (w - 44, h - 18), (44, h - 18), (24, h / 2)], INK, sw=0)
-    g += text(w / 2, h / 2 + 14, "VANTOR", 40, fill="#ffffff", extra='letter-spacing="6"')
+    # The words are the scene's own: the overlay names the form on screen.
     for s in (-1, 1):
         x = w / 2 + s * 150
         g += poly([(x, h / 2 - 10), (x + s * 12, h / 2), (x, h / 2 + 10)], "#2EE6D6", sw=0)
