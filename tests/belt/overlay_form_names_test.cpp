@@ -76,7 +76,9 @@ TEST_F(OverlayFormNames, TheCaptionAndThePlateNameTheFormOnScreen) {
     ASSERT_NE(e->formName.get(), nullptr);
     EXPECT_EQ(e->r42Text->text, c.rider);
     EXPECT_EQ(e->logoName->activeSelf(), c.plate);
-    if (c.plate) EXPECT_EQ(e->formName->text, c.title);
+    if (c.plate) {
+      EXPECT_EQ(e->formName->text, c.title);
+    }
   }
   EXPECT_EQ(Problems(), "");
 }
