@@ -56,6 +56,7 @@ void CardRoad::Start() {
   FillOverlay();
   c.audioName = c.videoName = c.charName = c.name();
   ApplyConditions();
+  NameForm();
 }
 
 void CardRoad::FillOverlay() {
@@ -77,6 +78,19 @@ void CardRoad::FillOverlay() {
   bool plain = c.cardType == CardType::ORVEKRIDE || c.cardType == CardType::FORMRIDE;
   if (GameObject* plate = e->logoName.get()) plate->SetActive(!plain);
   if (logoImage) logoImage->SetColor("_BaseColor", plain ? e->logoColor1 : e->logoColor2);
+}
+
+void CardRoad::NameForm() {
+  const VantorCard& c = card_;
+  VantorEffect* e = c.vantorEffect.get();
+  if (!e) return;
+  VantorDriver* d = VantorDriver::instance.get();
+  GameObject* cur = d ? d->curChar.get() : nullptr;
+  const FormTitle* onScreen = cur ? e->TitleOf(cur->name()) : nullptr;
+  // An attack or a finish is the on-screen rider's own, whoever's card it is.
+  if (!c.willChangeForm && onScreen && !onScreen->rider.empty()) SetLabel(e->r42Text, onScreen->rider);
+  const FormTitle* left = c.willChangeForm ? e->TitleOf(c.charName) : onScreen;
+  SetLabel(e->formName, left && !left->title.empty() ? left->title : c.r42Text);
 }
 
 void CardRoad::ApplyConditions() {

@@ -31,6 +31,9 @@ class CardRoad {
 
  private:
   void FillOverlay();
+  // The overlay names the form on screen: a card that changes no form reads as
+  // the rider on screen, and the name plate gives the form the card leaves there.
+  void NameForm();
 
   VantorCard& card_;
   RoutineId waitRoutine_ = 0;  // the reading wait, so a second insertion does not double it

@@ -39,6 +39,16 @@ void VantorEffect::CheckPos() {
 
 void VantorEffect::SetTrigger(const std::string& trigger) { Fire(vantorEffectanimator, trigger); }
 
+const FormTitle* VantorEffect::TitleOf(const std::string& character) const {
+  for (const FormTitle& f : formTitles)
+    if (f.character == character) return &f;
+  return nullptr;
+}
+
+void FormTitle::Fields(RecordFields<FormTitle>& f) {
+  f.Field("character", &FormTitle::character).Field("rider", &FormTitle::rider).Field("title", &FormTitle::title);
+}
+
 void VantorEffect::Register(TypeBuilder<VantorEffect>& t) {
   t.Field("bottom", &VantorEffect::bottom)
       .Field("img", &VantorEffect::img)
@@ -58,6 +68,8 @@ void VantorEffect::Register(TypeBuilder<VantorEffect>& t) {
       .Field("r53Text", &VantorEffect::r53Text)
       .Field("r54Text", &VantorEffect::r54Text)
       .Field("finalFormname", &VantorEffect::finalFormname)
+      .Field("formName", &VantorEffect::formName)
+      .Field("formTitles", &VantorEffect::formTitles)
       .Method("CheckPos", &VantorEffect::CheckPos)
       .Method("SetTrigger", &VantorEffect::SetTrigger);
 }

@@ -1,6 +1,9 @@
 // The card-reading overlay (red for ordinary cards, yellow for final ones).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "common/types.h"
 
 namespace vt {
@@ -12,6 +15,15 @@ class Text;
 }  // namespace vt
 
 namespace vantor {
+
+// How the overlay names one form of the hero or a rider while it is on screen.
+struct FormTitle {
+  std::string character;  // the character's object name ("Corvaneflame")
+  std::string rider;      // the rider it belongs to, for the caption line ("CORVANE")
+  std::string title;      // the form's full name, for the name plate ("CORVANE FLAME")
+
+  static void Fields(RecordFields<FormTitle>& f);
+};
 
 class VantorEffect : public Component {
  public:
@@ -33,6 +45,11 @@ class VantorEffect : public Component {
   Ref<StyledText> r53Text;             // second card type line
   Ref<StyledText> r54Text;             // extra caption line 4
   Ref<StyledText> finalFormname;       // optional final-form name line
+  Ref<Text> formName;                  // the name plate's words: the form the card leaves on screen
+  std::vector<FormTitle> formTitles;   // the forms the overlay can name
+
+  // The title of the character named `character`, or null when it has none.
+  const FormTitle* TitleOf(const std::string& character) const;
 
   void CheckPos();
   void SetTrigger(const std::string& trigger);  // on its own animation controller

@@ -1,6 +1,8 @@
 // A card's clip through the real binary and the bundled scene: the trace's
 // video events with the resolved names, input held while the clip plays and
 // back after it, the swap 0.5 s after the play, and the skip image's picture.
+// The completed forms' clips with the device: long enough that the device,
+// left docked, seats itself in the belt while its clip still plays.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,6 +65,45 @@ TEST(VideoRoadTest, WithoutTheSwitchTheSameCardKeepsItsVoiceAndSkillSound) {
   EXPECT_TRUE(run.Of("video").empty());
   EXPECT_GE(run.Find({{"ev", "sound"}, {"path", "Audio/Card/Corvaneflame/type1"}}), 0);
   EXPECT_GE(run.Find({{"ev", "sound"}, {"path", "Audio/skill"}}), 0);
+}
+
+// The device asks 11 s after starting the completed form's clip whether it still
+// plays; the bundled clips run past that, so the device seats itself.
+TEST(VideoRoadTest, TheCompletedFormsClipStillPlaysWhenTheDeviceSeatsItself) {
+  const std::string road = ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/device_video_road.txt");
+  // The super form: the device's own change called before any rider is pressed.
+  std::string super = road;
+  size_t from = super.find("tap @ZentabButton:ambrel"), to = super.find("# The clip starts");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  super.replace(from, to - from, "call @Zentab:Zentab Zentab.Henshin\n");
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* clip;
+  };
+  const Case cases[] = {{"completed", road, "VantorK"}, {"super completed", super, "VantorKSuper"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = RunVantor(c.script, "--seed 3", "Main");
+    ASSERT_EQ(run.status, 0) << run.err;
+    int play = run.Find({{"ev", "video"}, {"action", "play"}, {"clip", c.clip}});
+    ASSERT_GE(play, 0);
+    double played = run.events[play]["t"];
+    int seated = run.Find({{"ev", "field"}, {"field", "Zentab.isInbelt"}, {"value", true}}, play);
+    ASSERT_GE(seated, 0) << "the device never seated itself";
+    int end = run.Find({{"ev", "video"}, {"action", "end"}, {"clip", c.clip}}, play);
+    ASSERT_GT(end, seated) << "the clip ended before the device's check";
+    EXPECT_NEAR(run.events[seated]["t"].get<double>() - played, 11.0, 1.0 / 60 + 1e-6);
+    // Nothing stopped the clip early: it ran to its own end, and the form it shows
+    // came while it played.
+    EXPECT_EQ(run.Find({{"ev", "video"}, {"action", "stop"}, {"clip", c.clip}}, play), end + 1);
+    // Both forms come from the completed form's template.
+    int made = run.Find({{"ev", "create"}, {"object", "CharPos/VantorK"}});
+    ASSERT_GE(made, 0);
+    EXPECT_GT(made, play);
+    EXPECT_LT(made, seated);
+  }
 }
 
 }  // namespace

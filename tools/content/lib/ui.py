@@ -55,12 +55,12 @@ def overlay_logo():
 
 
 def logo_name_plate():
-    """Name plate under the logo, shown for attack and final cards (380 x 90)."""
+    """Name plate under the logo, shown for attack and final cards (380 x 90); the overlay writes the form's name on it."""
     w, h = 380, 90
     defs = lin_grad("lnp", [(0, "#f6f8fb"), (0.5, "#c0c9d4"), (1, "#7d8896")])
     g = poly([(30, 8), (w - 30, 8), (w - 6, h / 2), (w - 30, h - 8), (30, h - 8), (6, h / 2)], "url(#lnp)", sw=7)
     g += poly([(44, 18), (w - 44, 18), (w - 24, h / 2), (w - 44, h - 18), (44, h - 18), (24, h / 2)], INK, sw=0)
-    g += text(w / 2, h / 2 + 14, "VANTOR", 40, fill="#ffffff", extra='letter-spacing="6"')
+    # The words are the scene's own: the overlay names the form on screen.
     for s in (-1, 1):
         x = w / 2 + s * 150
         g += poly([(x, h / 2 - 10), (x + s * 12, h / 2), (x, h / 2 + 10)], "#2EE6D6", sw=0)
@@ -127,8 +127,7 @@ def card_case_panel():
     g += text(w / 2, 112, "CARD CASE", 58, fill="#ffffff", stroke=INK, sw=6, extra='letter-spacing="4"')
     g += emblems.place("v", 110, 90, 64, "#ffffff", ink=4, second="#0b4f48")
     g += emblems.place("v", w - 110, 90, 64, "#ffffff", ink=4, second="#0b4f48")
-    for i in range(5):
-        g += rect(w / 2 - 200 + i * 84, h - 64, 60, 12, "#14B8A6", sw=0, rx=5, extra='opacity="0.7"')
+    # The page marks are the scene's own (Canvas/TessilPanel/PageMarks), shown only with pages to turn.
     return defs, g, (w, h)
 
 

@@ -1,0 +1,76 @@
+// The swipe is read from the pointer's button state each frame rather than from
+// the case's own press events: a press lands on the entry under the finger,
+// which keeps its tap, and the case still sees the whole gesture.
+#include "visuals/card_case_pages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/registry.h"
+#include "platform/input/pointer_input.h"
+#include "platform/ui/graphic.h"
+
+namespace vantor {
+
+using namespace vt;
+
+namespace {
+
+bool Within(const GameObject* o, const GameObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
+}  // namespace
+
+void CardCasePages::OnEnable() {
+  tracking_ = false;
+  ShowPage(current);
+}
+
+void CardCasePages::ShowPage(int index) {
+  const int count = int(pages.size());
+  current = count == 0 ? 0 : std::clamp(index, 0, count - 1);
+  for (int i = 0; i < count; ++i)
+    if (GameObject* p = pages[i].get()) p->SetActive(i == current);
+  GameObject* m = marks.get();
+  if (!m) return;
+  m->SetActive(count > 1);
+  int i = 0;
+  for (GameObject* mark : m->children()) {
+    mark->SetActive(i < count);
+    if (Graphic* g = mark->GetComponent<Graphic>()) g->color = i == current ? markOn : markOff;
+    ++i;
+  }
+}
+
+void CardCasePages::Update() {
+  PointerInput& input = PointerInput::Get();
+  if (input.ButtonDown()) {
+    pressAt_ = input.Position();
+    tracking_ = Within(input.TargetAt(pressAt_).object, gameObject());
+  }
+  if (!input.ButtonUp() || !tracking_) return;
+  tracking_ = false;
+  Vec2 moved = input.Position() - pressAt_;
+  // Mostly sideways and far enough; a finger to the left brings the next page.
+  if (std::fabs(moved.x) < swipeDistance || std::fabs(moved.x) < 2 * std::fabs(moved.y)) return;
+  ShowPage(moved.x < 0 ? current + 1 : current - 1);
+}
+
+void CardCasePages::Register(TypeBuilder<CardCasePages>& t) {
+  t.Field("pages", &CardCasePages::pages)
+      .Field("marks", &CardCasePages::marks)
+      .Field("swipeDistance", &CardCasePages::swipeDistance)
+      .Field("markOn", &CardCasePages::markOn)
+      .Field("markOff", &CardCasePages::markOff)
+      .Field("current", &CardCasePages::current)
+      .Method("ShowPage", &CardCasePages::ShowPage)
+      .Method("NextPage", &CardCasePages::NextPage)
+      .Method("PreviousPage", &CardCasePages::PreviousPage);
+}
+
+VT_REGISTER_COMPONENT(CardCasePages);
+
+}  // namespace vantor
