@@ -2,6 +2,7 @@
 #include "common/belt_state.h"
 
 #include "belt/vantor_driver.h"
+#include "common/device_seat.h"
 #include "platform/render/post_volume.h"
 
 namespace vantor::belt {
@@ -18,6 +19,11 @@ bool IsClosed() {
 bool DeviceInBelt() {
   VantorDriver* d = Driver();
   return d && d->DeviceInBelt();
+}
+
+bool DeviceInFront() {
+  VantorDriver* d = Driver();
+  return d && IsInFront(d->zentab);
 }
 
 GameObject* CurChar() {

@@ -12,6 +12,8 @@ namespace vantor::belt {
 bool IsClosed();
 // The device sits in the belt, so the belt's sides hold still.
 bool DeviceInBelt();
+// The device stands at full size in front of the hero, covering him.
+bool DeviceInFront();
 // The character on screen; its object name is its identity.
 GameObject* CurChar();
 // The scene's post-processing volume the belt holds.

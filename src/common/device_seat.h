@@ -15,6 +15,8 @@ class Zentab;
 bool IsInBelt(const Ref<Zentab>& device);
 // The device is on screen and not yet transformed: the belt's card slot is its own.
 bool OwnsBelt(const Ref<Zentab>& device);
+// The device stands at full size in front of the hero: shown, neither docked nor in the belt.
+bool IsInFront(const Ref<Zentab>& device);
 
 }  // namespace vantor
 

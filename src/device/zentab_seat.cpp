@@ -32,6 +32,13 @@ bool IsInBelt(const Ref<Zentab>& device) {
   return z && z->isInbelt;
 }
 
+bool IsInFront(const Ref<Zentab>& device) {
+  Zentab* z = device.get();
+  if (!z || !z->gameObject()->activeInHierarchy() || z->isInbelt) return false;
+  GameObject* dock = z->zentabPos.get();
+  return !(dock && z->gameObject()->parent() == dock);
+}
+
 bool OwnsBelt(const Ref<Zentab>& device) {
   Zentab* z = device.get();
   return z && z->gameObject()->activeInHierarchy() && z->zentabState != ZentabState::AfterHenshin;

@@ -29,7 +29,8 @@ void StartUp::Awake() {
 
 void StartUp::ShowWithItsForm() {
   if (!form_) return;  // a dial of its own stays as its scene made it
-  const bool shown = belt::CurChar() == form_.get();
+  // The device shown in front of the hero covers him, and his dial with him.
+  const bool shown = belt::CurChar() == form_.get() && !belt::DeviceInFront();
   if (SpriteRenderer* r = GetComponent<SpriteRenderer>()) r->SetEnabled(shown);
   if (Collider2D* c = GetComponent<Collider2D>()) c->SetEnabled(shown);
 }
