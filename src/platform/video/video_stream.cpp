@@ -1,18 +1,17 @@
 // Clip decoding with libavformat and libavcodec on a worker thread.
 #include "platform/video/video_stream.h"
 
+#include "platform/video/frame_converter.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace vt::video {
@@ -46,9 +45,6 @@ struct PacketCloser {
 };
 struct SwrCloser {
   void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct SwsCloser {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
@@ -158,9 +154,8 @@ struct VideoStream::Impl {
   int64_t expectedFrames = 0;  // from the header, 0 when not given
   PacketPtr pkt{av_packet_alloc()};
   FramePtr frame{av_frame_alloc()};
-  std::unique_ptr<SwsContext, SwsCloser> sws;
+  FrameConverter converter;
   bool flushing = false;
-  bool fullRange = false;  // of the last picture decoded
   int64_t packetsSent = 0;
 
   // Next decoded picture into `out`: 1 got one, 0 end of file, -1 broken (why in `why`).
@@ -219,32 +214,10 @@ bool VideoStream::Impl::Convert(const AVFrame* f, VideoFrame& out, const ClipInf
     why = "changes its picture size to " + std::to_string(f->width) + "x" + std::to_string(f->height) + " midway";
     return false;
   }
-  out.w = info.width;
-  out.h = info.height;
-  out.data.resize(out.Bytes());
-  uint8_t* dst[3] = {out.data.data(), out.data.data() + size_t(out.w) * out.h, nullptr};
-  dst[2] = dst[1] + size_t(out.w / 2) * (out.h / 2);
-  const int dstStride[3] = {out.w, out.w / 2, out.w / 2};
-  auto fmtv = AVPixelFormat(f->format);
-  fullRange = f->color_range == AVCOL_RANGE_JPEG || fmtv == AV_PIX_FMT_YUVJ420P;
-  if ((fmtv == AV_PIX_FMT_YUV420P || fmtv == AV_PIX_FMT_YUVJ420P) && f->width == out.w && f->height == out.h) {
-    for (int p = 0; p < 3; ++p) {
-      int rows = p == 0 ? out.h : out.h / 2;
-      av_image_copy_plane(dst[p], dstStride[p], f->data[p], f->linesize[p], dstStride[p], rows);
-    }
-    return true;
-  }
-  // Another layout or a picture too large: scaled into the planes we hand out.
-  sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, fmtv, out.w, out.h, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
-  if (!sws) {
+  if (!converter.Convert(*f, info.width, info.height, info.bt709, out)) {
     why = "has pictures that cannot be converted";
     return false;
   }
-  // Levels stay as they came (the shader expands studio range); only the size changes.
-  const int* coefs = sws_getCoefficients(info.bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
-  sws_setColorspaceDetails(sws.get(), coefs, fullRange ? 1 : 0, coefs, fullRange ? 1 : 0, 0, 1 << 16, 1 << 16);
-  sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
   return true;
 }
 
@@ -332,11 +305,8 @@ void VideoStream::Run() {
   impl->expectedFrames = st->nb_frames;
   info.sourceWidth = impl->codec->width;
   info.sourceHeight = impl->codec->height;
-  // Fit inside the limits, keeping the shape; planes need even sides.
-  double scale =
-      std::min({1.0, double(limits_.maxWidth) / info.sourceWidth, double(limits_.maxHeight) / info.sourceHeight});
-  info.width = std::max(2, int(std::floor(info.sourceWidth * scale)) & ~1);
-  info.height = std::max(2, int(std::floor(info.sourceHeight * scale)) & ~1);
+  FrameConverter::FitInside(info.sourceWidth, info.sourceHeight, limits_.maxWidth, limits_.maxHeight, info.width,
+                            info.height);
   AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
   if (rate.num > 0 && rate.den > 0) info.frameDuration = std::clamp(1.0 / av_q2d(rate), 1.0 / 240, 1.0);
   if (st->duration != AV_NOPTS_VALUE && st->duration > 0) info.duration = double(st->duration) * av_q2d(st->time_base);
@@ -351,7 +321,7 @@ void VideoStream::Run() {
   auto first = std::make_unique<VideoFrame>();
   int got = impl->Next(*first, info, why);
   if (got <= 0) return fail(got < 0 ? why : "has no pictures");
-  info.fullRange = info.fullRange || impl->fullRange;
+  info.fullRange = info.fullRange || impl->converter.fullRange();
   {
     std::lock_guard lock(mutex_);
     info_ = info;

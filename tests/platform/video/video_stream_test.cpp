@@ -84,6 +84,54 @@ TEST_F(VideoDecoderStreamTest, PicturesLargerThanTheFrameAreScaledToFitAndSidesM
   }
 }
 
+TEST_F(VideoDecoderStreamTest, TinyAndOddPicturesDecodeWholeIntoEvenPlanes) {
+  struct Case {
+    const char* encoder;
+    AVPixelFormat pixFmt;
+    int w, h;
+    int outW, outH;
+  };
+  const Case cases[] = {
+      {"mpeg4", AV_PIX_FMT_YUV420P, 3, 5, 2, 4},      // both sides odd, chroma 2x3
+      {"mpeg4", AV_PIX_FMT_YUV420P, 5, 4, 4, 4},      // odd width only
+      {"mpeg4", AV_PIX_FMT_YUV420P, 7, 7, 6, 6},      // odd and square
+      {"mpeg4", AV_PIX_FMT_YUV420P, 11, 20, 10, 20},  // odd width, taller than wide
+      {"libx264", AV_PIX_FMT_YUV444P, 4, 4, 4, 4},    // even, but full chroma to halve
+  };
+  const int pictures = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.encoder) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    auto file = dir / "small.mp4";
+    ASSERT_EQ(testing::EncodeClip(file, c.encoder, c.pixFmt, c.w, c.h, pictures, 30), "");
+    VideoStream s(file.string());
+    ASSERT_EQ(s.WaitPrepared(), VideoStream::Status::Ready) << s.failure();
+    EXPECT_EQ(s.info().sourceWidth, c.w);
+    EXPECT_EQ(s.info().sourceHeight, c.h);
+    EXPECT_EQ(s.info().width, c.outW);
+    EXPECT_EQ(s.info().height, c.outH);
+    std::unique_ptr<VideoFrame> f;
+    for (int i = 0; i < pictures; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(s.Advance(i / 30.0, true, f));
+      ASSERT_EQ(f->w, c.outW);
+      ASSERT_EQ(f->h, c.outH);
+      ASSERT_EQ(f->data.size(), f->Bytes());
+      // Every sample of every plane is the flat picture encoded: nothing of a
+      // neighbouring plane, a row's padding or another picture shows.
+      const size_t luma = size_t(f->w) * f->h, chroma = luma / 4;
+      for (size_t k = 0; k < luma; ++k) ASSERT_NEAR(f->Y()[k], LumaOf(i), 3) << "luma " << k;
+      for (size_t k = 0; k < chroma; ++k) {
+        ASSERT_NEAR(f->U()[k], testing::kClipU, 3) << "U " << k;
+        ASSERT_NEAR(f->V()[k], testing::kClipV, 3) << "V " << k;
+      }
+    }
+    double t = 0;
+    while (!s.Drained() && t < 2) s.Advance(t += 1.0 / 30, true, f);
+    EXPECT_FALSE(s.Broken()) << s.failure();
+    EXPECT_EQ(s.FramesDecoded(), pictures);
+  }
+}
+
 TEST_F(VideoDecoderStreamTest, BrokenFilesFailWithOneLineNamingTheFile) {
   struct Case {
     const char* what;
