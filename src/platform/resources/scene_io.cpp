@@ -98,6 +98,7 @@ class Builder {
         baseDepth_(depth),
         made_(made ? made : &ownCount_),
         maxObjects_(SceneIO::ObjectLimit()) {
+    ctx_.warn = [this](const std::string& text) { Log::Warning(ctx_.where + ": " + text); };
     ctx_.findObject = [this](const std::string& path) -> GameObject* {
       if (isScene_) return World::Get().Find(path);
       if (path.empty() || path == ".") return top_;
