@@ -45,6 +45,11 @@ std::shared_ptr<json> LoadJson(const std::string& path, std::string& error) {
     error = path + ".json: nested deeper than " + std::to_string(kMaxDataDepth) + " levels";
     return nullptr;
   }
+  // A scene's list of objects would build as one empty object: a scene is no template.
+  if (j->is_object() && j->contains("objects")) {
+    error = "refused template: " + path + " (" + path + ".json is a scene, not an object template)";
+    return nullptr;
+  }
   cache()[path] = j;
   return j;
 }

@@ -418,5 +418,21 @@ TEST_F(BadContentDir, NamesThatCannotBeFileNamesSayWhatIsWrong) {
   EXPECT_NE(log.lines()[1].text.find("\": name too long (300 characters)"), std::string::npos) << log.lines()[1].text;
 }
 
+// A scene named where a template belongs would build as one empty object.
+TEST_F(BadContentDir, AScenePassedAsATemplateIsRefused) {
+  Write("Scenes/Level.json", R"({"objects": [{"name": "Floor"}, {"name": "Wall"}]})");
+  ExpectTemplateRefused("Scenes/Level",
+                        "Instantiate: refused template: Scenes/Level (Scenes/Level.json is a scene, not an object "
+                        "template)");
+  World w;
+  Resources::SetRoot(dir.string());  // each world reads its own content folder
+  ExpectRefused({R"({"objects": [{"name": "A", "template": "Scenes/Level"}]})",
+                 "Scenes/Outer.json: object 'A': refused template: Scenes/Level (Scenes/Level.json is a scene"},
+                true, "Scenes/Outer.json");
+  // The same file still loads as the scene it is.
+  ASSERT_TRUE(SceneIO::LoadScene("Level"));
+  EXPECT_NE(w.Find("Wall"), nullptr);
+}
+
 }  // namespace
 }  // namespace vt
