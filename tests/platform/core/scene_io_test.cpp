@@ -180,10 +180,14 @@ TEST(SceneIOTest, EnumNumbersWithNoValueKeepTheDefaultWithAWarning) {
     ASSERT_NE(SceneIO::BuildFromText(text, "Scenes/T.json", nullptr, true), nullptr);
     auto* h = w.Find("A")->GetComponent<Holder>();
     EXPECT_EQ(h->temper, c.temper);
-    if (!h->rules.empty()) EXPECT_EQ(h->rules[0].mood, c.ruleMood);
+    if (!h->rules.empty()) {
+      EXPECT_EQ(h->rules[0].mood, c.ruleMood);
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     ASSERT_EQ(log.Count(LogLevel::Warning), c.warning ? 1 : 0);
-    if (c.warning) EXPECT_NE(log.lines()[0].text.find(c.warning), std::string::npos) << log.lines()[0].text;
+    if (c.warning) {
+      EXPECT_NE(log.lines()[0].text.find(c.warning), std::string::npos) << log.lines()[0].text;
+    }
   }
 
   // A method's argument has no default to fall back on: the call is refused.
