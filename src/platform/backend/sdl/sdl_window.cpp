@@ -49,7 +49,7 @@ void KeepGlDriverMappedForTheLeakCheck() {
         return 0;
       },
       &loaded);
-  // The handles are kept on purpose: RTLD_NODELETE is what keeps the library.
+  // Never closed: with RTLD_NODELETE each library stays mapped until the process ends.
   for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 #endif
 }
