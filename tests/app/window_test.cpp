@@ -28,10 +28,6 @@ std::string Bin() {
 }
 
 // Runs a shell command; returns its exit status and everything it printed.
-// The GL driver leaks a little of its own at exit; under AddressSanitizer the
-// window runs don't count leaks.
-const char* kNoDriverLeaks = "ASAN_OPTIONS=detect_leaks=0 ";
-
 int Shell(const std::string& cmd, std::string* out = nullptr) {
   std::string text;
   FILE* p = popen((cmd + " 2>&1").c_str(), "r");
@@ -116,7 +112,7 @@ TEST(WindowTest, OpensOnTheOffscreenDriverWithoutErrors) {
   ASSERT_FALSE(Bin().empty());
   std::string out;
   vt::testing::TempFolder data("vantor-window");
-  int st = Shell(std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
+  int st = Shell("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
                      "' --scene Test --frames 3 --data-dir '" + data.str() + "'",
                  &out);
   EXPECT_EQ(st, 0) << out;
@@ -149,10 +145,10 @@ TEST(WindowTest, ScriptInTheWindowMatchesTheHeadlessRun) {
     for (int m = 0; m < 2; ++m) {
       const fs::path out = dir / (std::to_string(m) + ".trace"), err = dir / (std::to_string(m) + ".err");
       status[m] =
-          Shell("{ " + std::string(kNoDriverLeaks) + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() +
-                "' " + modes[m] + "--script '" + (dir / "script.txt").string() + "' --scene Test --shots '" +
-                (dir / std::to_string(m)).string() + "' --data-dir '" + (dir / ("data" + std::to_string(m))).string() +
-                "' >'" + out.string() + "' 2>'" + err.string() + "'; }");
+          Shell("{ SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + Bin() + "' " + modes[m] + "--script '" +
+                (dir / "script.txt").string() + "' --scene Test --shots '" + (dir / std::to_string(m)).string() +
+                "' --data-dir '" + (dir / ("data" + std::to_string(m))).string() + "' >'" + out.string() + "' 2>'" +
+                err.string() + "'; }");
       traces[m] = vt::testing::ReadAll(out);
       errors[m] = vt::testing::ReadAll(err);
     }
@@ -182,7 +178,7 @@ TEST(WindowTest, XdotoolClickUnderXvfbReachesThePressHandler) {
   const fs::path log = run / "toy.log";
   const std::string data = (run / "data").string();
   // A minute of frames at most; the test ends it once the click is seen.
-  Shell(std::string(kNoDriverLeaks) + "DISPLAY=" + disp + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
+  Shell("DISPLAY=" + disp + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
         "' --scene Test --frames 3600 --data-dir '" + data + "' >" + log.string() + " 2>&1 & echo $! > " +
         log.string() + ".pid");
   const pid_t toy = std::atoi(vt::testing::ReadAll(log.string() + ".pid").c_str());

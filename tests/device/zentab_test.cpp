@@ -68,6 +68,20 @@ TEST_F(ZentabTest, ShowingStartsOverUndockedWithAFreshCardAndDarkLights) {
   EXPECT_FLOAT_EQ(z()->zentab0->alpha(), 0);
 }
 
+TEST_F(ZentabTest, ASceneNamedAsTheCardTemplateLeavesTheDeviceWithoutACard) {
+  Build();
+  AddText("Scenes/Level", R"({"objects": [{"name": "Floor"}]})");
+  z()->zentabCardPre = "Scenes/Level";
+  vt::LogCapture log;
+  device()->SetActive(true);
+  world.Frame();
+  EXPECT_FALSE(z()->zentabCard);
+  EXPECT_FALSE(z()->card);
+  EXPECT_EQ(world.Find("Device/CardPos")->children().size(), 0u) << "no empty object in the card's place";
+  ASSERT_EQ(log.Count(LogLevel::Error), 1);
+  EXPECT_TRUE(log.Contains("refused template: Scenes/Level (Scenes/Level.json is a scene, not an object template)"));
+}
+
 TEST_F(ZentabTest, ShowingMakesTheBeltCardFlyOut) {
   Build();
   AddText("Prefabs/Card/Vantor",

@@ -63,13 +63,10 @@ inline VantorRun RunVantorFile(const std::filesystem::path& script, const std::s
     return r;
   }
   TempFolder dir("vantor-out");
-  // Pictures bring in the GL driver, which leaks a little of its own at exit:
-  // under AddressSanitizer such runs don't count leaks (the others still do).
-  std::string env = extra.find("--shots") != std::string::npos ? "ASAN_OPTIONS=detect_leaks=0 " : "";
   // Each run keeps its stored settings to itself unless the caller names a data folder.
   std::string data =
       extra.find("--data-dir") == std::string::npos ? " --data-dir '" + (dir / "data").string() + "'" : "";
-  std::string cmd = env + "'" + bin + "' --headless --script '" + script.string() + "' --scene " + scene +
+  std::string cmd = "'" + std::string(bin) + "' --headless --script '" + script.string() + "' --scene " + scene +
                     " --content '" VANTOR_SOURCE_DIR "/content'" + data + " " + extra + " >'" + (dir / "out").string() +
                     "' 2>'" + (dir / "err").string() + "'";
   int raw = std::system(cmd.c_str());

@@ -229,13 +229,23 @@ void Codec<EventList>::Write(const EventList& v, json& out, SaveContext& c) {
 bool IsNull(const json& j) { return j.is_null(); }
 
 int ReadEnum(const json& j, const char* const* names, size_t count) {
-  if (j.is_number_integer()) return ReadInt(j);
+  if (j.is_number_integer()) {
+    bool known = j.is_number_unsigned() ? j.get<uint64_t>() < count
+                                        : j.get<int64_t>() >= 0 && uint64_t(j.get<int64_t>()) < count;
+    return known ? static_cast<int>(j.get<int64_t>()) : -1;
+  }
   if (j.is_string()) {
     const std::string& s = j.get_ref<const std::string&>();
     for (size_t i = 0; i < count; ++i)
       if (s == names[i]) return static_cast<int>(i);
   }
   throw DataError("unknown value " + Preview(j) + " for an enumeration");
+}
+
+void UnknownEnumNumber(const json& j, size_t count, const char* kept, LoadContext& ctx) {
+  std::string what = "unknown value " + Preview(j) + " for an enumeration (0 to " + std::to_string(count - 1) + ")";
+  if (!ctx.warn) throw DataError(what);
+  ctx.warn(what + "; kept " + kept);
 }
 
 void WriteText(const char* text, json& out) { out = text; }

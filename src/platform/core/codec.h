@@ -48,8 +48,12 @@ double ReadDouble(const json& j);
 
 // What the templates below need of a value.
 bool IsNull(const json& j);
-// An enumeration: an integer as it is, or one of `names` (value i is names[i]).
+// An enumeration: its number, or one of `names` (value i is names[i]); -1 for
+// an integer it has no value for.
 int ReadEnum(const json& j, const char* const* names, size_t count);
+// That integer: a warning where the context takes one (the field keeps `kept`),
+// else a DataError.
+void UnknownEnumNumber(const json& j, size_t count, const char* kept, LoadContext& ctx);
 void WriteText(const char* text, json& out);
 // Lists: the size (refusing anything else), an element, and appending to `out`
 // once it is made an empty list.
@@ -86,9 +90,13 @@ VT_PLAIN_CODEC(EventList)
 
 template <NamedEnum E>
 struct Codec<E> {
-  static void Read(const json& j, E& v, LoadContext&) {
+  static void Read(const json& j, E& v, LoadContext& c) {
     auto& n = EnumNames<E>::names;
-    v = static_cast<E>(ReadEnum(j, n.data(), n.size()));
+    int i = ReadEnum(j, n.data(), n.size());
+    if (i < 0)
+      UnknownEnumNumber(j, n.size(), EnumName(v), c);
+    else
+      v = static_cast<E>(i);
   }
   static void Write(const E& v, json& out, SaveContext&) { WriteText(EnumName(v), out); }
 };

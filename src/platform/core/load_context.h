@@ -28,6 +28,11 @@ struct LoadContext {
   std::function<GameObject*(const std::string& path)> findObject;
   std::vector<std::function<void()>> fixups;
   std::string where;  // "object 'X', field 'y'", for messages raised by fix-ups
+  // Where set (the scene loader), a value a field can do without is reported
+  // here as a warning and the field keeps what it held: an enumeration's number
+  // it has no value for. Unset (a method's argument, an animated field), the
+  // same value is a DataError.
+  std::function<void(const std::string&)> warn;
 };
 
 // Data never nests deeper than this (lists and records, counted together):

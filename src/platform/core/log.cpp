@@ -27,6 +27,12 @@ const char* LogLevelName(LogLevel l) {
   return "info";
 }
 
+std::string ShortPath(const std::string& p) {
+  constexpr size_t kMax = 160;
+  if (p.size() <= kMax) return p;
+  return p.substr(0, kMax / 2 - 2) + "/.../" + p.substr(p.size() - (kMax / 2 - 3));
+}
+
 void Log::Write(LogLevel level, const std::string& text) {
   // Copy so a sink may remove itself while being called.
   auto copy = sinks();

@@ -45,6 +45,9 @@ class LogCapture {
   int id_;
 };
 
+// A long path as messages show it: cut in the middle past 160 characters.
+std::string ShortPath(const std::string& p);
+
 // "True"/"False", as the toy's log lines spell truth values.
 inline const char* TrueFalse(bool b) { return b ? "True" : "False"; }
 

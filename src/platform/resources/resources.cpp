@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -63,6 +64,26 @@ const std::string& RealRoot() {
   return real;
 }
 
+// The fault of paths that climb out of the root; its message keeps its own form.
+constexpr const char* kOutside = "outside the content folder";
+
+// What a path that is no regular file is, for messages.
+std::string KindOfFile(fs::file_type t) {
+  switch (t) {
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "a device";
+    default:
+      return "no file it can read";
+  }
+}
+
 // A file is inside the root when its real path, links resolved, lies below
 // the root's real path: a link that leads out is refused like "..".
 bool InsideRoot(const std::string& file) {
@@ -111,43 +132,75 @@ const std::string& Resources::FindOwnContent() {
   return found;
 }
 
-bool Resources::IsSafePath(const std::string& path) {
-  if (path.empty() || path.size() > 512) return false;
-  if (path[0] == '/') return false;
-  for (char c : path)
-    if (c == '\0' || c == '\\' || c == ':') return false;
+std::string Resources::PathFault(const std::string& path) {
+  if (path.empty()) return "empty name";
+  if (path[0] == '/') return kOutside;
+  // Name by name, so the message names the part that is wrong.
   size_t start = 0;
   for (;;) {
     size_t slash = path.find('/', start);
-    std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (seg.empty() || seg == "." || seg == "..") return false;
+    size_t end = slash == std::string::npos ? path.size() : slash;
+    std::string_view seg(path.data() + start, end - start);
+    if (seg.empty()) return "empty name";
+    if (seg == "..") return kOutside;
+    if (seg == ".") return "\".\" is not a name";
+    if (seg.size() > kMaxName) return "name too long (" + std::to_string(seg.size()) + " characters)";
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
-  return true;
+  if (path.size() > kMaxPath) return "path too long (" + std::to_string(path.size()) + " characters)";
+  for (char c : path) {
+    if (c == '\0') return "a NUL character in a name";
+    if (c == '\\') return "a backslash in a name";
+    if (c == ':') return "a colon in a name";
+  }
+  return {};
 }
 
-std::optional<std::string> Resources::Resolve(const std::string& path, ResourceKind kind, bool warn) {
-  if (!IsSafePath(path)) {
-    Log::Error("refused resource path outside the content folder: \"" + path + "\"");
+std::optional<std::string> Resources::Resolve(const std::string& path, ResourceKind kind, bool warn,
+                                              std::string* refused) {
+  // A caller that takes the reason says it in its own line.
+  auto refuse = [&](const std::string& why, const std::string& message) {
+    if (refused)
+      *refused = why;
+    else
+      Log::Error(message);
     return std::nullopt;
+  };
+  if (refused) refused->clear();
+  if (std::string fault = PathFault(path); !fault.empty()) {
+    if (fault == kOutside)
+      return refuse(fault, "refused resource path outside the content folder: \"" + ShortPath(path) + "\"");
+    return refuse(fault, "refused resource path \"" + ShortPath(path) + "\": " + fault);
   }
+  // A candidate that is there but no file (a FIFO, a folder, a device) is
+  // never opened; it is what the message names when no other one is found.
+  std::string notAFile, what;
   for (const char* ext : Extensions(kind)) {
     std::string f = rootDir() + "/" + path + ext;
     std::error_code ec;
-    if (!fs::is_regular_file(f, ec)) continue;
-    if (!InsideRoot(f)) {
-      Log::Error("refused resource path outside the content folder: \"" + path + "\" (a link leads out of it)");
-      return std::nullopt;
+    fs::file_type type = fs::status(f, ec).type();
+    if (type == fs::file_type::regular) {
+      if (!InsideRoot(f))
+        return refuse("a link leads out of the content folder", "refused resource path outside the content folder: \"" +
+                                                                    ShortPath(path) + "\" (a link leads out of it)");
+      return f;
     }
-    return f;
+    if (notAFile.empty() && type != fs::file_type::not_found && type != fs::file_type::none) {
+      notAFile = path + ext;
+      what = KindOfFile(type);
+    }
+  }
+  if (!notAFile.empty()) {
+    std::string why = ShortPath(notAFile) + " is " + what + ", not a regular file";
+    return refuse(why, "refused resource path \"" + ShortPath(path) + "\": " + why);
   }
   if (warn) Log::Warning("missing resource: " + path);
   return std::nullopt;
 }
 
-std::optional<std::string> Resources::ReadText(const std::string& path, bool warn) {
-  auto f = Resolve(path, ResourceKind::Data, warn);
+std::optional<std::string> Resources::ReadText(const std::string& path, bool warn, std::string* refused) {
+  auto f = Resolve(path, ResourceKind::Data, warn, refused);
   if (!f) return std::nullopt;
   std::ifstream in(*f, std::ios::binary);
   if (!in) {

@@ -2,6 +2,8 @@
 // to files by kind. Paths that try to leave the root are refused, never opened.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,15 +27,26 @@ class Resources {
   // it cannot be read.
   static const std::string& FindOwnContent();
 
-  // Empty segments, "..", ".", absolute paths, backslashes, colons and NUL are refused.
-  static bool IsSafePath(const std::string& path);
+  // Why a resource path is refused before any file is looked at ("empty name",
+  // "name too long (300 characters)", "outside the content folder", ...); empty
+  // for a safe one. Refused: empty names, names of more than kMaxName
+  // characters, paths of more than kMaxPath, "..", ".", absolute paths,
+  // backslashes, colons and NUL.
+  static std::string PathFault(const std::string& path);
+  static bool IsSafePath(const std::string& path) { return PathFault(path).empty(); }
+  static constexpr size_t kMaxName = 255;  // what a file name can hold
+  static constexpr size_t kMaxPath = 512;
 
   // The file behind a resource path, trying the kind's extensions in order.
-  // A refused path logs an error; a missing one logs one warning when `warn`.
-  static std::optional<std::string> Resolve(const std::string& path, ResourceKind kind, bool warn = true);
+  // A refused path logs an error, or when the caller takes the reason in
+  // `refused` leaves the line to it: the PathFault, "a link leads out of the
+  // content folder", "X.json is a FIFO, not a regular file". A missing one
+  // leaves `refused` empty and logs one warning when `warn`.
+  static std::optional<std::string> Resolve(const std::string& path, ResourceKind kind, bool warn = true,
+                                            std::string* refused = nullptr);
 
-  // Whole text of a data resource (templates, scenes, clips).
-  static std::optional<std::string> ReadText(const std::string& path, bool warn = true);
+  // Whole text of a data resource (templates, scenes, clips), as Resolve finds it.
+  static std::optional<std::string> ReadText(const std::string& path, bool warn = true, std::string* refused = nullptr);
 };
 
 }  // namespace vt

@@ -2,7 +2,6 @@
 #include "platform/resources/scene_io.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -29,14 +28,12 @@ struct LoadLimits {
 std::shared_ptr<json> LoadJson(const std::string& path, std::string& error) {
   auto it = cache().find(path);
   if (it != cache().end()) return it->second;
-  auto text = Resources::ReadText(path, false);
+  std::string refused;
+  auto text = Resources::ReadText(path, false, &refused);
   if (!text) {
-    std::error_code ec;
-    bool there = Resources::IsSafePath(path) &&
-                 std::filesystem::exists(std::filesystem::path(Resources::Root()) / (path + ".json"), ec);
-    error = !Resources::IsSafePath(path) ? "refused path: " + path
-            : there                      ? "refused template: " + path + " (a link leads out of the content folder)"
-                                         : "missing template: " + path;
+    error = refused.empty()                ? "missing template: " + ShortPath(path)
+            : !Resources::IsSafePath(path) ? "refused path: " + ShortPath(path) + " (" + refused + ")"
+                                           : "refused template: " + ShortPath(path) + " (" + refused + ")";
     return nullptr;
   }
   auto j = std::make_shared<json>(json::parse(*text, nullptr, false));
@@ -46,6 +43,11 @@ std::shared_ptr<json> LoadJson(const std::string& path, std::string& error) {
   }
   if (DataDeeperThan(*j)) {
     error = path + ".json: nested deeper than " + std::to_string(kMaxDataDepth) + " levels";
+    return nullptr;
+  }
+  // A scene's list of objects would build as one empty object: a scene is no template.
+  if (j->is_object() && j->contains("objects")) {
+    error = "refused template: " + path + " (" + path + ".json is a scene, not an object template)";
     return nullptr;
   }
   cache()[path] = j;
@@ -73,13 +75,6 @@ void DropNewChildren(GameObject* host, size_t before) {
 // scene, and well inside the stack for every walk over the tree.
 constexpr int kMaxObjectDepth = 256;
 
-// Long object paths are cut in the middle for messages.
-std::string ShortPath(const std::string& p) {
-  constexpr size_t kMax = 160;
-  if (p.size() <= kMax) return p;
-  return p.substr(0, kMax / 2 - 2) + "/.../" + p.substr(p.size() - (kMax / 2 - 3));
-}
-
 // The templates being expanded, outermost first, to refuse a cycle.
 using TemplateChain = std::vector<std::string>;
 
@@ -98,6 +93,7 @@ class Builder {
         baseDepth_(depth),
         made_(made ? made : &ownCount_),
         maxObjects_(SceneIO::ObjectLimit()) {
+    ctx_.warn = [this](const std::string& text) { Log::Warning(ctx_.where + ": " + text); };
     ctx_.findObject = [this](const std::string& path) -> GameObject* {
       if (isScene_) return World::Get().Find(path);
       if (path.empty() || path == ".") return top_;

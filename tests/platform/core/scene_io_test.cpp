@@ -37,6 +37,7 @@ class Holder : public Component {
   bool flag = false;
   std::string label;
   Mood mood = Mood::Calm;
+  Mood temper = Mood::Sleepy;  // a default that is not the first value
   Vec3 where;
   Color tint;
   Ref<GameObject> other;
@@ -47,6 +48,7 @@ class Holder : public Component {
   std::string awakeSawPeer;
 
   void Poke() { ++pokes; }
+  void SetTemper(Mood m) { temper = m; }
   void Awake() override { awakeSawPeer = peer ? peer->name() : "none"; }
 
   static void Register(TypeBuilder<Holder>& t) {
@@ -55,13 +57,15 @@ class Holder : public Component {
         .Field("flag", &Holder::flag)
         .Field("label", &Holder::label)
         .Field("mood", &Holder::mood)
+        .Field("temper", &Holder::temper)
         .Field("where", &Holder::where)
         .Field("tint", &Holder::tint)
         .Field("other", &Holder::other)
         .Field("peer", &Holder::peer)
         .Field("rules", &Holder::rules)
         .Field("onDone", &Holder::onDone)
-        .Method("Poke", &Holder::Poke);
+        .Method("Poke", &Holder::Poke)
+        .Method("SetTemper", &Holder::SetTemper);
   }
 };
 VT_REGISTER_COMPONENT(Holder);
@@ -144,6 +148,60 @@ TEST(SceneIOTest, BrokenSceneRefusedWithPreciseMessage) {
     EXPECT_NE(log.lines()[0].text.find(c.message), std::string::npos) << log.lines()[0].text;
     EXPECT_TRUE(w.root()->children().empty()) << "nothing of a refused scene stays";
   }
+}
+
+// An enumeration's number with no value behind it loads with a warning naming
+// the field and the number; the field keeps its default. A name that is not
+// one of its values still refuses the file (above).
+TEST(SceneIOTest, EnumNumbersWithNoValueKeepTheDefaultWithAWarning) {
+  struct Case {
+    const char* fields;  // the Holder's fields in the data
+    Mood temper, ruleMood;
+    const char* warning;  // part of the one warning, or null for none
+  };
+  const Case cases[] = {
+      {R"("temper": 1)", Mood::Angry, Mood::Calm, nullptr},
+      {R"("temper": "Calm")", Mood::Calm, Mood::Calm, nullptr},
+      {R"("temper": 3)", Mood::Sleepy, Mood::Calm,
+       "Scenes/T.json: object 'A', field 'Holder.temper': unknown value 3 for an enumeration (0 to 2); kept Sleepy"},
+      {R"("temper": -1)", Mood::Sleepy, Mood::Calm, "field 'Holder.temper': unknown value -1 "},
+      {R"("temper": 99)", Mood::Sleepy, Mood::Calm, "field 'Holder.temper': unknown value 99 "},
+      {R"("temper": 4294967296)", Mood::Sleepy, Mood::Calm, "field 'Holder.temper': unknown value 4294967296 "},
+      {R"("temper": 18446744073709551615)", Mood::Sleepy, Mood::Calm, "unknown value 18446744073709551615 "},
+      {R"("rules": [{"who": "X", "mood": 7}])", Mood::Sleepy, Mood::Calm,
+       "field 'Holder.rules': unknown value 7 for an enumeration (0 to 2); kept Calm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    World w;
+    LogCapture log;
+    std::string text =
+        std::string(R"({"objects": [{"name": "A", "components": [{"type": "Holder", )") + c.fields + "}]}]}";
+    ASSERT_NE(SceneIO::BuildFromText(text, "Scenes/T.json", nullptr, true), nullptr);
+    auto* h = w.Find("A")->GetComponent<Holder>();
+    EXPECT_EQ(h->temper, c.temper);
+    if (!h->rules.empty()) {
+      EXPECT_EQ(h->rules[0].mood, c.ruleMood);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    ASSERT_EQ(log.Count(LogLevel::Warning), c.warning ? 1 : 0);
+    if (c.warning) {
+      EXPECT_NE(log.lines()[0].text.find(c.warning), std::string::npos) << log.lines()[0].text;
+    }
+  }
+
+  // A method's argument has no default to fall back on: the call is refused.
+  World w;
+  ASSERT_NE(SceneIO::BuildFromText(R"({"objects": [{"name": "A", "components": [{"type": "Holder"}]}]})",
+                                   "Scenes/T.json", nullptr, true),
+            nullptr);
+  auto* h = w.Find("A")->GetComponent<Holder>();
+  LogCapture log;
+  EXPECT_FALSE(Registry::Call(*h, "SetTemper", json(5)));
+  EXPECT_EQ(h->temper, Mood::Sleepy);
+  EXPECT_TRUE(log.Contains("bad argument for SetTemper: unknown value 5 for an enumeration (0 to 2)"));
+  EXPECT_TRUE(Registry::Call(*h, "SetTemper", json(0)));
+  EXPECT_EQ(h->temper, Mood::Calm);
 }
 
 struct ContentDir : ::testing::Test {

@@ -3,6 +3,9 @@
 // deep nesting, runaway object counts and links out of the content folder
 // are refused the same way, never with a crash.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -309,16 +312,8 @@ TEST_F(BadContentDir, LinksLeadingOutOfTheContentFolderAreRefused) {
   Write("Prefabs/Real.json", R"({"name": "Real"})");
   std::filesystem::create_symlink(dir / "Prefabs/Real.json", dir / "Prefabs/Alias.json");
 
-  for (const char* p : {"Prefabs/Out", "Prefabs/Dir/Far"}) {
-    World w;
-    Resources::SetRoot(dir.string());  // each world reads its own content folder
-    LogCapture log;
-    EXPECT_EQ(Instantiate(p), nullptr) << p;
-    EXPECT_TRUE(log.Contains("refused resource path outside the content folder: \"" + std::string(p) + "\""));
-    EXPECT_TRUE(log.Contains("refused template: " + std::string(p) + " (a link leads out of the content folder)"));
-    EXPECT_FALSE(log.Contains("missing template"));
-    EXPECT_TRUE(w.root()->children().empty());
-  }
+  for (const char* p : {"Prefabs/Out", "Prefabs/Dir/Far"})
+    ExpectTemplateRefused(p, "refused template: " + std::string(p) + " (a link leads out of the content folder)");
   {
     World w;
     Resources::SetRoot(dir.string());  // each world reads its own content folder
@@ -332,6 +327,111 @@ TEST_F(BadContentDir, LinksLeadingOutOfTheContentFolderAreRefused) {
   GameObject* a = Instantiate("Prefabs/Alias");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->name(), "Real");
+}
+
+// Something in the content folder that is no file is never opened, and the
+// message says what it is instead of taking it for a link out.
+TEST_F(BadContentDir, ThingsThatAreNoRegularFileAreRefusedSayingWhatTheyAre) {
+  ASSERT_EQ(mkfifo((dir / "Prefabs/Pipe.json").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir / "Prefabs/Folder.json");
+  std::filesystem::create_symlink("/dev/null", dir / "Prefabs/Null.json");
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = (dir / "Prefabs/Sock.json").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  sockPath.copy(addr.sun_path, sockPath.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct T {
+    const char* path;
+    const char* what;
+  };
+  const T cases[] = {
+      {"Prefabs/Pipe", "a FIFO"},
+      {"Prefabs/Folder", "a folder"},
+      {"Prefabs/Null", "a device"},
+      {"Prefabs/Sock", "a socket"},
+  };
+  for (const T& c : cases) {
+    std::string p = c.path;
+    ExpectTemplateRefused(
+        p, "Instantiate: refused template: " + p + " (" + p + ".json is " + c.what + ", not a regular file)");
+  }
+  close(sock);
+
+  // A sound tries its kinds in turn: one that is no file gives way to the next,
+  // and is named when no other is there.
+  World w;
+  Resources::SetRoot(dir.string());  // each world reads its own content folder
+  std::filesystem::create_directories(dir / "Audio");
+  ASSERT_EQ(mkfifo((dir / "Audio/Both.ogg").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "Audio/Pipe.ogg").c_str(), 0600), 0);
+  Write("Audio/Both.wav", "RIFF");
+  LogCapture log;
+  EXPECT_EQ(Resources::Resolve("Audio/Both", ResourceKind::Sound), (dir / "Audio/Both.wav").string());
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(Resources::Resolve("Audio/Pipe", ResourceKind::Sound).has_value());
+  ASSERT_EQ(log.Count(LogLevel::Error), 1);
+  EXPECT_EQ(log.lines()[0].text, "refused resource path \"Audio/Pipe\": Audio/Pipe.ogg is a FIFO, not a regular file");
+  EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+}
+
+// Names read from data (a card's form, a template's name) become paths: a name
+// that cannot be a file name is refused saying what is wrong with it.
+TEST_F(BadContentDir, NamesThatCannotBeFileNamesSayWhatIsWrong) {
+  std::string deep = "Prefabs";
+  for (int i = 0; i < 300; ++i) deep += "/a";
+  struct T {
+    std::string path;
+    std::string message;  // part of the one error line
+  };
+  const T cases[] = {
+      {"Prefabs/Character/", "refused path: Prefabs/Character/ (empty name)"},
+      {"Prefabs//People", "refused path: Prefabs//People (empty name)"},
+      {"Prefabs/Character/" + std::string(5000, 'x'), "(name too long (5000 characters))"},
+      {"Prefabs/Character/" + std::string(256, 'x'), "(name too long (256 characters))"},
+      {deep, "(path too long (" + std::to_string(deep.size()) + " characters))"},
+      {"Prefabs/../secret", "refused path: Prefabs/../secret (outside the content folder)"},
+      // The longest name a file can have is only missing.
+      {"Prefabs/Character/" + std::string(255, 'x'), "missing template: Prefabs/Character/xxx"},
+  };
+  for (const T& c : cases) {
+    SCOPED_TRACE(c.message);
+    World w;
+    Resources::SetRoot(dir.string());  // each world reads its own content folder
+    LogCapture log;
+    EXPECT_EQ(Instantiate(c.path), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_NE(log.lines()[0].text.find(c.message), std::string::npos) << log.lines()[0].text.substr(0, 300);
+    EXPECT_LT(log.lines()[0].text.size(), 300u) << "a message never carries a whole name";
+  }
+  // Resolve says the same where no caller takes the reason.
+  World w;
+  Resources::SetRoot(dir.string());  // each world reads its own content folder
+  LogCapture log;
+  EXPECT_FALSE(Resources::Resolve("Audio/", ResourceKind::Sound).has_value());
+  EXPECT_FALSE(Resources::Resolve("Audio/" + std::string(300, 'y'), ResourceKind::Sound).has_value());
+  ASSERT_EQ(log.Count(LogLevel::Error), 2);
+  EXPECT_EQ(log.lines()[0].text, "refused resource path \"Audio/\": empty name");
+  EXPECT_NE(log.lines()[1].text.find("\": name too long (300 characters)"), std::string::npos) << log.lines()[1].text;
+}
+
+// A scene named where a template belongs would build as one empty object.
+TEST_F(BadContentDir, AScenePassedAsATemplateIsRefused) {
+  Write("Scenes/Level.json", R"({"objects": [{"name": "Floor"}, {"name": "Wall"}]})");
+  ExpectTemplateRefused("Scenes/Level",
+                        "Instantiate: refused template: Scenes/Level (Scenes/Level.json is a scene, not an object "
+                        "template)");
+  World w;
+  Resources::SetRoot(dir.string());  // each world reads its own content folder
+  ExpectRefused({R"({"objects": [{"name": "A", "template": "Scenes/Level"}]})",
+                 "Scenes/Outer.json: object 'A': refused template: Scenes/Level (Scenes/Level.json is a scene"},
+                true, "Scenes/Outer.json");
+  // The same file still loads as the scene it is.
+  ASSERT_TRUE(SceneIO::LoadScene("Level"));
+  EXPECT_NE(w.Find("Wall"), nullptr);
 }
 
 }  // namespace

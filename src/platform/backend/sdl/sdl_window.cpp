@@ -8,6 +8,22 @@
 
 #include "platform/core/log.h"
 
+// Built with AddressSanitizer, whose leak check runs at exit (clang or g++).
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(VT_LEAK_CHECKED) && defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
 namespace vt {
 
 namespace {
@@ -16,6 +32,27 @@ constexpr bool kDesktop = false;
 #else
 constexpr bool kDesktop = true;
 #endif
+
+// The leak check runs at exit, after SDL has unloaded the GL driver it loaded
+// for the context. What the driver still holds from its own globals then has
+// nothing left pointing at it, and the checker reports it as leaked, from
+// frames it can no longer name. Keeping every library loaded at this point
+// mapped to the end lets it see those globals; our own allocations are checked
+// as before. Only in a build with the leak check.
+void KeepGlDriverMappedForTheLeakCheck() {
+#if defined(VT_LEAK_CHECKED) && defined(__linux__) && !defined(__ANDROID__)
+  std::vector<std::string> loaded;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && info->dlpi_name[0])
+          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &loaded);
+  // Never closed: with RTLD_NODELETE each library stays mapped until the process ends.
+  for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 }  // namespace
 
 SdlWindow::~SdlWindow() { Destroy(); }
@@ -47,6 +84,7 @@ bool SdlWindow::Open(const char* title, int w, int h, unsigned flags, bool vsync
     return false;
   }
   SDL_GL_MakeCurrent(window_, context_);
+  KeepGlDriverMappedForTheLeakCheck();
   if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync)
     Log::Info(std::string("Window: vsync unavailable: ") + SDL_GetError());
   quit_ = false;
