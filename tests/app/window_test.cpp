@@ -246,9 +246,8 @@ TEST(WindowTest, F11FillsTheScreenLetterboxedAndComesBack) {
       Shell(x + "openbox >" + (run / "wm.log").string() + " 2>&1 & echo $! > " + (run / "wm.pid").string());
       wm = std::atoi(vt::testing::ReadAll(run / "wm.pid").c_str());
     }
-    Shell(std::string(kNoDriverLeaks) + x + "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() +
-          "' --scene Test --frames 3600 --data-dir '" + (run / "data").string() + "' >" + log.string() +
-          " 2>&1 & echo $! > " + log.string() + ".pid");
+    Shell(x + "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy '" + Bin() + "' --scene Test --frames 3600 --data-dir '" +
+          (run / "data").string() + "' >" + log.string() + " 2>&1 & echo $! > " + log.string() + ".pid");
     const pid_t toy = std::atoi(vt::testing::ReadAll(log.string() + ".pid").c_str());
     auto presses = [&] {
       const std::string out = vt::testing::ReadAll(log);
