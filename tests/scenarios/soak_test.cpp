@@ -131,7 +131,8 @@ SoakRun RunSoak(const std::string& script, uint32_t seed, const std::vector<long
   // as each checkpoint is passed (a few lines late at most, the trace being buffered).
   int raw = 0;
   rusage use{};
-  TraceFollower follower{.path = trace};
+  TraceFollower follower;
+  follower.path = trace;
   size_t next = 0;
   pid_t ended = 0;
   while ((ended = wait4(pid, &raw, WNOHANG, &use)) == 0 || (ended < 0 && errno == EINTR)) {
