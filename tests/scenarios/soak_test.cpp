@@ -1,7 +1,7 @@
 // The monkey soak: a seeded stream of random taps, drags, calls and waits over
 // the whole Main scene, through the real binary. In the test run it is small;
 // scripts/soak runs it long (VANTOR_SOAK_EVENTS, VANTOR_SOAK_SEED) and reports
-// the peak memory of a short start and of the whole run.
+// the peak memory the run had reached after 1,000, 10,000, 100,000... events.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -9,11 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/backend/headless/script_runner.h"
 #include "scenarios/monkey.h"
@@ -29,23 +34,63 @@ using nlohmann::json;
 
 const char* kContent = VANTOR_SOURCE_DIR "/content";
 
+std::string Megabytes(long kb) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f MB", kb / 1024.0);
+  return b;
+}
+
 long EnvNumber(const char* name, long fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
 
+// The process's resident high-water mark so far, from /proc; 0 when it cannot be read.
+long PeakResidentKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// Counts the `input` events the running binary has written to its trace so far:
+// reads what was added since the last call, whole lines only.
+struct TraceFollower {
+  std::string path;
+  std::streamoff offset = 0;
+  std::string partial;
+  long inputs = 0;
+
+  void Poll() {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    in.seekg(offset);
+    std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    offset += std::streamoff(more.size());
+    partial += more;
+    size_t start = 0;
+    for (size_t nl; (nl = partial.find('\n', start)) != std::string::npos; start = nl + 1)
+      if (std::string_view(partial).substr(start, nl - start).find(",\"ev\":\"input\",") != std::string_view::npos)
+        ++inputs;
+    partial.erase(0, start);
+  }
+};
+
 // What one run of the binary did, counted from its trace as it is read.
 struct SoakRun {
   int status = -1;
   std::string err;
-  long peakKb = 0;  // the process's peak resident memory
+  long peakKb = 0;  // the process's peak resident memory over the whole run
+  // {events carried out, the peak resident memory by then}, for each checkpoint the
+  // run passed before its end.
+  std::vector<std::pair<long, long>> checkpointsKb;
   int inputs = 0;
   long frames = 0;
   std::map<std::string, int> counts;  // "card", "insert", "change", "sound", "tried", "skipped", "error"
   std::string firstError;
 };
 
-SoakRun RunSoak(const std::string& script, uint32_t seed) {
+SoakRun RunSoak(const std::string& script, uint32_t seed, const std::vector<long>& checkpoints = {}) {
   SoakRun r;
   const char* bin = VantorBinPath();
   if (!bin) {
@@ -82,9 +127,28 @@ SoakRun RunSoak(const std::string& script, uint32_t seed) {
     ADD_FAILURE() << "could not start " << bin;
     return r;
   }
+  // While it runs, the trace tells how far it has got: the high-water mark is read
+  // as each checkpoint is passed (a few lines late at most, the trace being buffered).
   int raw = 0;
   rusage use{};
-  wait4(pid, &raw, 0, &use);
+  TraceFollower follower;
+  follower.path = trace;
+  size_t next = 0;
+  pid_t ended = 0;
+  while ((ended = wait4(pid, &raw, WNOHANG, &use)) == 0 || (ended < 0 && errno == EINTR)) {
+    if (next < checkpoints.size()) {
+      follower.Poll();
+      while (next < checkpoints.size() && follower.inputs >= checkpoints[next]) {
+        if (long kb = PeakResidentKb(pid)) r.checkpointsKb.push_back({checkpoints[next], kb});
+        ++next;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended != pid) {
+    ADD_FAILURE() << "lost the run of " << bin << ": " << std::strerror(errno);
+    return r;
+  }
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.peakKb = use.ru_maxrss;
   r.err = ReadAll(errFile);
@@ -175,21 +239,11 @@ TEST(MonkeySoak, EveryLineOverTheMainSceneIsCarriedOut) {
   ASSERT_FALSE(t.objects.empty());
   const std::string script = MonkeyScript(t, seed, int(events));
 
-  // A long soak also runs its first thousand events alone: the peak memory of
-  // the start against that of the whole run shows any growth.
-  long startKb = 0;
-  const long startEvents = 1000;
-  if (events > 2 * startEvents) {
-    // The comment line and the first events of the same script.
-    size_t end = 0;
-    for (long i = 0; i <= startEvents; ++i) end = script.find('\n', end) + 1;
-    std::string head = script.substr(0, end);
-    SoakRun start = RunSoak(head, seed);
-    ASSERT_EQ(start.status, 0) << start.err;
-    startKb = start.peakKb;
-  }
-
-  SoakRun run = RunSoak(script, seed);
+  // The peak memory after a thousand events, after ten thousand, and so on: a run
+  // whose memory levels off shows the same figure from one checkpoint to the next.
+  std::vector<long> checkpoints;
+  for (long n = 1000; n < events; n *= 10) checkpoints.push_back(n);
+  SoakRun run = RunSoak(script, seed, checkpoints);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
   EXPECT_EQ(run.inputs, events) << "every line carried out";
@@ -207,11 +261,12 @@ TEST(MonkeySoak, EveryLineOverTheMainSceneIsCarriedOut) {
       "inserted, %d changes, %d sounds\n",
       seed, run.inputs, run.frames, run.counts["skipped"], run.counts["tried"], run.counts["card"],
       run.counts["insert"], run.counts["change"], run.counts["sound"]);
-  if (startKb)
-    std::printf("soak: peak memory %.1f MB after the first %ld events, %.1f MB after all %ld\n", startKb / 1024.0,
-                startEvents, run.peakKb / 1024.0, events);
-  else
-    std::printf("soak: peak memory %.1f MB\n", run.peakKb / 1024.0);
+  std::string peaks;
+  for (auto& [at, kb] : run.checkpointsKb) peaks += Megabytes(kb) + " after " + std::to_string(at) + " events, ";
+  std::printf("soak: peak resident memory %s%s after all %ld\n", peaks.c_str(), Megabytes(run.peakKb).c_str(), events);
+  // From each checkpoint to the end of the run: what a memory that levels off keeps near 0.
+  for (auto& [at, kb] : run.checkpointsKb)
+    std::printf("soak: from %ld events to all %ld: %+.1f%%\n", at, events, 100.0 * (run.peakKb - kb) / kb);
 }
 
 }  // namespace

@@ -5,8 +5,13 @@
 
 namespace vt::audio {
 
-AsyncLoader::AsyncLoader(LoadFn load)
-    : load_(load ? std::move(load) : LoadFn([](const std::string& path) { return LoadClip(path); })) {
+namespace {
+size_t Bytes(const AudioClip& c) { return size_t(c.Frames()) * size_t(c.Channels()) * sizeof(float); }
+}  // namespace
+
+AsyncLoader::AsyncLoader(LoadFn load, size_t keepBytes)
+    : load_(load ? std::move(load) : LoadFn([](const std::string& path) { return LoadClip(path); })),
+      keepBytes_(keepBytes) {
   worker_ = std::thread(&AsyncLoader::Run, this);
 }
 
@@ -35,6 +40,12 @@ void AsyncLoader::Run() {
     if (quit_) return;
     Request req = std::move(pending_.front());
     pending_.pop_front();
+    if (auto k = kept_.find(req.path); k != kept_.end()) {
+      k->second.lastUse = ++useClock_;
+      done_.push_back({std::move(req.path), std::move(req.onDone), k->second.clip, k->second.log});
+      decoded_.notify_all();
+      continue;
+    }
     ++decoding_;
     lock.unlock();
 
@@ -52,8 +63,24 @@ void AsyncLoader::Run() {
 
     lock.lock();
     --decoding_;
+    if (result.clip) Keep(result.path, result.clip, result.log);
     done_.push_back(std::move(result));
     decoded_.notify_all();
+  }
+}
+
+void AsyncLoader::Keep(const std::string& path, const std::shared_ptr<const AudioClip>& clip,
+                       const std::vector<ScopedLogCapture::Line>& log) {
+  if (Bytes(*clip) > keepBytes_) return;
+  kept_[path] = {clip, log, ++useClock_};
+  size_t total = 0;
+  for (auto& [p, k] : kept_) total += Bytes(*k.clip);
+  while (total > keepBytes_) {
+    auto oldest = kept_.begin();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+    total -= Bytes(*oldest->second.clip);
+    kept_.erase(oldest);
   }
 }
 

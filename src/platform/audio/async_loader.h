@@ -1,10 +1,14 @@
 // Decodes sound files on a worker thread; results reach their callbacks on the main
-// thread, inside PumpCompleted, between frames.
+// thread, inside PumpCompleted, between frames. What is loaded this way is long (music
+// tracks): up to a budget of bytes, a decoded file is kept, and loading it again hands
+// out the same samples by the same way and at the same time as a decode would, instead of
+// decoding megabytes once more and holding two copies while the old one is let go.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,8 +26,10 @@ class AsyncLoader {
   using Callback = std::function<void(const std::string& path, std::shared_ptr<const AudioClip> clip)>;
   using LoadFn = std::function<std::shared_ptr<const AudioClip>(const std::string& path)>;
 
-  // `load` defaults to LoadClip; a test may put a double in.
-  explicit AsyncLoader(LoadFn load = {});
+  // `load` defaults to LoadClip; a test may put a double in. `keepBytes` is the budget
+  // of decoded samples kept for loading again (0 keeps none); beyond it the least
+  // recently loaded go first.
+  explicit AsyncLoader(LoadFn load = {}, size_t keepBytes = 0);
   // Pending requests are dropped without their callbacks; a decode in progress is waited for.
   ~AsyncLoader();
   AsyncLoader(const AsyncLoader&) = delete;
@@ -52,9 +58,21 @@ class AsyncLoader {
     std::vector<ScopedLogCapture::Line> log;
   };
 
+  struct Kept {
+    std::shared_ptr<const AudioClip> clip;
+    std::vector<ScopedLogCapture::Line> log;  // said again on each load, as a decode would
+    uint64_t lastUse = 0;
+  };
+
   void Run();
+  // Worker thread, with mutex_ held.
+  void Keep(const std::string& path, const std::shared_ptr<const AudioClip>& clip,
+            const std::vector<ScopedLogCapture::Line>& log);
 
   LoadFn load_;
+  size_t keepBytes_ = 0;
+  std::map<std::string, Kept> kept_;  // by path; guarded by mutex_
+  uint64_t useClock_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable decoded_;

@@ -15,26 +15,31 @@
 
 namespace vt::audio {
 
-AudioClip::AudioClip(std::string name, std::vector<float> interleavedStereo) : name_(std::move(name)) {
-  if (interleavedStereo.size() % 2 != 0) {
+AudioClip::AudioClip(std::string name, std::vector<float> interleavedStereo)
+    : AudioClip(std::move(name), SampleVector(interleavedStereo.begin(), interleavedStereo.end()), 2) {}
+
+AudioClip::AudioClip(std::string name, SampleVector samples, int channels)
+    : name_(std::move(name)), channels_(channels == 1 ? 1 : 2) {
+  if (samples.size() % channels_ != 0) {
     AudioLog(kLogWarning, "audio: clip '" + name_ + "' has an odd sample count; the last sample is dropped");
-    interleavedStereo.pop_back();
+    samples.pop_back();
   }
-  frames_ = static_cast<int64_t>(interleavedStereo.size() / 2);
-  samples_ = std::make_shared<const std::vector<float>>(std::move(interleavedStereo));
+  frames_ = static_cast<int64_t>(samples.size() / channels_);
+  samples_ = std::make_shared<const SampleVector>(std::move(samples));
 }
 
-AudioClip::AudioClip(std::string name, std::shared_ptr<const std::vector<float>> samples)
-    : name_(std::move(name)), samples_(std::move(samples)), frames_(static_cast<int64_t>(samples_->size() / 2)) {}
+AudioClip::AudioClip(std::string name, std::shared_ptr<const SampleVector> samples, int channels)
+    : name_(std::move(name)),
+      samples_(std::move(samples)),
+      channels_(channels),
+      frames_(static_cast<int64_t>(samples_->size() / channels)) {}
 
 std::shared_ptr<const AudioClip> AudioClip::FromMono(std::string name, const std::vector<float>& mono) {
-  std::vector<float> stereo(mono.size() * 2);
-  for (size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
-  return std::make_shared<const AudioClip>(std::move(name), std::move(stereo));
+  return std::make_shared<const AudioClip>(std::move(name), SampleVector(mono.begin(), mono.end()), 1);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::WithName(std::string name) const {
-  return std::shared_ptr<const AudioClip>(new AudioClip(std::move(name), samples_));
+  return std::shared_ptr<const AudioClip>(new AudioClip(std::move(name), samples_, channels_));
 }
 
 namespace {
@@ -54,16 +59,17 @@ std::string Seconds(double s) {
 // Makes room for `more` samples, doubling as a vector does but never past `limit`
 // (the most the clip can hold), so the last growth of a long clip does not ask for
 // twice what it needs.
-void MakeRoom(std::vector<float>& out, size_t more, size_t limit) {
+void MakeRoom(SampleVector& out, size_t more, size_t limit) {
   const size_t need = out.size() + more;
   if (need <= out.capacity()) return;
   out.reserve(std::max(need, std::min(2 * out.capacity(), limit)));
 }
 
-// Reads the whole file as stereo at kMixRate: mono is doubled, more than two channels keep
-// the first pair (front left and right in every layout libsndfile reads). The file is
-// converted block by block, so it is never held whole at its own rate, and reading stops
-// at the length cap whatever the header said. Null (and one line logged) on failure.
+// Reads the whole file at kMixRate: mono at that rate is kept as one channel, anything
+// else becomes stereo (mono is doubled, more than two channels keep the first pair:
+// front left and right in every layout libsndfile reads). The file is converted block
+// by block, so it is never held whole at its own rate, and reading stops at the length
+// cap whatever the header said. Null (and one line logged) on failure.
 std::shared_ptr<const AudioClip> Decode(SNDFILE* file, const SF_INFO& info, const std::string& label,
                                         std::string clipName, const ClipLimits& limits) {
   if (const std::string why = CheckSoundShape(info.samplerate, info.channels, info.frames, limits); !why.empty()) {
@@ -73,11 +79,12 @@ std::shared_ptr<const AudioClip> Decode(SNDFILE* file, const SF_INFO& info, cons
   const int rate = info.samplerate, channels = info.channels;
   const bool known = info.frames >= 0 && info.frames != kUnknownFrames;
   const double maxFrames = limits.maxSeconds * rate;
+  const int kept = channels == 1 && rate == kMixRate ? 1 : 2;  // channels stored a frame
   // Samples at kMixRate for `in` frames at the file's rate, with room for the converter's
   // last block and its tail.
-  auto outSamples = [&](double in) { return 2 * static_cast<size_t>(std::min(in * kMixRate / rate, 1e15) + 1024); };
+  auto outSamples = [&](double in) { return kept * static_cast<size_t>(std::min(in * kMixRate / rate, 1e15) + 1024); };
   const size_t limit = outSamples(maxFrames);
-  std::vector<float> out;
+  SampleVector out;
   if (known) out.reserve(outSamples(static_cast<double>(info.frames)));
 
   std::unique_ptr<StereoResampler> resampler;
@@ -96,6 +103,11 @@ std::shared_ptr<const AudioClip> Decode(SNDFILE* file, const SF_INFO& info, cons
     if (static_cast<double>(total) > maxFrames) {
       AudioLog(kLogError, "audio: refusing '" + label + "': longer than " + Seconds(limits.maxSeconds));
       return nullptr;
+    }
+    if (kept == 1) {
+      MakeRoom(out, static_cast<size_t>(got), limit);
+      out.insert(out.end(), chunk.data(), chunk.data() + got);
+      continue;
     }
     float* dst = stereo.data();
     for (sf_count_t i = 0; i < got; ++i) {
@@ -123,7 +135,7 @@ std::shared_ptr<const AudioClip> Decode(SNDFILE* file, const SF_INFO& info, cons
   // A length the header gave was reserved to within a block; a guessed one may have
   // doubled past it, and only then is the copy to the exact size worth its peak.
   if (out.capacity() - out.size() > out.size() / 8) out.shrink_to_fit();
-  return std::make_shared<const AudioClip>(std::move(clipName), std::move(out));
+  return std::make_shared<const AudioClip>(std::move(clipName), std::move(out), kept);
 }
 
 // The loader's edge: whatever a bad file makes the decoder throw ends here as one line.

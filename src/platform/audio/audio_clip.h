@@ -1,4 +1,6 @@
-// Decoded sound: interleaved float stereo at the mixer's rate, shared read-only by channels and voices.
+// Decoded sound: float samples at the mixer's rate, shared read-only by channels and voices.
+// A mono sound is kept as its one channel and heard on both sides, which halves what
+// every voice line and track costs; the mix is the same as from a copied pair.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/audio/sample_buffer.h"
 
 namespace vt::audio {
 
@@ -17,25 +21,29 @@ class AudioClip {
   // `interleavedStereo` is L,R,L,R... at kMixRate; a trailing odd sample is dropped.
   AudioClip(std::string name, std::vector<float> interleavedStereo);
 
-  // Mono samples at kMixRate, copied to both sides.
+  // Mono samples at kMixRate, heard on both sides.
   static std::shared_ptr<const AudioClip> FromMono(std::string name, const std::vector<float>& mono);
+  // `samples` holds `channels` (1: mono, 2: interleaved L,R) samples a frame at kMixRate.
+  AudioClip(std::string name, SampleVector samples, int channels);
 
   const std::string& Name() const { return name_; }
   int64_t Frames() const { return frames_; }
   double Length() const { return static_cast<double>(frames_) / kMixRate; }
-  // 2 * Frames() floats.
+  int Channels() const { return channels_; }
+  // Channels() floats a frame, Frames() frames.
   const float* Samples() const { return samples_->data(); }
-  float Left(int64_t frame) const { return (*samples_)[2 * frame]; }
-  float Right(int64_t frame) const { return (*samples_)[2 * frame + 1]; }
+  float Left(int64_t frame) const { return (*samples_)[channels_ * frame]; }
+  float Right(int64_t frame) const { return (*samples_)[channels_ * frame + channels_ - 1]; }
 
   // The same sound under another name; the samples are shared, not copied.
   std::shared_ptr<const AudioClip> WithName(std::string name) const;
 
  private:
-  AudioClip(std::string name, std::shared_ptr<const std::vector<float>> samples);
+  AudioClip(std::string name, std::shared_ptr<const SampleVector> samples, int channels);
 
   std::string name_;
-  std::shared_ptr<const std::vector<float>> samples_;
+  std::shared_ptr<const SampleVector> samples_;
+  int channels_ = 2;
   int64_t frames_ = 0;
 };
 

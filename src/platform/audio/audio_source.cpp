@@ -48,7 +48,11 @@ AudioSystem::AudioSystem() {
   audio::SetAudioLogHook([](int level, const std::string& text) {
     Log::Write(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, text);
   });
-  loader_ = std::make_unique<audio::AsyncLoader>();
+  // Music is what loads off the main thread. A track chosen again is handed over from
+  // memory rather than decoded afresh (a track is megabytes, and the panel's choices come
+  // quick): 32 MB keeps about three minutes of mono music, every track in content.
+  constexpr size_t kKeptMusicBytes = size_t(32) << 20;
+  loader_ = std::make_unique<audio::AsyncLoader>(audio::AsyncLoader::LoadFn{}, kKeptMusicBytes);
   for (int b = 0; b < audio::kBusCount; ++b) SetBusVolume(static_cast<audio::Bus>(b), 1.0f);
 }
 

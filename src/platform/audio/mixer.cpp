@@ -19,6 +19,8 @@ bool MixInto(float* out, int frames, const AudioClip& clip, int64_t& pos, bool l
   constexpr float kRamp = static_cast<float>(Mixer::kRampFrames);
   const int64_t n = clip.Frames();
   const float* samples = clip.Samples();
+  const int step = clip.Channels();  // a mono clip's one sample goes to both sides
+  const int right = step - 1;
   int i = 0;
   while (i < frames) {
     if (pos >= n) {
@@ -28,7 +30,7 @@ bool MixInto(float* out, int frames, const AudioClip& clip, int64_t& pos, bool l
     if (fadeOut && *fadeOut <= 0) return false;
     int span = static_cast<int>(std::min<int64_t>(frames - i, n - pos));
     float* o = out + 2 * i;
-    const float* s = samples + 2 * pos;
+    const float* s = samples + step * pos;
     if (fadeIn > 0 || fadeOut) {
       if (fadeIn > 0) span = std::min(span, fadeIn);
       if (fadeOut) span = std::min(span, *fadeOut);
@@ -36,8 +38,13 @@ bool MixInto(float* out, int frames, const AudioClip& clip, int64_t& pos, bool l
         float g = gain;
         if (fadeIn > 0) g *= (kRamp - static_cast<float>(fadeIn--) + 1.0f) / kRamp;
         if (fadeOut) g *= static_cast<float>((*fadeOut)--) / kRamp;
-        o[2 * k] += s[2 * k] * g;
-        o[2 * k + 1] += s[2 * k + 1] * g;
+        o[2 * k] += s[step * k] * g;
+        o[2 * k + 1] += s[step * k + right] * g;
+      }
+    } else if (step == 1) {
+      for (int k = 0; k < span; ++k) {
+        o[2 * k] += s[k] * gain;
+        o[2 * k + 1] += s[k] * gain;
       }
     } else {
       for (int k = 0; k < 2 * span; ++k) o[k] += s[k] * gain;

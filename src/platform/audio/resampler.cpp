@@ -68,7 +68,8 @@ void StereoResampler::Fail(const std::string& why) {
 // One converter call; the buffer is grown first to the converter's own upper bound.
 // swresample primes its filter with the mirrored start of the input, so the output is
 // aligned with the source; only the tail has to be flushed out at the end.
-bool StereoResampler::Convert(const float* src, int count, std::vector<float>& out) {
+template <class Out>
+bool StereoResampler::Convert(const float* src, int count, Out& out) {
   const int room = swr_get_out_samples(swr_.get(), count);
   int got = room;
   if (room >= 0) {
@@ -87,7 +88,8 @@ bool StereoResampler::Convert(const float* src, int count, std::vector<float>& o
   return true;
 }
 
-bool StereoResampler::Push(const float* interleaved, int64_t frames, std::vector<float>& out) {
+template <class Out>
+bool StereoResampler::Push(const float* interleaved, int64_t frames, Out& out) {
   if (!swr_) return false;
   const int64_t step = std::max<int64_t>(1, kMaxOutPerCall * inRate_ / outRate_);
   for (int64_t done = 0; done < frames; done += step) {
@@ -98,7 +100,8 @@ bool StereoResampler::Push(const float* interleaved, int64_t frames, std::vector
   return true;
 }
 
-bool StereoResampler::Finish(std::vector<float>& out) {
+template <class Out>
+bool StereoResampler::Finish(Out& out) {
   if (!swr_) return false;
   for (int64_t before = -1; written_ != before;) {
     before = written_;
@@ -112,6 +115,11 @@ bool StereoResampler::Finish(std::vector<float>& out) {
   }
   return true;
 }
+
+template bool StereoResampler::Push(const float*, int64_t, std::vector<float>&);
+template bool StereoResampler::Finish(std::vector<float>&);
+template bool StereoResampler::Push(const float*, int64_t, SampleVector&);
+template bool StereoResampler::Finish(SampleVector&);
 
 std::vector<float> ResampleStereo(const float* interleaved, int64_t frames, int inRate, int outRate) {
   if (frames <= 0 || inRate <= 0 || outRate <= 0) return {};

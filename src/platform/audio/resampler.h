@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/sample_buffer.h"
+
 struct SwrContext;
 
 namespace vt::audio {
@@ -27,15 +29,18 @@ class StereoResampler {
   StereoResampler& operator=(const StereoResampler&) = delete;
 
   bool Ok() const { return swr_ != nullptr; }
-  // Appends the converted frames of `frames` more input frames to `out`. False (and
-  // logged) on failure.
-  bool Push(const float* interleaved, int64_t frames, std::vector<float>& out);
+  // Appends the converted frames of `frames` more input frames to `out` (a
+  // std::vector<float> or a SampleVector). False (and logged) on failure.
+  template <class Out>
+  bool Push(const float* interleaved, int64_t frames, Out& out);
   // Flushes the filter's tail into `out` and trims what this converter appended to the
   // exact converted length of everything pushed. False (and logged) on failure.
-  bool Finish(std::vector<float>& out);
+  template <class Out>
+  bool Finish(Out& out);
 
  private:
-  bool Convert(const float* src, int count, std::vector<float>& out);
+  template <class Out>
+  bool Convert(const float* src, int count, Out& out);
   void Fail(const std::string& why);
 
   struct SwrDeleter {

@@ -109,7 +109,7 @@ std::shared_ptr<const audio::AudioClip> DecodeSound(const std::string& file, con
   if (swr_init(swr.get()) < 0) return nullptr;
 
   const size_t cap = size_t(maxSeconds * audio::kMixRate) * 2;
-  std::vector<float> samples;
+  audio::SampleVector samples;
   PacketPtr pkt(av_packet_alloc());
   FramePtr frame(av_frame_alloc());
   auto convert = [&](const AVFrame* f) {
@@ -138,7 +138,7 @@ std::shared_ptr<const audio::AudioClip> DecodeSound(const std::string& file, con
   convert(nullptr);
   if (samples.size() > cap) samples.resize(cap);
   if (samples.empty()) return nullptr;
-  return std::make_shared<const audio::AudioClip>(name, std::move(samples));
+  return std::make_shared<const audio::AudioClip>(name, std::move(samples), 2);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "audio_test_util.h"
 
 namespace vt::audio {
@@ -102,6 +104,64 @@ TEST(AsyncLoaderTest, CallbackMayRequestTheNextLoad) {
   EXPECT_EQ(loader.PumpCompleted(), 1);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].path, "second");
+}
+
+// Decodes through a double that notes each path it was asked for, from the worker.
+struct CountingLoad {
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  AsyncLoader::LoadFn Fn(int64_t frames) {
+    return [this, frames](const std::string& path) -> std::shared_ptr<const AudioClip> {
+      {
+        std::lock_guard lock(mutex);
+        asked.push_back(path);
+      }
+      AudioLog(kLogWarning, "decoded " + path);
+      if (path.rfind("bad", 0) == 0) return nullptr;
+      return DcClip(0.1f, path.rfind("huge", 0) == 0 ? 100 * frames : frames, path);
+    };
+  }
+};
+
+TEST(AsyncLoaderTest, KeptClipsComeAgainInOrderWithoutADecodeWithinTheBudget) {
+  LogRecorder log;
+  CountingLoad counting;
+  const int64_t frames = 100;                              // 800 bytes of stereo floats
+  AsyncLoader loader(counting.Fn(frames), 2 * 800 + 100);  // room for two
+  std::vector<Delivery> got;
+  const std::vector<std::string> paths = {"a", "b", "a", "bad", "bad", "c", "b", "huge", "huge", "c"};
+  for (const auto& p : paths) loader.Load(p, Record(got));
+  loader.WaitUntilDecoded();
+  EXPECT_EQ(loader.PumpCompleted(), static_cast<int>(paths.size()));
+
+  ASSERT_EQ(got.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(got[i].path, paths[i]) << i;  // kept or decoded, in request order
+    EXPECT_EQ(got[i].clip == nullptr, paths[i] == "bad") << i;
+  }
+  // A kept clip is the same samples, not a copy.
+  EXPECT_EQ(got[2].clip, got[0].clip);
+  EXPECT_EQ(got[9].clip, got[5].clip);
+  // Failures are never kept; "c" pushed out "b" (used longest ago); a clip larger than
+  // the whole budget is not kept.
+  std::lock_guard lock(counting.mutex);
+  EXPECT_EQ(counting.asked, (std::vector<std::string>{"a", "b", "bad", "bad", "c", "b", "huge", "huge"}));
+  // What a decode said is said again when its clip is handed out from memory.
+  int said = 0;
+  for (const auto& l : log.Lines()) said += l.text == "decoded a";
+  EXPECT_EQ(said, 2);
+}
+
+TEST(AsyncLoaderTest, NoBudgetDecodesEveryLoad) {
+  LogRecorder log;
+  CountingLoad counting;
+  AsyncLoader loader(counting.Fn(10));
+  std::vector<Delivery> got;
+  for (int i = 0; i < 3; ++i) loader.Load("a", Record(got));
+  loader.WaitUntilDecoded();
+  EXPECT_EQ(loader.PumpCompleted(), 3);
+  std::lock_guard lock(counting.mutex);
+  EXPECT_EQ(counting.asked.size(), 3u);
 }
 
 TEST(AsyncLoaderTest, ThrowingLoaderIsLoggedNotFatal) {

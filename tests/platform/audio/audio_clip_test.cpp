@@ -46,6 +46,26 @@ TEST(AudioClipTest, WithNameSharesTheSamples) {
   EXPECT_EQ(renamed->Frames(), 10);
 }
 
+// Storage for long sounds takes pages of its own; growing across that size, copying
+// and sharing must keep every sample where it was.
+TEST(AudioClipTest, SamplesSurviveGrowingPastTheOwnPagesSize) {
+  SampleVector v;
+  const size_t big = 3 * kOwnPagesBytes / sizeof(float) + 7;
+  for (size_t i = 0; i < big; ++i) v.push_back(static_cast<float>(i % 1000) * 0.001f);
+  SampleVector copy = v;
+  copy.shrink_to_fit();
+  ASSERT_EQ(copy.size(), big);
+  for (size_t i = 0; i < big; i += 997) ASSERT_EQ(copy[i], static_cast<float>(i % 1000) * 0.001f) << i;
+
+  AudioClip clip("long", std::move(copy), 1);
+  EXPECT_EQ(clip.Frames(), static_cast<int64_t>(big));
+  EXPECT_EQ(clip.Left(static_cast<int64_t>(big - 1)), v.back());
+  EXPECT_EQ(clip.Right(static_cast<int64_t>(big - 1)), v.back());
+  auto renamed = clip.WithName("other");
+  EXPECT_EQ(renamed->Channels(), 1);
+  EXPECT_EQ(renamed->Frames(), clip.Frames());
+}
+
 // ---------------------------------------------------------------- decoding
 
 struct FormatCase {
@@ -58,7 +78,7 @@ struct FormatCase {
 
 class LoadClipFormats : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(LoadClipFormats, DecodesToStereoAtTheSameSamples) {
+TEST_P(LoadClipFormats, DecodesToTheSameSamplesOnBothSides) {
   const FormatCase& c = GetParam();
   vt::testing::TempFolder dir;
   const std::string path = dir.File(c.file);
@@ -70,6 +90,8 @@ TEST_P(LoadClipFormats, DecodesToStereoAtTheSameSamples) {
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->Name(), std::filesystem::path(c.file).stem().string());
   ASSERT_EQ(clip->Frames(), frames);
+  // Mono at the mixer's rate is kept as its one channel; anything else as the first pair.
+  EXPECT_EQ(clip->Channels(), c.channels == 1 ? 1 : 2);
   float maxErr = 0;
   for (int64_t i = 0; i < frames; ++i) {
     const float wantL = src[i * c.channels];
@@ -109,6 +131,7 @@ TEST_P(LoadClipResampling, KeepsFrequencyLengthAndShape) {
 
   auto clip = LoadClip(path);
   ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->Channels(), 2);  // the converter works on pairs
   EXPECT_NEAR(clip->Frames(), 48000, 1);
   EXPECT_NEAR(clip->Length(), 1.0, 1.0 / 48000);
 
@@ -364,7 +387,9 @@ TEST(LoadClipFromMemoryTest, DecodesLikeTheFile) {
     ASSERT_TRUE(fromMemory);
     EXPECT_EQ(fromMemory->Name(), "mem");
     ASSERT_EQ(fromMemory->Frames(), fromFile->Frames());
-    EXPECT_TRUE(std::equal(fromFile->Samples(), fromFile->Samples() + 2 * fromFile->Frames(), fromMemory->Samples()));
+    ASSERT_EQ(fromMemory->Channels(), fromFile->Channels());
+    EXPECT_TRUE(std::equal(fromFile->Samples(), fromFile->Samples() + fromFile->Channels() * fromFile->Frames(),
+                           fromMemory->Samples()));
   }
 }
 

@@ -114,6 +114,48 @@ TEST(MixerTest, LeftAndRightStayApart) {
 
 // ---------------------------------------------------------------- stop
 
+// A mono clip keeps one sample a frame and is heard on both sides: every path of the
+// mix (plain, fading in after a jump, fading out, looping, as a one-shot) gives exactly
+// the samples of the same sound stored as a copied pair.
+TEST(MixerTest, MonoClipMixesExactlyAsItsCopiedPair) {
+  std::vector<float> mono(3000);
+  for (size_t i = 0; i < mono.size(); ++i) mono[i] = std::sin(0.01f * static_cast<float>(i)) * 0.7f;
+  std::vector<float> pair(2 * mono.size());
+  for (size_t i = 0; i < mono.size(); ++i) pair[2 * i] = pair[2 * i + 1] = mono[i];
+  auto one = AudioClip::FromMono("mono", mono);
+  auto two = std::make_shared<const AudioClip>("pair", pair);
+  ASSERT_EQ(one->Channels(), 1);
+  ASSERT_EQ(two->Channels(), 2);
+  ASSERT_EQ(one->Frames(), two->Frames());
+
+  auto render = [](std::shared_ptr<const AudioClip> clip) {
+    Mixer m;
+    ChannelId ch = m.CreateChannel();
+    m.SetClip(ch, clip);
+    m.SetVolume(ch, 0.8f);
+    m.Play(ch);
+    std::vector<float> out(2 * 9000);
+    float* o = out.data();
+    m.Render(o, 500);
+    m.SetTime(ch, 1000.0 / 48000);  // a jump fades in
+    m.PlayOneShot(ch, clip, 0.5f);
+    m.Render(o + 2 * 500, 1500);
+    m.SetLoop(ch, true);  // wraps past the end
+    m.Render(o + 2 * 2000, 4000);
+    m.Stop(ch);  // everything fades out
+    m.Render(o + 2 * 6000, 3000);
+    return out;
+  };
+  const auto a = render(one), b = render(two);
+  ASSERT_EQ(a.size(), b.size());
+  float loudest = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(a[i], b[i]) << "sample " << i;
+    loudest = std::max(loudest, std::fabs(a[i]));
+  }
+  EXPECT_GT(loudest, 0.5f);  // it did sound
+}
+
 TEST(MixerTest, StopSilencesEveryVoiceOfItsChannelOnly) {
   Mixer m;
   ChannelId a = m.CreateChannel(), b = m.CreateChannel();
