@@ -10,16 +10,6 @@ namespace vantor {
 
 using namespace vt;
 
-namespace {
-
-bool Within(const GameObject* o, const GameObject* root) {
-  for (; o; o = o->parent())
-    if (o == root) return true;
-  return false;
-}
-
-}  // namespace
-
 void PanelPeek::LateUpdate() {
   Slider* held = nullptr;
   for (auto& s : sliders)
@@ -36,7 +26,7 @@ void PanelPeek::Fade(Slider& held) {
   if (!p) return;
   const float k = std::clamp(seeThroughAlpha, 0.0f, 1.0f);
   for (Graphic* g : p->GetComponentsInChildren<Graphic>(true)) {
-    if (Within(g->gameObject(), held.gameObject())) continue;
+    if (g->gameObject()->IsWithin(held.gameObject())) continue;
     saved_.push_back({Ref<Graphic>(g), g->canvasAlpha()});
     g->SetCanvasAlpha(g->canvasAlpha() * k);
   }

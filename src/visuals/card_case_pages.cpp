@@ -14,16 +14,6 @@ namespace vantor {
 
 using namespace vt;
 
-namespace {
-
-bool Within(const GameObject* o, const GameObject* root) {
-  for (; o; o = o->parent())
-    if (o == root) return true;
-  return false;
-}
-
-}  // namespace
-
 void CardCasePages::OnEnable() {
   tracking_ = false;
   ShowPage(current);
@@ -49,7 +39,8 @@ void CardCasePages::Update() {
   PointerInput& input = PointerInput::Get();
   if (input.ButtonDown()) {
     pressAt_ = input.Position();
-    tracking_ = Within(input.TargetAt(pressAt_).object, gameObject());
+    const GameObject* under = input.TargetAt(pressAt_).object;
+    tracking_ = under && under->IsWithin(gameObject());
   }
   if (!input.ButtonUp() || !tracking_) return;
   tracking_ = false;

@@ -81,6 +81,12 @@ class GameObject : public Handled {
   const Transform& transform() const { return transform_; }
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }
+  // This object is `root` or lies anywhere below it.
+  bool IsWithin(const GameObject* root) const {
+    for (const GameObject* o = this; o; o = o->parent_)
+      if (o == root) return true;
+    return false;
+  }
   std::string Path() const;  // full path from the scene root, "Belt/Left"
 
   // The template this object was created from ("" for scene objects).
