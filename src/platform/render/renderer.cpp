@@ -161,6 +161,9 @@ struct Renderer::Impl {
   gl::RenderTarget scene, postOut;
   gl::RenderTarget bloom[3], bloomTmp[3];    // quarter, eighth, sixteenth resolution
   const gl::RenderTarget* output = nullptr;  // what the last frame ended in
+  // The window itself, when the grade can write its picture straight there
+  // (drawn at exactly the window's size): no copy left to present.
+  gl::RenderTarget windowTarget;
 
   // Reused every frame so a steady scene allocates nothing.
   std::vector<Vertex> verts;
@@ -187,7 +190,7 @@ struct Renderer::Impl {
   // Passes
   void DrawBatches(const std::vector<Batch>& list, bool useStencil);
   void Fullscreen(const gl::RenderTarget& target);
-  void PostProcess(const PostParams& post, const PassPlan& plan);
+  void PostProcess(const PostParams& post, const PassPlan& plan, const gl::RenderTarget& out);
   void DrawVideos(const FrameDraws& f);
   void DrawUi(const std::vector<Batch>& batches);
   void DrawDesignPixels(const std::vector<Batch>& batches);
@@ -489,7 +492,7 @@ void Renderer::Impl::Fullscreen(const gl::RenderTarget& target) {
   ++stats.drawCalls;
 }
 
-void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan) {
+void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan, const gl::RenderTarget& out) {
   if (!plan.post) return;
   float contrast = Contrast(pp);
   float intensity = plan.bloom ? BloomIntensity(pp) : 0.0f;
@@ -537,9 +540,9 @@ void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan) {
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, scene.color);
-  Fullscreen(postOut);
+  Fullscreen(out);
   for (GLuint unit = 1; unit < 4; ++unit) glBindSampler(unit, 0);
-  output = &postOut;
+  output = &out;
 }
 
 void Renderer::Impl::DropVideoTextures(bool all) {
@@ -705,12 +708,16 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   }
 
   output = &scene;
-  PostProcess(f.post, plan);
+  // A window of exactly the drawn size takes the grade's output as it is.
+  const bool direct = plan.post && winW == dw && winH == dh;
+  windowTarget.w = dw;
+  windowTarget.h = dh;
+  PostProcess(f.post, plan, direct ? windowTarget : postOut);
   DrawVideos(f);
   DrawUi(uiBatches);
   glDisable(GL_BLEND);
 
-  if (winW > 0 && winH > 0) Present(winW, winH);
+  if (winW > 0 && winH > 0 && !direct) Present(winW, winH);
   glBindSampler(0, 0);
   glBindVertexArray(0);
   hasFrame = true;

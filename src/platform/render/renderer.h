@@ -66,7 +66,9 @@ class Renderer {
   int DrawWidth() const;
   int DrawHeight() const;
 
-  // The last frame at design resolution, RGBA, rows from the top, opaque.
+  // The last frame at the drawn size, RGBA, rows from the top, opaque. Read it
+  // before the window's swap: a graded frame drawn at exactly the window's size
+  // is written straight into the window.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) const;
   bool SavePng(const std::string& path) const;
 
