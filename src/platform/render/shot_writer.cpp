@@ -85,7 +85,9 @@ void ShotWriter::Work() {
     else if (std::fwrite(bytes.data(), 1, bytes.size(), job.file) != bytes.size())
       error = std::strerror(errno);
     if (std::fclose(job.file) != 0 && error.empty()) error = std::strerror(errno);
-    if (!error.empty()) std::remove(job.path.c_str());  // no half-written picture is left behind
+    // No half-written picture is left behind (only ever a plain file of ours).
+    std::error_code ec;
+    if (!error.empty() && std::filesystem::is_regular_file(job.path, ec)) std::filesystem::remove(job.path, ec);
 
     lock.lock();
     if (!error.empty()) failed_.push_back(job.path + ": " + error);
