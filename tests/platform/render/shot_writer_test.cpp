@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +120,8 @@ TEST(ShotWriterTest, FailuresAreLoggedOnTheCallersThread) {
   EXPECT_FALSE(dir.Has("empty.png"));
   EXPECT_TRUE(writer.Wait()) << "nothing given to the worker failed";
   // Opened fine, then the bytes find no room: told by the next Wait, once.
-  if (std::filesystem::exists("/dev/full")) {
+  if (std::FILE* probe = std::fopen("/dev/full", "wb")) {
+    std::fclose(probe);
     log.Clear();
     ASSERT_TRUE(writer.Write("/dev/full", Pattern(64, 64, 1), 64, 64, true));
     EXPECT_FALSE(writer.Wait());
