@@ -26,6 +26,7 @@ void RouteLayerLogs() {
 void WireHeadless(HeadlessApp& app) {
   auto pictures = std::make_shared<SdlOffscreenShots>();
   app.shotHook = [pictures](const std::string& file) { return pictures->Shot(file); };
+  app.shotsDone = [pictures] { pictures->Wait(); };
   app.onWorldReady = [](const AppOptions& opt) {
     RouteLayerLogs();
     AudioSystem& audio = AudioSystem::Get();

@@ -201,6 +201,24 @@ TEST(Runner, SameSeedSameTrace) {
   EXPECT_NE(a.lines, c.lines) << "the seed reaches the random source";
 }
 
+// Shots are compressed on a worker with fixed settings: two runs of the same
+// script give the same files, byte for byte, all there when the run ends.
+TEST(Runner, ShotsAreTheSameBytesRunToRun) {
+  const std::string script = "wait 0.5\nshot a\ntap SetBelt\nwait 0.5\nshot sub/b\n";
+  TempFolder first("vantor-shots"), second("vantor-shots");
+  VantorRun a = RunVantor(script, "--seed 3 --shots '" + first.str() + "'", "Main");
+  VantorRun b = RunVantor(script, "--seed 3 --shots '" + second.str() + "'", "Main");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  for (const char* name : {"a.png", "sub/b.png"}) {
+    const std::string bytes = ReadAll(first / name);
+    ASSERT_GT(bytes.size(), 1000u) << name;
+    EXPECT_EQ(bytes.compare(1, 3, "PNG"), 0) << name;
+    EXPECT_TRUE(bytes == ReadAll(second / name)) << name << ": the two runs' pictures differ";
+  }
+  EXPECT_FALSE(ReadAll(first / "a.png") == ReadAll(first / "sub/b.png")) << "the belt put on shows";
+}
+
 TEST(Runner, TraceFileAndMissingScene) {
   namespace fs = std::filesystem;
   TempFolder dir("vantor-trace");

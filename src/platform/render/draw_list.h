@@ -117,12 +117,21 @@ struct FrameDraws {
   }
 };
 
+// The passes a frame needs after its sprites; each runs only while it can
+// change the picture.
+struct PassPlan {
+  bool lights = false;  // a light adds colour
+  bool post = false;    // the grade: a contrast other than 0, or bloom
+  bool bloom = false;   // the glow, while something can be bright enough for it
+};
+
 // Counts for the last rendered frame.
 struct RenderStats {
   int drawCalls = 0;      // every draw issued, post-processing passes included
   int spriteBatches = 0;  // draws that carried world sprites
   int spritesDrawn = 0;
   int uiBatches = 0;
+  PassPlan passes;  // the passes that ran
 };
 
 }  // namespace vt::render

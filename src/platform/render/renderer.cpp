@@ -3,8 +3,6 @@
 #include "platform/render/renderer.h"
 
 #include <GLES3/gl3.h>
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +62,66 @@ struct Program {
 
 bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+float MaxRgb(Color c) { return std::max({c.r, c.g, c.b}); }
+
+// A light adds colour only with a reach, a strength and a place.
+bool LightShows(const LightDraw& l) {
+  float k = l.intensity * l.color.a;
+  return l.radius > 0 && k > 0 && Finite(l.pos) && MaxRgb(l.color) > 0;
+}
+
+// The brightest any pixel of a sprite can be: its tint (on a white picture),
+// grown by saturation beyond 1, any metal sheen going to full white. NaN counts
+// as bright.
+float SpriteCeiling(const SpriteDraw& s) {
+  Color c{s.color.r * s.mat.baseColor.r, s.color.g * s.mat.baseColor.g, s.color.b * s.mat.baseColor.b,
+          s.color.a * s.mat.baseColor.a};
+  if (!(c.a > 0) && !std::isnan(c.a)) return 0;
+  if (s.mat.pixelateFade >= 1) return 0;
+  if (!(s.mat.metalFade <= 0)) return 1;
+  float sat = s.mat.saturation;
+  float m = MaxRgb(c) * std::max(1.0f, c.a) * (1 + std::fabs(sat - 1));
+  return std::isnan(m) ? 1 : std::max(0.0f, m);
+}
+
+float BloomThreshold(const PostParams& pp) {
+  return std::isfinite(pp.bloomThreshold) ? std::max(0.0f, pp.bloomThreshold) : 1.0f;
+}
+float BloomIntensity(const PostParams& pp) {
+  return pp.bloom && std::isfinite(pp.bloomIntensity) ? std::max(0.0f, pp.bloomIntensity) : 0.0f;
+}
+float Contrast(const PostParams& pp) {
+  return std::clamp(std::isfinite(pp.contrast) ? pp.contrast : 0.0f, -100.0f, 100.0f);
+}
+
 }  // namespace
+
+PassPlan PlanPasses(const FrameDraws& f) {
+  PassPlan plan;
+  // The picture is 8 bits a channel: blending keeps every pixel within the
+  // brightest layer under it, and lights add on top.
+  float lit = 0;
+  for (const LightDraw& l : f.lights)
+    if (LightShows(l)) {
+      plan.lights = true;
+      float add = l.intensity * l.color.a * MaxRgb(l.color);
+      lit += std::isfinite(add) ? add : 1;
+    }
+  if (!f.post.enabled) return plan;
+  float contrast = Contrast(f.post), intensity = BloomIntensity(f.post);
+  if (intensity > 0) {
+    float ceiling = std::max(0.0f, MaxRgb(f.camera.clear));
+    if (std::isnan(ceiling)) ceiling = 1;
+    for (const SpriteDraw& s : f.sprites) ceiling = std::max(ceiling, SpriteCeiling(s));
+    for (const UIDraw& u : f.uiBehind)
+      if (!(u.color.a <= 0)) ceiling = std::max(ceiling, std::isnan(MaxRgb(u.color)) ? 1 : MaxRgb(u.color));
+    ceiling = std::min(1.0f, ceiling + lit);
+    // The bright pass's soft knee starts at half the threshold: below that it gives exactly nothing.
+    plan.bloom = ceiling > BloomThreshold(f.post) * 0.5f;
+  }
+  plan.post = contrast != 0 || plan.bloom;
+  return plan;
+}
 
 // ---------------------------------------------------------------------------
 // State
@@ -104,6 +161,9 @@ struct Renderer::Impl {
   gl::RenderTarget scene, postOut;
   gl::RenderTarget bloom[3], bloomTmp[3];    // quarter, eighth, sixteenth resolution
   const gl::RenderTarget* output = nullptr;  // what the last frame ended in
+  // The window itself, when the grade can write its picture straight there
+  // (drawn at exactly the window's size): no copy left to present.
+  gl::RenderTarget windowTarget;
 
   // Reused every frame so a steady scene allocates nothing.
   std::vector<Vertex> verts;
@@ -111,6 +171,9 @@ struct Renderer::Impl {
   std::vector<Batch> worldBatches, maskBatches, lightBatches, uiBatches, behindBatches;
 
   bool Init(int w, int h, int targetW, int targetH);
+  void SizeFor(int targetW, int targetH);
+  bool CreateTargets();
+  bool SetDrawSize(int targetW, int targetH);
   void Shutdown();
   void Render(const FrameDraws& f, int winW, int winH);
 
@@ -127,7 +190,7 @@ struct Renderer::Impl {
   // Passes
   void DrawBatches(const std::vector<Batch>& list, bool useStencil);
   void Fullscreen(const gl::RenderTarget& target);
-  void PostProcess(const PostParams& post);
+  void PostProcess(const PostParams& post, const PassPlan& plan, const gl::RenderTarget& out);
   void DrawVideos(const FrameDraws& f);
   void DrawUi(const std::vector<Batch>& batches);
   void DrawDesignPixels(const std::vector<Batch>& batches);
@@ -138,6 +201,38 @@ struct Renderer::Impl {
 // ---------------------------------------------------------------------------
 // Setup
 // ---------------------------------------------------------------------------
+
+void Renderer::Impl::SizeFor(int targetW, int targetH) {
+  dw = targetW > 0 && targetW < uiW ? targetW : uiW;
+  dh = targetH > 0 && targetH < uiH ? targetH : uiH;
+}
+
+// The picture and its passes at the drawn size; the bloom chain at a quarter,
+// an eighth and a sixteenth of it.
+bool Renderer::Impl::CreateTargets() {
+  bool ok = scene.Create(dw, dh, true, "scene") && postOut.Create(dw, dh, false, "post");
+  for (int i = 0; ok && i < 3; ++i) {
+    int div = 4 << i;
+    ok = bloom[i].Create(std::max(1, dw / div), std::max(1, dh / div), false, "bloom") &&
+         bloomTmp[i].Create(bloom[i].w, bloom[i].h, false, "bloom");
+  }
+  return ok;
+}
+
+bool Renderer::Impl::SetDrawSize(int targetW, int targetH) {
+  int oldW = dw, oldH = dh;
+  SizeFor(targetW, targetH);
+  if (dw == oldW && dh == oldH) return true;
+  hasFrame = false;
+  output = nullptr;
+  if (CreateTargets()) return true;
+  Log::Error("Renderer: cannot draw at " + std::to_string(dw) + "x" + std::to_string(dh) + "; back to " +
+             std::to_string(oldW) + "x" + std::to_string(oldH));
+  dw = oldW;
+  dh = oldH;
+  CreateTargets();
+  return false;
+}
 
 bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -156,8 +251,7 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   }
   uiW = w;
   uiH = h;
-  dw = targetW > 0 && targetW < w ? targetW : w;
-  dh = targetH > 0 && targetH < h ? targetH : h;
+  SizeFor(targetW, targetH);
 
   bool ok = sprite.Build("sprite.vert", "sprite.frag") && mask.Build("sprite.vert", "mask.frag") &&
             light.Build("sprite.vert", "light.frag") && copy.Build("fullscreen.vert", "copy.frag") &&
@@ -172,13 +266,7 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   videoProgram.full = glGetUniformLocation(videoProgram.id, "u_full");
   videoProgram.bt709 = glGetUniformLocation(videoProgram.id, "u_bt709");
 
-  ok = scene.Create(dw, dh, true, "scene") && postOut.Create(dw, dh, false, "post") && true;
-  for (int i = 0; ok && i < 3; ++i) {
-    int div = 4 << i;
-    ok = bloom[i].Create(std::max(1, dw / div), std::max(1, dh / div), false, "bloom") &&
-         bloomTmp[i].Create(bloom[i].w, bloom[i].h, false, "bloom");
-  }
-  if (!ok) return false;
+  if (!CreateTargets()) return false;
 
   glGenVertexArrays(1, &vao);
   glGenBuffers(1, &vbo);
@@ -319,8 +407,8 @@ void Renderer::Impl::BuildMasks(const FrameDraws& f) {
 void Renderer::Impl::BuildLights(const FrameDraws& f) {
   static constexpr Vec2 kLocal[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (const LightDraw& l : f.lights) {
+    if (!LightShows(l)) continue;
     float k = l.intensity * l.color.a;
-    if (!(l.radius > 0) || !(k > 0) || !Finite(l.pos)) continue;
     const Vec2 p[4] = {l.pos + Vec2{-l.radius, -l.radius}, l.pos + Vec2{l.radius, -l.radius},
                        l.pos + Vec2{l.radius, l.radius}, l.pos + Vec2{-l.radius, l.radius}};
     PushQuad(p, {0, 0, 1, 1}, {0, 0}, {l.color.r * k, l.color.g * k, l.color.b * k, 1}, 0, 1, 0, 0, kLocal);
@@ -404,10 +492,10 @@ void Renderer::Impl::Fullscreen(const gl::RenderTarget& target) {
   ++stats.drawCalls;
 }
 
-void Renderer::Impl::PostProcess(const PostParams& pp) {
-  float contrast = std::clamp(std::isfinite(pp.contrast) ? pp.contrast : 0.0f, -100.0f, 100.0f);
-  float intensity = pp.bloom && std::isfinite(pp.bloomIntensity) ? std::max(0.0f, pp.bloomIntensity) : 0.0f;
-  if (!pp.enabled || (contrast == 0 && intensity == 0)) return;
+void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan, const gl::RenderTarget& out) {
+  if (!plan.post) return;
+  float contrast = Contrast(pp);
+  float intensity = plan.bloom ? BloomIntensity(pp) : 0.0f;
 
   glDisable(GL_BLEND);
   glBindVertexArray(emptyVao);
@@ -415,7 +503,7 @@ void Renderer::Impl::PostProcess(const PostParams& pp) {
   glActiveTexture(GL_TEXTURE0);
 
   if (intensity > 0) {
-    float threshold = std::isfinite(pp.bloomThreshold) ? std::max(0.0f, pp.bloomThreshold) : 1.0f;
+    float threshold = BloomThreshold(pp);
     glUseProgram(prefilter.id);
     glUniform1i(prefilter.tex, 0);
     glUniform1f(prefilter.threshold, threshold);
@@ -452,9 +540,9 @@ void Renderer::Impl::PostProcess(const PostParams& pp) {
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, scene.color);
-  Fullscreen(postOut);
+  Fullscreen(out);
   for (GLuint unit = 1; unit < 4; ++unit) glBindSampler(unit, 0);
-  output = &postOut;
+  output = &out;
 }
 
 void Renderer::Impl::DropVideoTextures(bool all) {
@@ -554,9 +642,11 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   uiBatches.clear();
   behindBatches.clear();
 
+  const PassPlan plan = PlanPasses(f);
+  stats.passes = plan;
   BuildMasks(f);
   BuildWorld(f);
-  BuildLights(f);
+  if (plan.lights) BuildLights(f);
   BuildUi(f.ui, uiBatches, f.videos.empty() ? 0 : f.uiUnderVideo);
   BuildUi(f.uiBehind, behindBatches);
   Upload();
@@ -618,12 +708,16 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   }
 
   output = &scene;
-  PostProcess(f.post);
+  // A window of exactly the drawn size takes the grade's output as it is.
+  const bool direct = plan.post && winW == dw && winH == dh;
+  windowTarget.w = dw;
+  windowTarget.h = dh;
+  PostProcess(f.post, plan, direct ? windowTarget : postOut);
   DrawVideos(f);
   DrawUi(uiBatches);
   glDisable(GL_BLEND);
 
-  if (winW > 0 && winH > 0) Present(winW, winH);
+  if (winW > 0 && winH > 0 && !direct) Present(winW, winH);
   glBindSampler(0, 0);
   glBindVertexArray(0);
   hasFrame = true;
@@ -666,6 +760,16 @@ bool Renderer::Init(const RendererDef& def) {
 }
 
 void Renderer::Shutdown() { impl_->Shutdown(); }
+
+bool Renderer::SetDrawSize(int targetWidth, int targetHeight) {
+  if (!impl_->ready) {
+    Log::Error("Renderer: SetDrawSize before Init");
+    return false;
+  }
+  return impl_->SetDrawSize(targetWidth, targetHeight);
+}
+int Renderer::DrawWidth() const { return impl_->dw; }
+int Renderer::DrawHeight() const { return impl_->dh; }
 bool Renderer::Ready() const { return impl_->ready; }
 int Renderer::DesignWidth() const { return impl_->uiW; }
 int Renderer::DesignHeight() const { return impl_->uiH; }
@@ -741,34 +845,11 @@ bool Renderer::SavePng(const std::string& path) const {
   std::vector<uint8_t> px;
   int w = 0, h = 0;
   if (!ReadPixels(px, w, h)) return false;
-  return WritePng(path, px.data(), w, h);
+  return WritePng(path, px.data(), w, h, true);
 }
 
 void Renderer::SetSkipLevels(int levels) { impl_->textures.SetSkipLevels(levels); }
 void Renderer::SetBatching(bool on) { impl_->batching = on; }
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
-
-bool WritePng(const std::string& path, const uint8_t* rgba, int w, int h) {
-  if (!rgba || w <= 0 || h <= 0) {
-    Log::Error("Renderer: no pixels to write to " + path);
-    return false;
-  }
-  std::error_code ec;
-  auto parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  SDL_Surface* s =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!s) {
-    Log::Error("Renderer: cannot write " + path + ": " + SDL_GetError());
-    return false;
-  }
-  int rc = IMG_SavePNG(s, path.c_str());
-  SDL_FreeSurface(s);
-  if (rc != 0) {
-    Log::Error("Renderer: cannot write " + path + ": " + IMG_GetError());
-    return false;
-  }
-  return true;
-}
 
 }  // namespace vt::render

@@ -10,6 +10,7 @@
 #include "platform/render/design_size.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/letterbox.h"
+#include "platform/render/png_writer.h"
 #include "platform/render/texture_cache.h"
 
 namespace vt::render {
@@ -23,6 +24,12 @@ struct RendererDef {
   int targetWidth = 0;
   int targetHeight = 0;
 };
+
+// The passes `frame` needs: lights while one adds colour, bloom while it is on
+// and something in the picture (sprites, the clear colour, lights, canvases
+// behind the world) can reach its soft knee, the grade while contrast or bloom
+// has work. Sprite pictures count as white: a glow that might show always runs.
+PassPlan PlanPasses(const FrameDraws& frame);
 
 class Renderer {
  public:
@@ -52,7 +59,16 @@ class Renderer {
   // Draws one frame. A window size of 0 skips the on-screen copy (offscreen pictures).
   void Render(const FrameDraws& frame, int windowPxW, int windowPxH);
 
-  // The last frame at design resolution, RGBA, rows from the top, opaque.
+  // The pixels frames are drawn at from now on, as RendererDef's target (0 or
+  // larger than the design: the design size). The render targets are made
+  // again when the size changes; the next frame must be drawn before a read-back.
+  bool SetDrawSize(int targetWidth, int targetHeight);
+  int DrawWidth() const;
+  int DrawHeight() const;
+
+  // The last frame at the drawn size, RGBA, rows from the top, opaque. Read it
+  // before the window's swap: a graded frame drawn at exactly the window's size
+  // is written straight into the window.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) const;
   bool SavePng(const std::string& path) const;
 
@@ -66,8 +82,5 @@ class Renderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Writes RGBA pixels (rows from the top) as a PNG; parent folders are created.
-bool WritePng(const std::string& path, const uint8_t* rgba, int w, int h);
 
 }  // namespace vt::render

@@ -547,6 +547,44 @@ TEST_F(PostTest, LightIsSoftAdditiveGlow) {
   EXPECT_EQ(img.AtWorld(2.1f, 0)[0], 0);
 }
 
+// The renderer runs the passes its plan names, and a bloom left out below its
+// knee is one that would have added nothing: just past the knee it shows.
+TEST_F(PostTest, PassesFollowThePlanAndSkippedBloomWouldShowNothing) {
+  auto frame = [&](float grey, float threshold) {
+    FrameDraws f = gpu().Frame({0, 0, 0, 1});
+    f.sprites.push_back(Sprite(gpu().white, {0, 0}, 0.5f, {grey, grey, grey, 1}));
+    f.post = {.enabled = true, .bloom = true, .bloomThreshold = threshold, .bloomIntensity = 2};
+    return f;
+  };
+  FrameDraws plain = frame(0.4f, 0.9f);
+  plain.post = {};
+  const Image reference = gpu().Draw(plain);
+  struct Case {
+    float grey, threshold;
+    bool bloom;
+  } cases[] = {{0.4f, 0.9f, false}, {0.4f, 0.5f, true}, {0.4f, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "grey " << c.grey << " threshold " << c.threshold);
+    FrameDraws f = frame(c.grey, c.threshold);
+    ASSERT_EQ(PlanPasses(f).bloom, c.bloom);
+    Image img = gpu().Draw(f);
+    const PassPlan& ran = gpu().renderer.Stats().passes;
+    EXPECT_EQ(ran.bloom, c.bloom);
+    EXPECT_EQ(ran.post, c.bloom);
+    if (c.bloom)
+      EXPECT_GT(img.AtWorld(0.8f, 0)[1], 0) << "a glow beside the sprite";
+    else
+      EXPECT_TRUE(img.px == reference.px) << "the same picture as without a volume";
+  }
+  FrameDraws lit = gpu().Frame({0, 0, 0, 1});
+  lit.lights.push_back({.pos = {0, 0}, .radius = 1, .color = {1, 1, 1, 1}, .intensity = 0});
+  gpu().Draw(lit);
+  EXPECT_FALSE(gpu().renderer.Stats().passes.lights);
+  lit.lights[0].intensity = 0.5f;
+  EXPECT_GT(gpu().Draw(lit).AtWorld(0, 0)[0], 100);
+  EXPECT_TRUE(gpu().renderer.Stats().passes.lights);
+}
+
 using UITest = GpuTest;
 
 TEST_F(UITest, QuadsUseBottomLeftDesignPixelsAndSkipPost) {
@@ -767,6 +805,97 @@ TEST_F(PresentTest, WindowShowsLetterboxedPicture) {
   EXPECT_EQ(at(lb.x + 2, 300)[1], 255);
   EXPECT_EQ(at(300, 1)[1], 255) << "full height";
   EXPECT_EQ(at(300, 598)[1], 255);
+}
+
+// A window script run draws at the window's size and a shot frame at the
+// design size: the renderer changes size and back, each picture the one a
+// renderer made at that size draws.
+TEST_F(PresentTest, DrawSizeChangesForAShotFrameAndBack) {
+  FrameDraws f = gpu().Frame();
+  f.sprites.push_back(Sprite(0, {1, 2}, 3));
+  f.post = {.enabled = true, .contrast = 30, .bloom = true, .bloomThreshold = 0.5f, .bloomIntensity = 1};
+  f.ui.push_back({.tex = gpu().white, .rect = {100, 100, 300, 60}, .color = {1, 0.5f, 0, 1}});
+  Renderer small;
+  ASSERT_TRUE(small.Init({.designWidth = kDesignW, .designHeight = kDesignH, .targetWidth = 270, .targetHeight = 480}));
+  Renderer full;
+  ASSERT_TRUE(full.Init({.designWidth = kDesignW, .designHeight = kDesignH}));
+  // The same frame on each renderer, with textures of its own.
+  auto frameFor = [&](Renderer& r) {
+    std::vector<uint8_t> px(64 * 64 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i % 4 == 3 ? 255 : (i * 37) % 251);
+    FrameDraws g = f;
+    g.sprites[0].tex = r.CreateTexture(64, 64, px.data());
+    g.ui[0].tex = r.CreateTexture(4, 4, std::vector<uint8_t>(64, 255).data());
+    return g;
+  };
+  const FrameDraws onSmall = frameFor(small), onFull = frameFor(full);
+  auto read = [](Renderer& r, const FrameDraws& frame) {
+    r.Render(frame, 0, 0);
+    Image img;
+    EXPECT_TRUE(r.ReadPixels(img.px, img.w, img.h));
+    return img;
+  };
+  const Image windowFrame = read(small, onSmall);
+  EXPECT_EQ(windowFrame.w, 270);
+  EXPECT_EQ(windowFrame.h, 480);
+  const Image designFrame = read(full, onFull);
+
+  ASSERT_TRUE(small.SetDrawSize(0, 0));
+  EXPECT_EQ(small.DrawWidth(), kDesignW);
+  std::vector<uint8_t> none;
+  int w = 0, h = 0;
+  EXPECT_FALSE(small.ReadPixels(none, w, h)) << "no frame at the new size yet";
+  const Image shot = read(small, onSmall);
+  EXPECT_EQ(shot.w, kDesignW);
+  EXPECT_EQ(shot.h, kDesignH);
+  EXPECT_TRUE(shot.px == designFrame.px) << "the shot is the design-size picture";
+
+  ASSERT_TRUE(small.SetDrawSize(270, 480));
+  const Image back = read(small, onSmall);
+  EXPECT_EQ(back.w, 270);
+  EXPECT_TRUE(back.px == windowFrame.px) << "back at the window's size, the same picture as before";
+  small.Shutdown();
+  full.Shutdown();
+}
+
+// A graded frame drawn at exactly the window's size goes straight into the
+// window: what the window shows and what is read back are the picture an
+// offscreen frame gives.
+TEST_F(PresentTest, GradedFrameAtTheWindowSizeGoesStraightToTheWindow) {
+  constexpr int w = 270, h = 480;  // 9:16, inside the 600x600 test window
+  Renderer r;
+  ASSERT_TRUE(r.Init({.designWidth = kDesignW, .designHeight = kDesignH, .targetWidth = w, .targetHeight = h}));
+  std::vector<uint8_t> tex(4 * 4 * 4, 255);
+  FrameDraws f = gpu().Frame({0.2f, 0.3f, 0.4f, 1});
+  f.sprites.push_back(Sprite(r.CreateTexture(4, 4, tex.data()), {0, 0}, 2, {0.9f, 0.6f, 0.3f, 1}));
+  f.ui.push_back({.tex = 0, .rect = {0, 0, 200, 200}, .color = {0, 0, 1, 0.5f}});
+  struct Case {
+    const char* name;
+    PostParams post;
+  } cases[] = {{"contrast", {.enabled = true, .contrast = 40}},
+               {"bloom", {.enabled = true, .bloom = true, .bloomThreshold = 0.5f, .bloomIntensity = 1}},
+               {"no grade", {}}};
+  for (const Case& c : cases) {
+    f.post = c.post;
+    r.Render(f, 0, 0);
+    Image offscreen;
+    ASSERT_TRUE(r.ReadPixels(offscreen.px, offscreen.w, offscreen.h)) << c.name;
+    r.Render(f, w, h);
+    Image readBack;
+    ASSERT_TRUE(r.ReadPixels(readBack.px, readBack.w, readBack.h)) << c.name;
+    EXPECT_TRUE(readBack.px == offscreen.px) << c.name;
+    std::vector<uint8_t> shown(size_t(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int ch = 0; ch < 3; ++ch)
+          worst = std::max(worst, std::abs(int(shown[(size_t(h - 1 - y) * w + x) * 4 + ch]) -
+                                           int(offscreen.px[(size_t(y) * w + x) * 4 + ch])));
+    EXPECT_EQ(worst, 0) << c.name << ": the window shows the picture";
+  }
+  r.Shutdown();
 }
 
 TEST_F(PresentTest, SavePngWritesTheFrame) {

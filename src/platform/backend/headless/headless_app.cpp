@@ -154,6 +154,7 @@ int HeadlessApp::RunScript(const std::string& script) {
         ScriptRunner runner(ScriptRunner::Options{.shotsDir = opt_.shots, .shot = shotHook});
         status = runner.Run(script);
         if (status != 0) error_ = runner.error();
+        if (shotsDone) shotsDone();
       }
       // Tearing the world down is not part of the run.
       trace.Detach();

@@ -33,6 +33,9 @@ class HeadlessApp {
 
   // Writes a PNG of the current frame; set when offscreen rendering exists.
   std::function<bool(const std::string& file)> shotHook;
+  // Runs when the script has ended, before the trace closes: waits for pictures
+  // still being written (a failure is logged there).
+  std::function<void()> shotsDone;
   // Runs after the world exists and before the scene loads (the lead wires
   // the mixer, the settings store and rendering here).
   std::function<void(const AppOptions&)> onWorldReady;

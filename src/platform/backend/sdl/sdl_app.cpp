@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/audio/audio_source.h"
 #include "platform/backend/sdl/sdl_audio.h"
@@ -20,6 +21,7 @@
 #include "platform/input/key_input.h"
 #include "platform/input/pointer_input.h"
 #include "platform/render/renderer.h"
+#include "platform/render/shot_writer.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
 #include "platform/scene_draw/frame_collector.h"
@@ -64,19 +66,20 @@ int SdlApp::Run() {
   SdlWindow window;
   if (!window.Create()) return 1;
   render::Renderer renderer;
-  // Draw no more pixels than the window shows; a script run keeps the full
-  // design size so its pictures match the headless runner's.
+  // Draw no more pixels than the window shows. A script run's shots are drawn
+  // at the full design size on their own (see RunScript).
   int dw = 0, dh = 0;
   window.DrawableSize(dw, dh);
   render::Letterbox fit = render::Letterbox::Fit(dw, dh, kDesignWidth, kDesignHeight);
-  bool full = !opt.script.empty() || !fit.Valid();
+  bool full = !fit.Valid();
   if (!renderer.Init({.targetWidth = full ? 0 : fit.w, .targetHeight = full ? 0 : fit.h})) {
     Log::Error("the renderer could not start");
     return 1;
   }
   // A window at half the design size or less never samples a picture's top
-  // level: leave it out and keep a quarter of the texture memory.
-  if (!full && fit.w * 2 <= kDesignWidth) renderer.SetSkipLevels(1);
+  // level: leave it out and keep a quarter of the texture memory. Not in a
+  // script run: its shots must match the headless runner's.
+  if (!full && opt.script.empty() && fit.w * 2 <= kDesignWidth) renderer.SetSkipLevels(1);
   int status = opt.script.empty() ? RunLoop(window, renderer, started) : RunScript(window, renderer);
   renderer.Shutdown();
   window.Destroy();
@@ -101,11 +104,22 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
       window.Present();
     });
   };
-  app.shotHook = [&renderer](const std::string& file) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    return renderer.SavePng(file);
+  // A shot draws the frame again at the design size, as the headless runner
+  // does, then goes back to the window's size; the file is compressed on a worker.
+  render::ShotWriter writer;
+  app.shotHook = [&, collector](const std::string& file) {
+    const int backW = renderer.DrawWidth(), backH = renderer.DrawHeight();
+    bool ok = renderer.SetDrawSize(0, 0);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (ok) {
+      collector->RenderFrame(renderer, 0, 0);
+      ok = renderer.ReadPixels(px, w, h);
+    }
+    renderer.SetDrawSize(backW, backH);
+    return ok && writer.Write(file, std::move(px), w, h, true);
   };
+  app.shotsDone = [&writer] { writer.Wait(); };
   int status = app.Run();
   // The same line as the headless run's: a failed script line names its file.
   if (status != 0)

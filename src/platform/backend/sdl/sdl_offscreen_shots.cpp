@@ -1,8 +1,6 @@
 // Offscreen pictures for the headless runner.
 #include "platform/backend/sdl/sdl_offscreen_shots.h"
 
-#include <filesystem>
-
 #include "platform/core/log.h"
 
 namespace vt {
@@ -16,9 +14,10 @@ bool SdlOffscreenShots::Shot(const std::string& file) {
   if (!ok_) return false;
   window_.MakeCurrent();
   collector_.RenderFrame(renderer_, 0, 0);
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  return renderer_.SavePng(file);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!renderer_.ReadPixels(px, w, h)) return false;
+  return writer_.Write(file, std::move(px), w, h, true);
 }
 
 }  // namespace vt

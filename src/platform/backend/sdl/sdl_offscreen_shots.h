@@ -1,27 +1,32 @@
 // Pictures for the headless runner's `shot`: a hidden GL window on SDL's
 // offscreen driver and a renderer, made on the first shot only, so runs
-// without pictures start fast.
+// without pictures start fast. The files are compressed on a worker.
 #pragma once
 
 #include <string>
 
 #include "platform/backend/sdl/sdl_window.h"
 #include "platform/render/renderer.h"
+#include "platform/render/shot_writer.h"
 #include "platform/scene_draw/frame_collector.h"
 
 namespace vt {
 
 class SdlOffscreenShots {
  public:
-  // Draws the current world and writes it as a PNG (parent folders made).
-  // False, with one log line the first time, when offscreen GL cannot start.
+  // Draws the current world and hands it to the writer (parent folders made).
+  // False, with one log line the first time, when offscreen GL cannot start;
+  // false with a log line when the file cannot be created.
   bool Shot(const std::string& file);
+  // Returns once every picture is on disk; false when one could not be written.
+  bool Wait() { return writer_.Wait(); }
 
  private:
   SdlWindow window_;
   render::Renderer renderer_;
   FrameCollector collector_;
   bool tried_ = false, ok_ = false;
+  render::ShotWriter writer_;  // last: finishes its files before the rest goes
 };
 
 }  // namespace vt
