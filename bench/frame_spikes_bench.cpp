@@ -5,8 +5,9 @@
 // start. Frames that carry a `shot` line (the picture read back and written)
 // are set aside, and so is the first frame (start-up, measured by the start-up
 // benchmark); the goal holds every other frame within twice the median. The
-// worst frames are printed with their moment: the script line under way, the
-// line's place in its road and the virtual time.
+// worst moments are printed: for each script line its worst frame (with the
+// line's place in its road and the virtual time) and how many of its frames
+// pass twice the median, worst first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -139,12 +140,23 @@ void BM_FrameSpikesBothRoadsWindow(benchmark::State& state) {
 
   std::printf(
       "\nframes through both roads in the window: %zu, median %.1f ms; first frame %.1f ms; %zu shot frames, "
-      "median %.1f ms; %zu frames over %.0fx the median\nworst frames (shots aside):\n",
+      "median %.1f ms; %zu frames over %.0fx the median\nthe worst frame of each script line, worst first (shots "
+      "aside):\n",
       frames.size(), median, firstMs, shots.size(), Median(shots), over, kSpikeGoal);
-  for (size_t i = 0; i < ranked.size() && i < size_t(kWorstShown); ++i) {
-    const Frame& f = *ranked[i];
-    std::printf("  %7.1f ms  %4.1fx  frame %5llu  t=%7.3f s  %s: %s\n", f.ms, f.ms / median,
-                static_cast<unsigned long long>(f.frame), double(f.frame) / 60.0,
+  // One row a moment: a script line's worst frame, and how many of its frames pass twice the median.
+  std::map<const Moment*, std::pair<const Frame*, int>> byMoment;
+  for (const Frame* f : ranked) {
+    auto& [worstOfLine, overOfLine] = byMoment[f->moment];
+    if (!worstOfLine) worstOfLine = f;
+    overOfLine += f->ms > kSpikeGoal * median;
+  }
+  std::vector<std::pair<const Frame*, int>> rows;
+  for (const auto& [moment, row] : byMoment) rows.push_back(row);
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first->ms > b.first->ms; });
+  for (size_t i = 0; i < rows.size() && i < size_t(kWorstShown); ++i) {
+    const Frame& f = *rows[i].first;
+    std::printf("  %7.1f ms  %4.1fx  frame %5llu  t=%7.3f s  %3d over 2x  %s: %s\n", f.ms, f.ms / median,
+                static_cast<unsigned long long>(f.frame), double(f.frame) / 60.0, rows[i].second,
                 f.moment ? f.moment->where.c_str() : "after the last line", f.moment ? f.moment->line.c_str() : "");
   }
   state.counters["median_frame_ms"] = median;

@@ -1,8 +1,8 @@
 // What a process's resident memory is made of, from /proc/PID/smaps: resident
 // kilobytes summed by kind of mapping (LLVM, the GL driver, other libraries,
 // files of content, the heap, anonymous memory...) and the largest mappings.
-// The software GL driver keeps texture storage in ordinary memory, so it shows
-// under the heap and anonymous memory together with decoded pictures and buffers.
+// The software GL driver keeps texture storage in ordinary allocations, so it
+// shows in the heap and anonymous maps together with decoded pictures and buffers.
 #pragma once
 
 #include <sys/types.h>
@@ -28,8 +28,8 @@ struct MemoryPicture {
 
 inline std::string MappingKind(const std::string& path) {
   auto has = [&](const char* s) { return path.find(s) != std::string::npos; };
-  if (path.empty()) return "anonymous (large allocations: GL texture storage, pictures, buffers; thread stacks)";
-  if (path == "[heap]") return "heap (small allocations)";
+  if (path.empty()) return "anonymous maps (blocks allocated alone, threads' malloc arenas, thread stacks)";
+  if (path == "[heap]") return "heap (the main malloc arena: GL texture storage, pictures, buffers...)";
   if (has("libLLVM")) return "LLVM (shader compiler of the software GL driver)";
   if (has("/dri/") || has("libgallium") || has("swrast") || has("_mesa") || has("libglapi")) return "GL driver (Mesa)";
   if (has("libavcodec") || has("libavformat") || has("libavutil") || has("libswscale") || has("libswresample"))
@@ -66,8 +66,14 @@ inline MemoryPicture ReadMemoryPicture(pid_t pid, size_t largestCount = 8) {
       double mb = kb / 1024.0;
       pic.rssMb += mb;
       kinds[MappingKind(path)] += mb;
-      // Files by name; each anonymous block alone, by its address range.
-      byPath[path.empty() ? "anonymous " + range : path] += mb;
+      // Files by name; each anonymous block alone, by its address range. glibc
+      // puts a thread's malloc arena at a 64 MiB boundary.
+      std::string name = path;
+      if (path.empty()) {
+        unsigned long long start = std::strtoull(range.c_str(), nullptr, 16);
+        name = "anonymous " + range + (start % (64ull << 20) == 0 ? " (a thread's malloc arena)" : "");
+      }
+      byPath[name] += mb;
     }
   }
   for (auto& k : kinds) pic.kinds.emplace_back(k.first, k.second);
