@@ -2,7 +2,10 @@
 // the toy's window on the benchmark's virtual display: the real window
 // backend plays the script in this process, every frame drawn and presented,
 // and each frame's start is stamped. A frame is the time to the next frame's
-// start. Frames that carry a `shot` line (the picture read back and written)
+// start. The roads run twice and each frame counts at the faster of its two
+// runs: what the toy does at a frame happens there in both runs, while a
+// neighbour's burst on the shared machine seldom hits the same frame twice.
+// Frames that carry a `shot` line (the picture read back and written)
 // are set aside, and so is the first frame (start-up, measured by the start-up
 // benchmark); the goal holds every other frame within twice the median. The
 // worst moments are printed: for each script line its worst frame (with the
@@ -100,26 +103,38 @@ void BM_FrameSpikesBothRoadsWindow(benchmark::State& state) {
   std::vector<Frame> frames;
   std::vector<Moment> moments;
   double firstMs = 0;
+  int runs = 0;
   for (auto _ : state) {
     std::vector<FrameStamp> stamps;
-    int status = RunWindowScript(scriptFile.string(), (dir.path() / "data").string(), (dir.path() / "shots").string(),
-                                 trace.string(), logFile, stamps);
+    // Each run starts from no stored settings, as the first did.
+    std::string data = (dir.path() / ("data" + std::to_string(++runs))).string();
+    int status =
+        RunWindowScript(scriptFile.string(), data, (dir.path() / "shots").string(), trace.string(), logFile, stamps);
     if (status != 0 || stamps.size() < 2) {
       state.SkipWithError(("the window script run failed: " + Tail(vt::testing::ReadAll(logFile))).c_str());
       return;
     }
     state.SetIterationTime((stamps.back().ms - stamps.front().ms) / 1000.0);
-    moments = Moments(trace, script);
+    // The virtual clock makes every run the same frames with the same lines.
+    if (moments.empty()) moments = Moments(trace, script);
     std::set<uint64_t> shotFrames;
     for (const Moment& m : moments)
       if (m.line.rfind("shot ", 0) == 0) shotFrames.insert(m.frame);
-    frames.clear();
+    std::vector<Frame> run;
     size_t next = 0;  // the first line still under way at this frame
     for (size_t i = 0; i + 1 < stamps.size(); ++i) {
       uint64_t f = stamps[i].frame;
       while (next < moments.size() && moments[next].frame < f) ++next;
-      frames.push_back({f, stamps[i + 1].ms - stamps[i].ms, next < moments.size() ? &moments[next] : nullptr,
-                        shotFrames.count(f) > 0});
+      run.push_back({f, stamps[i + 1].ms - stamps[i].ms, next < moments.size() ? &moments[next] : nullptr,
+                     shotFrames.count(f) > 0});
+    }
+    if (frames.empty()) {
+      frames = std::move(run);
+    } else if (run.size() != frames.size()) {
+      state.SkipWithError("the runs did not run the same frames");
+      return;
+    } else {
+      for (size_t i = 0; i < run.size(); ++i) frames[i].ms = std::min(frames[i].ms, run[i].ms);
     }
     if (!frames.empty()) firstMs = frames.front().ms;
   }
@@ -167,7 +182,8 @@ void BM_FrameSpikesBothRoadsWindow(benchmark::State& state) {
   state.counters["median_shot_frame_ms"] = Median(shots);
   state.counters["goal_ratio"] = kSpikeGoal;
   char label[200];
-  std::snprintf(label, sizeof label, "%s: worst frame %.1fx the median (%.1f ms), goal <= %.0fx, shots aside; %s: %s",
+  std::snprintf(label, sizeof label,
+                "%s: worst frame %.1fx the median (%.1f ms), goal <= %.0fx, shots aside, faster of 2 runs; %s: %s",
                 Verdict(pass), ratio, median, kSpikeGoal,
                 ranked.empty()           ? "-"
                 : ranked.front()->moment ? ranked.front()->moment->where.c_str()
@@ -181,6 +197,6 @@ void BM_FrameSpikesBothRoadsWindow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FrameSpikesBothRoadsWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FrameSpikesBothRoadsWindow)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();
