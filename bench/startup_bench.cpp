@@ -5,17 +5,8 @@
 // Toy and floor start in turn (toy, floor, toy, floor...) so machine load
 // hits both alike; each row reports medians and the toy's ratio to the floor.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,28 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "goal_line.h"
 #include "temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using vt::bench::ChildRun;
+using vt::bench::Median;
+using vt::bench::ToyBin;
+using vt::bench::Verdict;
 
 constexpr double kRatioGoal = 1.5;  // toy over floor, spawn to first frame
 constexpr double kPeakGoalMb = 100.0;
 constexpr int kPairs = 15;  // toy-then-floor starts per row
 constexpr char kFirstFrame[] = "first frame presented after ";
 
-fs::path ExeDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-std::string ToyBin() {
-  if (const char* b = std::getenv("VANTOR_BIN"); b && *b) return b;
-  fs::path next = ExeDir() / "vantor";
-  return fs::exists(next) ? next.string() : std::string(VANTOR_BIN_DEFAULT);
-}
-
-std::string FloorBin() { return (ExeDir() / "bare_gles_window").string(); }
+std::string FloorBin() { return (vt::bench::ExeDir() / "bare_gles_window").string(); }
 
 bool MainSceneExists() { return fs::exists(fs::path(VANTOR_SOURCE_DIR) / "content/Scenes/Main.json"); }
 
@@ -58,100 +45,26 @@ struct Run {
   std::string problem;  // why it is not ok, with the tail of the child's output
 };
 
+// Headless machines have no display; a silent device keeps audio out of the figure.
 std::vector<std::string> ChildEnv() {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  // Headless machines have no display; a silent device keeps audio out of the figure.
   if (!std::getenv("SDL_VIDEODRIVER")) env.emplace_back("SDL_VIDEODRIVER=offscreen");
   if (!std::getenv("SDL_AUDIODRIVER")) env.emplace_back("SDL_AUDIODRIVER=dummy");
   return env;
 }
 
-std::string Tail(const std::string& s) { return s.size() > 400 ? "..." + s.substr(s.size() - 400) : s; }
-
-// Spawns argv with stdout and stderr into one pipe, reads it to the end and
-// reaps the child. A child that outlives `timeoutS` is killed.
+// Runs the program to its end and reads the first frame it reports.
 Run Spawn(const std::vector<std::string>& args, double timeoutS) {
+  ChildRun child = vt::bench::Spawn(args, ChildEnv(), timeoutS);
   Run run;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    run.problem = std::string("pipe: ") + std::strerror(errno);
-    return run;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore = ChildEnv();
-  timespec mono{};
-  clock_gettime(CLOCK_MONOTONIC, &mono);
-  envStore.push_back("VANTOR_SPAWN_MONO_NS=" +
-                     std::to_string(static_cast<unsigned long long>(mono.tv_sec) * 1000000000ull +
-                                    static_cast<unsigned long long>(mono.tv_nsec)));
-  std::vector<char*> envp;
-  for (auto& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    run.problem = "cannot start " + args[0] + ": " + std::strerror(rc);
-    return run;
-  }
-
-  std::string out;
-  const auto deadline = t0 + std::chrono::duration<double>(timeoutS);
-  bool killed = false;
-  char buf[4096];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    int n = poll(&p, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) continue;  // the deadline check above handles the timeout
-    ssize_t got = read(fds[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // end of file: the child has closed its output, i.e. exited
-    out.append(buf, static_cast<size_t>(got));
-  }
-  close(fds[0]);
-
-  int status = 0;
-  rusage ru{};
-  while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
-  run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  run.peakRssMb = double(ru.ru_maxrss) / 1024.0;  // kilobytes on Linux
-
-  if (auto at = out.find(kFirstFrame); at != std::string::npos)
-    run.firstFrameMs = std::strtod(out.c_str() + at + sizeof kFirstFrame - 1, nullptr);
-
-  if (killed) {
-    run.problem = args[0] + " did not exit within " + std::to_string(int(timeoutS)) + " s";
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    run.problem = args[0] + (WIFSIGNALED(status) ? " died of signal " + std::to_string(WTERMSIG(status))
-                                                 : " exited with status " + std::to_string(WEXITSTATUS(status)));
-  } else if (run.firstFrameMs < 0) {
-    run.problem = args[0] + " never reported its first frame";
-  }
-  if (!run.problem.empty()) {
-    run.problem += "; output: " + Tail(out);
-    return run;
-  }
-  run.ok = true;
+  run.wallMs = child.wallMs;
+  run.peakRssMb = child.peakRssMb;
+  run.problem = child.problem;
+  if (auto at = child.output.find(kFirstFrame); at != std::string::npos)
+    run.firstFrameMs = std::strtod(child.output.c_str() + at + sizeof kFirstFrame - 1, nullptr);
+  if (child.ok && run.firstFrameMs < 0)
+    run.problem = args[0] + " never reported its first frame; output: " + vt::bench::Tail(child.output);
+  run.ok = run.problem.empty();
   return run;
 }
 
@@ -163,13 +76,6 @@ std::vector<std::string> ToyArgs(const char* scene, int frames) {
 }
 
 std::vector<std::string> FloorArgs() { return {FloorBin(), "--report"}; }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
 
 template <typename F>
 double MedianOf(const std::vector<Run>& runs, F field) {
@@ -246,11 +152,15 @@ void FirstFrameRow(benchmark::State& state, const char* scene) {
   state.counters["floor_wall_ms"] = MedianWall(row.floor);
   state.counters["toy_peak_rss_mb"] = peak;
   state.counters["floor_peak_rss_mb"] = MaxRss(row.floor);
+  bool pass = ratio <= kRatioGoal;
   char label[160];
-  std::snprintf(label, sizeof label, "medians; first frame %.2fx %s goal %.1fx; peak %.0f MB %s goal %.0f MB", ratio,
-                ratio <= kRatioGoal ? "meets" : "MISSES", kRatioGoal, peak, peak <= kPeakGoalMb ? "meets" : "MISSES",
-                kPeakGoalMb);
+  std::snprintf(label, sizeof label,
+                "%s: first frame %.2fx the floor, goal <= %.1fx; peak %.0f MB (%s at <= %.0f MB); medians",
+                Verdict(pass), ratio, kRatioGoal, peak, Verdict(peak <= kPeakGoalMb), kPeakGoalMb);
   state.SetLabel(label);
+  if (std::strcmp(scene, "Main") == 0)
+    vt::bench::PrintGoal({"spawn to first frame, Main scene, window", vt::bench::Fixed(toyMs, 0, " ms"),
+                          vt::bench::Fixed(floorMs, 0, " ms"), vt::bench::Fixed(ratio, 2, "x"), "<= 1.5x", pass});
   Rows().push_back(std::move(row));
 }
 
