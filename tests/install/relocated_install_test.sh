@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed program moves with its prefix: installed into one folder and
 # moved to another, it finds its content in ../share/vantor and plays a runner
-# script, and its video module in ../lib/vantor and plays a clip; with that
+# script, and its codec module in ../lib/vantor and plays a clip; with that
 # content gone it says so once and exits 2.
 #   relocated_install_test.sh BUILD_DIR [CMAKE [CLIP_SCRIPT]]
 set -euo pipefail
@@ -24,7 +24,7 @@ mv "$tmp/first" "$tmp/moved"
 bin="$tmp/moved/bin/vantor"
 [ -x "$bin" ] || fail "no program at bin/vantor"
 [ -f "$tmp/moved/share/vantor/Scenes/Main.json" ] || fail "no content at share/vantor"
-[ -f "$tmp/moved/lib/vantor/vantor_video.so" ] || fail "no video module at lib/vantor"
+[ -f "$tmp/moved/lib/vantor/vantor_codecs.so" ] || fail "no codec module at lib/vantor"
 
 # Put the belt on: its sound is read from the content (a missing clip is traced with length 0).
 printf 'wait 0.5\ntap SetBelt\nwait 0.5\n' >"$tmp/run.txt"

@@ -1,4 +1,5 @@
-// Sample-rate conversion of interleaved float stereo (band-limited, through libswresample).
+// Sample-rate conversion of interleaved float stereo (band-limited, through libswresample
+// in the codec module, opened by the first converter).
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct SwrContext;
+#include "platform/audio/rate_converter.h"
 
 namespace vt::audio {
 
@@ -17,7 +18,8 @@ namespace vt::audio {
 class StereoResampler {
  public:
   // Both rates must lie in [kMinRate, kMaxRate]; otherwise (or when the converter cannot
-  // be set up) Ok() is false, one line is logged and every call fails. `what` names the
+  // be set up, or there is no codec module) Ok() is false, one line is logged and every
+  // call fails. `what` names the
   // sound in the log lines.
   static constexpr int kMinRate = 1000;
   static constexpr int kMaxRate = 768000;
@@ -26,7 +28,7 @@ class StereoResampler {
   StereoResampler(const StereoResampler&) = delete;
   StereoResampler& operator=(const StereoResampler&) = delete;
 
-  bool Ok() const { return swr_ != nullptr; }
+  bool Ok() const { return converter_ != nullptr; }
   // Appends the converted frames of `frames` more input frames to `out`. False (and
   // logged) on failure.
   bool Push(const float* interleaved, int64_t frames, std::vector<float>& out);
@@ -38,10 +40,7 @@ class StereoResampler {
   bool Convert(const float* src, int count, std::vector<float>& out);
   void Fail(const std::string& why);
 
-  struct SwrDeleter {
-    void operator()(SwrContext* ctx) const;
-  };
-  std::unique_ptr<SwrContext, SwrDeleter> swr_;
+  std::unique_ptr<RateConverter> converter_;
   std::string what_;
   int inRate_ = 0, outRate_ = 0;
   int64_t pushed_ = 0;   // input frames so far

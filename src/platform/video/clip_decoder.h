@@ -1,7 +1,6 @@
-// The seam between clip playback and the codec libraries. The decoder lives in
-// a module of its own (vantor_video.so), loaded when the first clip is
-// prepared, so a run that plays no clip never maps the codec libraries; test
-// and fuzz binaries link it in. Only plain types cross the seam.
+// The seam between clip playback and the codec libraries: the decoder lives in
+// the codec module (codec_module.h), opened when the first clip is prepared.
+// Only plain types cross the seam.
 #pragma once
 
 #include <cstdint>
@@ -57,14 +56,4 @@ class ClipDecoder {
   virtual bool ConvertedFullRange() const = 0;
 };
 
-// Bumped whenever ClipDecoder or the types above change: a module from another
-// build is refused rather than called through a mismatched table.
-constexpr int kClipDecoderInterface = 1;
-
 }  // namespace vt::video
-
-// The module's entry points (also defined in binaries that link the decoder in).
-extern "C" {
-int vt_clip_decoder_interface();
-vt::video::ClipDecoder* vt_new_clip_decoder();
-}

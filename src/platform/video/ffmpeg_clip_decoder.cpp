@@ -2,6 +2,7 @@
 // through libswscale, the sound track through libswresample.
 #include "platform/video/clip_decoder.h"
 
+#include "platform/core/codec_module.h"
 #include "platform/video/frame_converter.h"
 
 extern "C" {
@@ -262,5 +263,5 @@ bool FfmpegClipDecoder::Convert(const AVFrame* f, VideoFrame& out, std::string& 
 
 }  // namespace vt::video
 
-int vt_clip_decoder_interface() { return vt::video::kClipDecoderInterface; }
+int vt_codecs_interface() { return vt::kCodecModuleInterface; }
 vt::video::ClipDecoder* vt_new_clip_decoder() { return new vt::video::FfmpegClipDecoder(); }

@@ -1,7 +1,7 @@
 // A clip decoded on a worker thread, through the decoder of the video module.
 #include "platform/video/video_stream.h"
 
-#include "platform/video/video_module.h"
+#include "platform/core/codec_module.h"
 
 namespace vt::video {
 

@@ -1,10 +1,13 @@
-// The codec libraries come with the video module, which the real binary opens
-// at its first clip: a run without clips never maps them, a run with one plays
-// it through the module, and a program without its module tells so once and
-// goes on without clips. What the process maps is read from the dynamic
+// The codec libraries come with the codec module, which the real binary opens
+// at its first clip (or its first sound at another rate than the mix's, which
+// the bundled content has none of): a run without clips never maps them, a run
+// with one plays it through the module, and a program without its module tells
+// so once and goes on without clips. What the process maps is read from the dynamic
 // loader's own account of the files it opened (LD_DEBUG=files).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -53,9 +56,9 @@ bool Mentions(const std::string& text, const std::string& what) { return text.fi
 
 const std::string kNoClip = "wait 0.5\ntap SetBelt\nwait 0.5\nshot started\n";
 
-TEST(VideoModuleTest, AStartWithoutClipsDrawsAndNeverMapsTheCodecLibraries) {
+TEST(CodecModuleTest, AStartWithoutClipsDrawsAndNeverMapsTheCodecLibraries) {
   LoaderLog ld;
-  TempFolder shots("vantor-video-module");
+  TempFolder shots("vantor-codec-module");
   vt::testing::VantorRun run;
   {
     ScopedEnv debug("LD_DEBUG", "files");
@@ -66,11 +69,12 @@ TEST(VideoModuleTest, AStartWithoutClipsDrawsAndNeverMapsTheCodecLibraries) {
   EXPECT_TRUE(fs::exists(shots.path() / "started.png"));
   const std::string text = ld.Text();
   ASSERT_TRUE(Mentions(text, "libSDL2-2.0.so")) << "no loader account of the run";
-  for (const char* lib : {"vantor_video.so", "libavcodec.so", "libavformat.so", "libswscale.so"})
+  for (const char* lib :
+       {"vantor_codecs.so", "libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so", "libavutil.so"})
     EXPECT_FALSE(Mentions(text, lib)) << lib << " was mapped by a run without clips";
 }
 
-TEST(VideoModuleTest, TheFirstClipOpensTheModuleAndPlays) {
+TEST(CodecModuleTest, TheFirstClipOpensTheModuleAndPlays) {
   LoaderLog ld;
   vt::testing::VantorRun run;
   {
@@ -81,14 +85,60 @@ TEST(VideoModuleTest, TheFirstClipOpensTheModuleAndPlays) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_GE(run.Find({{"ev", "video"}, {"action", "end"}, {"clip", "Corvaneflame"}}), 0);
   const std::string text = ld.Text();
-  EXPECT_TRUE(Mentions(text, "vantor_video.so"));
+  EXPECT_TRUE(Mentions(text, "vantor_codecs.so"));
   EXPECT_TRUE(Mentions(text, "libavcodec.so"));
+}
+
+// A WAV file of `seconds` of a quiet 440 Hz tone, 16-bit mono at `rate`.
+std::string Wav(int rate, double seconds) {
+  const uint32_t frames = static_cast<uint32_t>(rate * seconds), bytes = frames * 2;
+  std::string out;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  out += "RIFF";
+  put(36 + bytes, 4);
+  out += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+  out += "data";
+  put(bytes, 4);
+  for (uint32_t i = 0; i < frames; ++i)
+    put(static_cast<uint16_t>(int16_t(3000 * std::sin(i * 2 * M_PI * 440 / rate))), 2);
+  return out;
+}
+
+// The belt's sound at 44.1 kHz, in a copy of the content: converting it to the
+// mix's rate opens the module, and it plays at its own length.
+TEST(CodecModuleTest, ASoundAtAnotherRateOpensTheModuleAndKeepsItsLength) {
+  TempFolder content("vantor-codec-content");
+  std::error_code ec;
+  fs::copy(VANTOR_SOURCE_DIR "/content", content.path(),
+           fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+  if (ec) fs::copy(VANTOR_SOURCE_DIR "/content", content.path(), fs::copy_options::recursive);
+  // A new file in place of the linked one: the checkout's content stays as it is.
+  ASSERT_TRUE(fs::remove(content.path() / "Audio/VantorDriver/set.ogg"));
+  content.Put("Audio/VantorDriver/set.wav", Wav(44100, 0.75));
+  LoaderLog ld;
+  vt::testing::VantorRun run;
+  {
+    ScopedEnv debug("LD_DEBUG", "files");
+    ScopedEnv out("LD_DEBUG_OUTPUT", (ld.dir.path() / "ld").string());
+    run = RunVantor("wait 0.5\ntap SetBelt\nwait 1.0\n", "--seed 3 --content '" + content.str() + "'", "Main");
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  const int set = run.Find({{"ev", "sound"}, {"path", "Audio/VantorDriver/set"}});
+  ASSERT_GE(set, 0);
+  EXPECT_NEAR(run.events[set]["length"].get<double>(), 0.75, 1.0 / 48000);
+  for (auto& l : run.Of("log")) EXPECT_EQ(l["level"], "info") << l["text"];
+  const std::string text = ld.Text();
+  EXPECT_TRUE(Mentions(text, "vantor_codecs.so"));
+  EXPECT_TRUE(Mentions(text, "libswresample.so"));
 }
 
 // The program copied alone into a folder of its own finds no module: one line
 // says so, the clip is skipped as a clip that cannot be read, and the card's
 // transformation goes on without it.
-TEST(VideoModuleTest, WithoutTheModuleOneLineSaysSoAndClipsAreSkipped) {
+TEST(CodecModuleTest, WithoutTheModuleOneLineSaysSoAndClipsAreSkipped) {
   TempFolder alone("vantor-no-module");
   fs::create_directories(alone.path() / "bin");
   const fs::path bin = alone.path() / "bin" / "vantor";
@@ -103,7 +153,7 @@ TEST(VideoModuleTest, WithoutTheModuleOneLineSaysSoAndClipsAreSkipped) {
   for (auto& l : run.Of("log"))
     if (l["level"] != "info") problems.push_back(l["text"].get<std::string>());
   ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
-  EXPECT_TRUE(Mentions(problems[0], "vantor_video.so")) << problems[0];
+  EXPECT_TRUE(Mentions(problems[0], "vantor_codecs.so")) << problems[0];
   EXPECT_EQ(run.Find({{"ev", "video"}, {"action", "play"}}), -1);
   EXPECT_GE(run.Find({{"ev", "video"}, {"action", "prepare"}, {"clip", "Corvaneflame"}}), 0);
   // The character still changes, and the scene still takes input afterwards.
