@@ -76,11 +76,13 @@ TEST(CodecModuleTest, AStartWithoutClipsDrawsAndNeverMapsTheCodecLibraries) {
 
 TEST(CodecModuleTest, TheFirstClipOpensTheModuleAndPlays) {
   LoaderLog ld;
+  TempFolder shots("vantor-codec-module");
   vt::testing::VantorRun run;
   {
     ScopedEnv debug("LD_DEBUG", "files");
     ScopedEnv out("LD_DEBUG_OUTPUT", (ld.dir.path() / "ld").string());
-    run = RunVantor(ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/video_road.txt"), "--seed 5", "Main");
+    run = RunVantor(ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/video_road.txt"),
+                    "--seed 5 --shots '" + shots.str() + "'", "Main");
   }
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_GE(run.Find({{"ev", "video"}, {"action", "end"}, {"clip", "Corvaneflame"}}), 0);
@@ -139,14 +141,15 @@ TEST(CodecModuleTest, ASoundAtAnotherRateOpensTheModuleAndKeepsItsLength) {
 // says so, the clip is skipped as a clip that cannot be read, and the card's
 // transformation goes on without it.
 TEST(CodecModuleTest, WithoutTheModuleOneLineSaysSoAndClipsAreSkipped) {
-  TempFolder alone("vantor-no-module");
+  TempFolder alone("vantor-no-module"), shots("vantor-codec-module");
   fs::create_directories(alone.path() / "bin");
   const fs::path bin = alone.path() / "bin" / "vantor";
   fs::copy_file(vt::testing::VantorBinPath(), bin);
   vt::testing::VantorRun run;
   {
     ScopedEnv use("VANTOR_BIN", bin.string());
-    run = RunVantor(ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/video_road.txt"), "--seed 5", "Main");
+    run = RunVantor(ReadAll(VANTOR_SOURCE_DIR "/tests/scenarios/scripts/video_road.txt"),
+                    "--seed 5 --shots '" + shots.str() + "'", "Main");
   }
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> problems;

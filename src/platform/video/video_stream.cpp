@@ -1,4 +1,4 @@
-// A clip decoded on a worker thread, through the decoder of the video module.
+// A clip decoded on a worker thread, through the codec module's decoder.
 #include "platform/video/video_stream.h"
 
 #include "platform/core/codec_module.h"
