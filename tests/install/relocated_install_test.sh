@@ -39,9 +39,11 @@ if grep -q '"level":"\(warning\|error\)"' "$tmp/trace.jsonl"; then fail "the run
 
 # A card's clip plays through the installed module.
 if [ -n "$clip_script" ]; then
+  # The clip's pictures bring in the GL driver, which leaks a little of its own at
+  # exit: under AddressSanitizer this run does not count leaks.
   status=0
-  "$bin" --headless --script "$clip_script" --seed 5 --scene Main --data-dir "$tmp/data-clip" \
-    --trace "$tmp/trace.jsonl" 2>"$tmp/err" || status=$?
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$bin" --headless --script "$clip_script" --seed 5 \
+    --scene Main --data-dir "$tmp/data-clip" --shots "$tmp/shots" --trace "$tmp/trace.jsonl" 2>"$tmp/err" || status=$?
   [ "$status" -eq 0 ] || fail "the clip run exited with status $status"
   grep -q '"ev":"video","action":"end","clip":"Corvaneflame"' "$tmp/trace.jsonl" ||
     fail "the installed program did not play the card's clip"
