@@ -85,7 +85,9 @@ TEST(VideoRoadTest, TheCompletedFormsClipStillPlaysWhenTheDeviceSeatsItself) {
   const Case cases[] = {{"completed", road, "VantorK"}, {"super completed", super, "VantorKSuper"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto run = RunVantor(c.script, "--seed 3", "Main");
+    // The clip's pictures bring in the GL driver: a shots folder keeps its own leaks out of the sanitizer's count.
+    vt::testing::TempFolder shots("vantor-video-road");
+    auto run = RunVantor(c.script, "--seed 3 --shots '" + shots.string() + "'", "Main");
     ASSERT_EQ(run.status, 0) << run.err;
     int play = run.Find({{"ev", "video"}, {"action", "play"}, {"clip", c.clip}});
     ASSERT_GE(play, 0);
