@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The installed program moves with its prefix: installed into one folder and
 # moved to another, it finds its content in ../share/vantor and plays a runner
-# script; with that content gone it says so once and exits 2.
-#   relocated_install_test.sh BUILD_DIR [CMAKE]
+# script, and its codec module in ../lib/vantor and plays a clip; with that
+# content gone it says so once and exits 2.
+#   relocated_install_test.sh BUILD_DIR [CMAKE [CLIP_SCRIPT]]
 set -euo pipefail
 build="$1"
 cmake="${2:-cmake}"
+clip_script="${3:-}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
@@ -22,6 +24,7 @@ mv "$tmp/first" "$tmp/moved"
 bin="$tmp/moved/bin/vantor"
 [ -x "$bin" ] || fail "no program at bin/vantor"
 [ -f "$tmp/moved/share/vantor/Scenes/Main.json" ] || fail "no content at share/vantor"
+[ -f "$tmp/moved/lib/vantor/vantor_codecs.so" ] || fail "no codec module at lib/vantor"
 
 # Put the belt on: its sound is read from the content (a missing clip is traced with length 0).
 printf 'wait 0.5\ntap SetBelt\nwait 0.5\n' >"$tmp/run.txt"
@@ -33,6 +36,19 @@ status=0
 grep -q '"ev":"sound","channel":"SoundManager","length":0\.[0-9]*[1-9][0-9]*,"path":"Audio/VantorDriver/set"' \
   "$tmp/trace.jsonl" || fail "the belt's sound was not read from the installed content"
 if grep -q '"level":"\(warning\|error\)"' "$tmp/trace.jsonl"; then fail "the run logged a warning or an error"; fi
+
+# A card's clip plays through the installed module.
+if [ -n "$clip_script" ]; then
+  # The clip's pictures bring in the GL driver, which leaks a little of its own at
+  # exit: under AddressSanitizer this run does not count leaks.
+  status=0
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$bin" --headless --script "$clip_script" --seed 5 \
+    --scene Main --data-dir "$tmp/data-clip" --shots "$tmp/shots" --trace "$tmp/trace.jsonl" 2>"$tmp/err" || status=$?
+  [ "$status" -eq 0 ] || fail "the clip run exited with status $status"
+  grep -q '"ev":"video","action":"end","clip":"Corvaneflame"' "$tmp/trace.jsonl" ||
+    fail "the installed program did not play the card's clip"
+  if grep -q '"level":"\(warning\|error\)"' "$tmp/trace.jsonl"; then fail "the clip run logged a warning or an error"; fi
+fi
 
 # Without its content the program names what it looked for and exits 2.
 rm -rf "$tmp/moved/share/vantor"

@@ -1,4 +1,5 @@
-// Sample-rate conversion of interleaved float stereo (band-limited, through libswresample).
+// Sample-rate conversion of interleaved float stereo (band-limited, through libswresample
+// in the codec module, opened by the first converter).
 #pragma once
 
 #include <cstdint>
@@ -6,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/rate_converter.h"
 #include "platform/audio/sample_buffer.h"
-
-struct SwrContext;
 
 namespace vt::audio {
 
@@ -19,7 +19,8 @@ namespace vt::audio {
 class StereoResampler {
  public:
   // Both rates must lie in [kMinRate, kMaxRate]; otherwise (or when the converter cannot
-  // be set up) Ok() is false, one line is logged and every call fails. `what` names the
+  // be set up, or there is no codec module) Ok() is false, one line is logged and every
+  // call fails. `what` names the
   // sound in the log lines.
   static constexpr int kMinRate = 1000;
   static constexpr int kMaxRate = 768000;
@@ -28,7 +29,7 @@ class StereoResampler {
   StereoResampler(const StereoResampler&) = delete;
   StereoResampler& operator=(const StereoResampler&) = delete;
 
-  bool Ok() const { return swr_ != nullptr; }
+  bool Ok() const { return converter_ != nullptr; }
   // Appends the converted frames of `frames` more input frames to `out` (a
   // std::vector<float> or a SampleVector). False (and logged) on failure.
   template <class Out>
@@ -43,10 +44,7 @@ class StereoResampler {
   bool Convert(const float* src, int count, Out& out);
   void Fail(const std::string& why);
 
-  struct SwrDeleter {
-    void operator()(SwrContext* ctx) const;
-  };
-  std::unique_ptr<SwrContext, SwrDeleter> swr_;
+  std::unique_ptr<RateConverter> converter_;
   std::string what_;
   int inRate_ = 0, outRate_ = 0;
   int64_t pushed_ = 0;   // input frames so far

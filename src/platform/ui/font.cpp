@@ -133,45 +133,70 @@ std::shared_ptr<FontSet> FontSet::Open(const std::string& contentDir, std::vecto
   if (!EnsureTtf()) return set;
 
   for (FontFace& desc : chain) {
-    const std::string path = (dir / desc.file).string();
-    const Blob* regular = set->LoadBlob(path);
-    if (!regular) {
-      LogText(2, "text: cannot read font " + path);
-      continue;
-    }
-    TTF_Font* probe = OpenFromBytes(regular->bytes, kProbePx, desc.index);
-    if (!probe) {
-      LogText(2, "text: cannot open font " + regular->path + " (face " + std::to_string(desc.index) +
-                     "): " + TTF_GetError());
-      continue;
-    }
     FaceData face;
-    face.desc = desc;
-    face.regular = regular;
-    face.probe = probe;
-    if (!desc.boldFile.empty()) {
-      face.bold = set->LoadBlob((dir / desc.boldFile).string());
-      if (face.bold) face.boldProbe = OpenFromBytes(face.bold->bytes, kProbePx, desc.index);
-      if (!face.boldProbe) {
-        LogText(1, "text: no usable bold font " + desc.boldFile + "; emboldening " + desc.file + " instead");
-        face.bold = nullptr;
-      }
+    face.path = (dir / desc.file).string();
+    if (!fs::is_regular_file(face.path, ec)) {
+      LogText(2, "text: cannot read font " + face.path);
+      continue;
     }
-    if (const char* family = TTF_FontFaceFamilyName(probe)) face.family = family;
+    if (!desc.boldFile.empty()) face.boldPath = (dir / desc.boldFile).string();
+    face.desc = std::move(desc);
     set->faces_.push_back(std::move(face));
   }
+  // The first face serves most text: it opens now, and a broken one gives way to the next.
+  while (!set->faces_.empty() && !set->OpenFace(0)) {}
   return set;
+}
+
+bool FontSet::OpenFace(int index) const {
+  FaceData& face = faces_[index];
+  const Blob* regular = LoadBlob(face.path);
+  TTF_Font* probe = regular ? OpenFromBytes(regular->bytes, kProbePx, face.desc.index) : nullptr;
+  if (!probe) {
+    if (!regular)
+      LogText(2, "text: cannot read font " + face.path);
+    else
+      LogText(2, "text: cannot open font " + regular->path + " (face " + std::to_string(face.desc.index) +
+                     "): " + TTF_GetError());
+    faces_.erase(faces_.begin() + index);
+    const bool shared =
+        std::any_of(faces_.begin(), faces_.end(), [&](const FaceData& f) { return f.regular == regular; });
+    if (!shared) std::erase_if(blobs_, [&](const std::unique_ptr<Blob>& b) { return b.get() == regular; });
+    return false;
+  }
+  face.regular = regular;
+  face.probe = probe;
+  if (!face.boldPath.empty()) {
+    face.bold = LoadBlob(face.boldPath);
+    if (face.bold) face.boldProbe = OpenFromBytes(face.bold->bytes, kProbePx, face.desc.index);
+    if (!face.boldProbe) {
+      LogText(1, "text: no usable bold font " + face.desc.boldFile + "; emboldening " + face.desc.file + " instead");
+      face.bold = nullptr;
+    }
+  }
+  if (const char* family = TTF_FontFaceFamilyName(probe)) face.family = family;
+  return true;
+}
+
+bool FontSet::Usable(int face) const {
+  if (face < 0 || face >= FaceCount()) return false;
+  return faces_[face].probe || OpenFace(face);
+}
+
+const std::string& FontSet::FamilyName(int face) const {
+  static const std::string none;
+  return Usable(face) ? faces_[face].family : none;
 }
 
 FontSet::~FontSet() {
   for (auto& [key, entry] : cache_) TTF_CloseFont(entry.font);
   for (FaceData& f : faces_) {
-    TTF_CloseFont(f.probe);
+    if (f.probe) TTF_CloseFont(f.probe);
     if (f.boldProbe) TTF_CloseFont(f.boldProbe);
   }
 }
 
-const FontSet::Blob* FontSet::LoadBlob(const std::string& path) {
+const FontSet::Blob* FontSet::LoadBlob(const std::string& path) const {
   for (const auto& b : blobs_)
     if (b->path == path) return b.get();
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -189,15 +214,18 @@ const FontSet::Blob* FontSet::LoadBlob(const std::string& path) {
 }
 
 bool FontSet::Provides(int face, char32_t cp, bool bold) const {
-  if (face < 0 || face >= FaceCount()) return false;
+  if (!Usable(face)) return false;
   const FaceData& f = faces_[face];
   TTF_Font* probe = bold && f.boldProbe ? f.boldProbe : f.probe;
   return TTF_GlyphIsProvided32(probe, cp) != 0;
 }
 
 int FontSet::FaceFor(char32_t cp, bool bold) const {
-  for (int i = 0; i < FaceCount(); ++i)
+  for (int i = 0; i < FaceCount();) {
+    if (!Usable(i)) continue;  // it left the chain: the next face now stands at i
     if (Provides(i, cp, bold)) return i;
+    ++i;
+  }
   return -1;
 }
 
@@ -221,7 +249,7 @@ std::vector<FontRun> FontSet::Itemize(std::u32string_view text, bool bold) const
 }
 
 TTF_Font* FontSet::Get(int face, int px, bool bold, int outlinePx) {
-  if (face < 0 || face >= FaceCount()) return nullptr;
+  if (!Usable(face)) return nullptr;
   px = std::clamp(px, kMinPx, kMaxPx);
   outlinePx = std::max(outlinePx, 0);
   const Key key{face, px, outlinePx, bold};

@@ -51,17 +51,23 @@ class FontSet {
   static constexpr int kMaxPx = 512;
   static constexpr size_t kMaxCachedFonts = 32;
 
-  // Reads every face of the chain from contentDir/Fonts. A missing folder or
-  // font logs one error; the set is then empty or lacks that face. Never null.
+  // Opens the first face of the chain from contentDir/Fonts; each later face is
+  // read when a code point the faces before it lack first asks for it (so Latin
+  // text never reads the 5 MB Chinese face). A missing folder or font file logs
+  // one error at once, a file that cannot be opened as a font when it is first
+  // needed; the set is then empty or lacks that face. Never null.
   static std::shared_ptr<FontSet> Open(const std::string& contentDir, std::vector<FontFace> chain = DefaultFontChain());
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
 
   bool Empty() const { return faces_.empty(); }
+  // Faces of the chain not known to be unusable (a face that fails when first
+  // opened leaves the chain; no face after it has been opened by then).
   int FaceCount() const { return static_cast<int>(faces_.size()); }
   const FontFace& Face(int face) const { return faces_[face].desc; }
-  const std::string& FamilyName(int face) const { return faces_[face].family; }
+  const std::string& FamilyName(int face) const;  // opens the face
+  bool FaceOpened(int face) const { return face >= 0 && face < FaceCount() && faces_[face].probe; }
 
   bool Provides(int face, char32_t cp, bool bold) const;
   int FaceFor(char32_t cp, bool bold) const;  // first face that has cp, -1 if none
@@ -87,6 +93,7 @@ class FontSet {
   };
   struct FaceData {
     FontFace desc;
+    std::string path, boldPath;  // read when the face is first needed
     const Blob* regular = nullptr;
     const Blob* bold = nullptr;  // null: synthetic bold from `regular`
     _TTF_Font* probe = nullptr;
@@ -103,10 +110,16 @@ class FontSet {
     uint64_t lastUse = 0;
   };
 
-  const Blob* LoadBlob(const std::string& path);  // null if unreadable or empty; not logged
+  const Blob* LoadBlob(const std::string& path) const;  // null if unreadable or empty; not logged
+  // Reads and probes faces_[face]; false (logged, and the face dropped from the
+  // chain) when it is not a usable font.
+  bool OpenFace(int face) const;
+  // Whether faces_[face] can be used, opening it first if need be.
+  bool Usable(int face) const;
 
-  std::vector<std::unique_ptr<Blob>> blobs_;
-  std::vector<FaceData> faces_;
+  // Faces are opened from const lookups (Provides, Itemize) when first needed.
+  mutable std::vector<std::unique_ptr<Blob>> blobs_;
+  mutable std::vector<FaceData> faces_;
   std::map<Key, Entry> cache_;
   std::set<Key> failed_;
   uint64_t useClock_ = 0;

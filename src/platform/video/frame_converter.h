@@ -3,7 +3,7 @@
 // libswscale into planes of its own stride and padding, copied out row by row.
 #pragma once
 
-#include "platform/video/video_stream.h"
+#include "platform/video/clip_decoder.h"
 
 struct AVFrame;
 struct SwsContext;

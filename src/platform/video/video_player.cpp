@@ -150,7 +150,8 @@ void VideoPlayer::BetweenFrames(float dt) {
         if (prepared_ && playWhenReady_ && !playing_) StartPlayback();
         break;
       case video::VideoStream::Status::Failed: {
-        Log::Error(stream_->failure());
+        // Empty when the clip failed for want of a decoder, which was told once already.
+        if (std::string why = stream_->failure(); !why.empty()) Log::Error(why);
         bool wasAwaited = playWhenReady_;
         playWhenReady_ = false;
         Release();

@@ -13,37 +13,12 @@
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/video/clip_decoder.h"
 
 namespace vt::video {
 
-// One decoded picture: planes Y (w x h), U and V (w/2 x h/2), packed in `data`.
-struct VideoFrame {
-  int w = 0, h = 0;
-  double pts = 0;       // seconds from the clip's start
-  double duration = 0;  // until the next picture
-  std::vector<uint8_t> data;
-
-  const uint8_t* Y() const { return data.data(); }
-  const uint8_t* U() const { return data.data() + size_t(w) * h; }
-  const uint8_t* V() const { return U() + size_t(w / 2) * (h / 2); }
-  size_t Bytes() const { return size_t(w) * h * 3 / 2; }
-};
-
-struct StreamLimits {
-  int maxWidth = 1080;  // larger pictures are scaled down to fit, keeping their shape
-  int maxHeight = 1920;
-  int absurd = 8192;            // a header claiming more than this on a side is refused
-  double maxSoundSeconds = 60;  // a longer sound track is cut here
-  int queue = 4;                // pictures decoded ahead
-};
-
-struct ClipInfo {
-  int width = 0, height = 0;  // of the pictures handed out (even, within the limits)
-  int sourceWidth = 0, sourceHeight = 0;
-  double frameDuration = 1.0 / 30;                // nominal
-  double duration = 0;                            // from the header; 0 when unknown
-  bool fullRange = false;                         // JPEG-range luma and chroma
-  bool bt709 = true;                              // else BT.601
+// What the pictures are like, and the sound track decoded whole.
+struct ClipInfo : PictureInfo {
   std::shared_ptr<const audio::AudioClip> sound;  // null without a sound track
 };
 
@@ -81,7 +56,6 @@ class VideoStream {
   int64_t FramesDecoded() const;
 
  private:
-  struct Impl;
   void Run();
 
   std::string file_;

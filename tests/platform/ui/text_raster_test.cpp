@@ -89,6 +89,33 @@ TEST_F(TextRasterTest, BundledFacesAreTheExpectedFamilies) {
   EXPECT_TRUE(log_.empty());
 }
 
+// The Chinese face is 5 MB: a set opens it only when a code point DejaVu lacks
+// first asks for it, and text drawn then is what a set with it open draws.
+TEST_F(TextRasterTest, ChineseFaceOpensOnlyWhenTextNeedsIt) {
+  auto lazy = FontSet::Open(kContent);
+  TextRaster raster(lazy);
+  const std::vector<std::string> latin = {"Vantor", "Café Ünder 12:30 — “quoted” ©",
+                                          "<b>Wall</b> <color=#ff0000>red</color>", ""};
+  for (const std::string& text : latin) {
+    SCOPED_TRACE(text);
+    raster.Render(text, {.sizePx = 20});
+    raster.Measure(text, {.sizePx = 20});
+    EXPECT_FALSE(lazy->FaceOpened(1));
+  }
+  EXPECT_TRUE(lazy->FaceOpened(0));
+
+  const RasterText mixed = raster.Render("Vantor 变身", {.sizePx = 20});
+  EXPECT_TRUE(lazy->FaceOpened(1));
+  EXPECT_EQ(lazy->FamilyName(1), "WenQuanYi Micro Hei");
+  const RasterText expected = raster_.Render("Vantor 变身", {.sizePx = 20});
+  ASSERT_FALSE(mixed.Empty());
+  EXPECT_EQ(mixed.w, expected.w);
+  EXPECT_EQ(mixed.h, expected.h);
+  EXPECT_TRUE(mixed.rgba == expected.rgba);
+  EXPECT_FALSE(InkIn(mixed, mixed.w * 3 / 4, mixed.w).Empty());  // the Chinese glyphs have ink
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(TextRasterTest, ItemizeGivesEachRunTheFirstFaceThatHasIt) {
   struct Case {
     std::string text;
@@ -469,13 +496,16 @@ TEST_F(FontFolderTest, BrokenCjkFontLeavesLatinWorking) {
   Copy("DejaVuSans-Bold.ttf");
   Write("wqy-microhei.ttc", "this is not a font file at all");
   auto set = FontSet::Open(dir_.string());
+  TextRaster raster(set);
+  // The Chinese face is read only when text first needs it, so Latin text never finds it broken.
+  EXPECT_GT(Coverage(raster.Render("Vantor", {})), 0);
+  EXPECT_EQ(Errors(), 0);
+  EXPECT_FALSE(set->FaceOpened(1));
+
+  EXPECT_EQ(set->Itemize(U"变身", false).at(0).missing, 2);
   ASSERT_EQ(Errors(), 1);
   EXPECT_NE(log_[0].text.find("wqy-microhei.ttc"), std::string::npos);
   ASSERT_EQ(set->FaceCount(), 1);
-
-  TextRaster raster(set);
-  EXPECT_GT(Coverage(raster.Render("Vantor", {})), 0);
-  EXPECT_EQ(set->Itemize(U"变身", false).at(0).missing, 2);
   EXPECT_FALSE(raster.Render("变身", {}).Empty());  // boxes, not a crash
   EXPECT_EQ(Errors(), 1);
 }
