@@ -47,6 +47,11 @@ void LogFirstFrame(std::chrono::steady_clock::time_point started) {
   Log::Info("first frame presented after " + std::to_string(ms) + " ms");
 }
 
+// Pictures decoded ahead go up at most this many bytes a frame.
+constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
+// Big pictures not drawn for this long give their texture memory back.
+constexpr double kIdleTextureSeconds = 10.0;
+
 std::string ScreenshotName() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   return "vantor-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + ".png";
@@ -149,6 +154,9 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
         float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
         last = now;
         world.Frame(dt);
+        renderer.SetTextureClock(std::chrono::duration<double>(now - started).count());
+        renderer.UploadPrefetched(kUploadBytesPerFrame);
+        if (frames % 60 == 59) renderer.ReleaseIdleTextures(kIdleTextureSeconds);
         int w = 0, h = 0;
         window.DrawableSize(w, h);
         collector.RenderFrame(renderer, w, h);
@@ -167,7 +175,12 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
         if (after < frameEnd)
           SDL_Delay(
               static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(frameEnd - after).count()));
-        if (++frames == 1) device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
+        if (++frames == 1) {
+          device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
+          // What is hidden now is readied in the background, so its first show costs no frame.
+          collector.SetPrefetch(true);
+          collector.PrefetchScene(renderer, int64_t(kDesignWidth) * kDesignHeight);
+        }
         if (opt.frames > 0 && frames >= static_cast<uint64_t>(opt.frames)) break;
       }
       world.Clear();
