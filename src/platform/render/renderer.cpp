@@ -711,6 +711,7 @@ void Renderer::PrefetchTexture(TextureId id) {
 int Renderer::UploadPrefetched(size_t byteBudget) {
   return impl_->ready ? impl_->textures.UploadPrefetched(byteBudget) : 0;
 }
+bool Renderer::PrefetchPending() const { return impl_->textures.Prefetching(); }
 void Renderer::SetTextureClock(double seconds) { impl_->textures.SetClock(seconds); }
 int Renderer::ReleaseIdleTextures(double idleSeconds) {
   return impl_->ready ? impl_->textures.ReleaseIdle(idleSeconds) : 0;

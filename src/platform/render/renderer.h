@@ -52,6 +52,7 @@ class Renderer {
   void PrefetchTexture(const std::string& pngPath);
   void PrefetchTexture(TextureId id);
   int UploadPrefetched(size_t byteBudget);
+  bool PrefetchPending() const;  // background decodes not yet uploaded
   void SetTextureClock(double seconds);
   int ReleaseIdleTextures(double idleSeconds);
   bool TextureReleased(TextureId id) const;

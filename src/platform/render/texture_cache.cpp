@@ -148,8 +148,9 @@ int TextureCache::UploadPrefetched(size_t byteBudget) {
     if (n > 0 && spent >= byteBudget) break;
     if (!prefetching_.erase(path)) continue;  // taken by a Load, or not ours
     DecodedPicture d = decoder_.Take(path, 0, 0);
-    spent += d.pixels.size();
-    Adopt(path, std::move(d), false);
+    const size_t bytes = d.pixels.size();
+    if (!Adopt(path, std::move(d), false)) continue;  // a failure waits for its Load to be told
+    spent += bytes;
     ++n;
   }
   return n;
