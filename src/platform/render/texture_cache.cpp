@@ -134,8 +134,13 @@ void TextureCache::Prefetch(const std::string& pngPath) {
 }
 
 void TextureCache::Prefetch(TextureId id) {
-  const Entry* e = Find(id);
-  if (!e || !e->released || prefetching_.count(e->path)) return;
+  if (!Find(id)) return;
+  Entry* e = &entries_[id - 1];
+  if (!e->released) {
+    e->lastUse = clock_;  // about to show: kept
+    return;
+  }
+  if (prefetching_.count(e->path)) return;
   decoder_.Request(e->path, MaxPictureSide(), skipLevels_);
   prefetching_.insert(e->path);
 }
@@ -167,13 +172,16 @@ uint32_t TextureCache::Use(TextureId id) {
     Adopt(e.path, decoder_.Take(e.path, MaxPictureSide(), skipLevels_), true);
   }
   e.lastUse = clock_;
+  e.drawn = true;
   return e.gl;
 }
 
 int TextureCache::ReleaseIdle(double idleSeconds) {
   int n = 0;
   for (Entry& e : entries_) {
-    if (!e.gl || e.path.empty() || e.released || size_t(e.w) * size_t(e.h) < size_t(kReleaseTexels)) continue;
+    // Pictures readied ahead and never shown yet are kept for their first show.
+    if (!e.gl || e.path.empty() || e.released || !e.drawn || size_t(e.w) * size_t(e.h) < size_t(kReleaseTexels))
+      continue;
     if (clock_ - e.lastUse < idleSeconds) continue;
     glDeleteTextures(1, &e.gl);
     e.gl = 0;

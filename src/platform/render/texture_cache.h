@@ -34,7 +34,8 @@ class TextureCache {
   // Starts decoding a picture in the background (or a released one again), so a
   // later Load or draw finds it ready. Nothing for pictures loaded or failed before.
   void Prefetch(const std::string& pngPath);
-  void Prefetch(TextureId id);  // a released picture's file again
+  // A released picture's file again; a loaded one counts as in use (it is about to show).
+  void Prefetch(TextureId id);
   // Uploads pictures whose background decode has finished, until `byteBudget`
   // bytes went up this call (at least one picture when any is ready). Returns how many.
   int UploadPrefetched(size_t byteBudget);
@@ -57,9 +58,10 @@ class TextureCache {
   // The GL name for drawing now: a released picture is loaded again first. Marks it used.
   uint32_t Use(TextureId id);
 
-  // The budget. SetClock gives the time in seconds that Use stamps; ReleaseIdle frees
-  // the textures of pictures of at least kReleaseTexels texels not used for `idleSeconds`
-  // (ids stay valid; the next Use loads the file again). Returns how many were freed.
+  // The budget. SetClock gives the time in seconds that Use and Prefetch stamp;
+  // ReleaseIdle frees the textures of pictures of at least kReleaseTexels texels that
+  // were drawn and then neither drawn nor prefetched for `idleSeconds` (ids stay valid;
+  // the next Use loads the file again, or a Prefetch in the background). Returns how many.
   static constexpr int kReleaseTexels = 512 * 512;
   void SetClock(double seconds) { clock_ = seconds; }
   int ReleaseIdle(double idleSeconds);
@@ -79,6 +81,7 @@ class TextureCache {
     int w = 0, h = 0;
     std::string path;  // for pictures from files
     bool released = false;
+    bool drawn = false;  // drawn at least once
     double lastUse = 0;
   };
   bool Upload(Entry& e, int w, int h, const uint8_t* rgba, const char* what);

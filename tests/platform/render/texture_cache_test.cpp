@@ -92,22 +92,31 @@ TEST_F(TextureBudgetTest, PrefetchedPicturesGoUpWithinTheBudgetAndFailuresWaitFo
   r.DestroyTexture(s);
 }
 
-TEST_F(TextureBudgetTest, OnlyBigPicturesLeftUnusedLongEnoughAreReleased) {
+TEST_F(TextureBudgetTest, OnlyBigPicturesShownThenLeftUnusedLongEnoughAreReleased) {
   Renderer& r = gpu().renderer;
   struct Case {
     const char* name;
     bool bigPicture;
-    double idle;  // seconds between its last draw and the release
+    bool drawn;     // drawn at 100 s (else only loaded)
+    double keptAt;  // > 0: asked for ahead at this time (still there, about to show)
+    double releaseAt;
     bool released;
   };
-  for (const Case& c : {Case{"big, idle past the limit", true, 10.0, true}, Case{"big, just used", true, 9.5, false},
-                        Case{"small, idle long", false, 60.0, false}}) {
+  for (const Case& c :
+       {Case{"big, idle 10 s", true, true, 0, 110, true}, Case{"big, idle 9.5 s", true, true, 0, 109.5, false},
+        Case{"small, idle long", false, true, 0, 160, false}, Case{"big, never shown yet", true, false, 0, 160, false},
+        Case{"big, asked for ahead since", true, true, 105, 110, false}}) {
     SCOPED_TRACE(c.name);
     TextureId id = r.LoadTexture(c.bigPicture ? big : small);
     ASSERT_NE(id, 0u);
     r.SetTextureClock(100);
-    DrawOne(id);
-    r.SetTextureClock(100 + c.idle);
+    if (c.drawn) DrawOne(id);
+    if (c.keptAt > 0) {
+      r.SetTextureClock(c.keptAt);
+      r.PrefetchTexture(id);
+      EXPECT_FALSE(r.PrefetchPending()) << "a loaded picture needs no decode";
+    }
+    r.SetTextureClock(c.releaseAt);
     EXPECT_EQ(r.ReleaseIdleTextures(10.0), c.released ? 1 : 0);
     EXPECT_EQ(r.TextureReleased(id), c.released);
     EXPECT_EQ(r.TextureSize(id).w, c.bigPicture ? 600 : 100) << "a released picture keeps its id and size";
