@@ -126,19 +126,22 @@ void FrameCollector::Walk(GameObject* o, render::FrameDraws& out, render::Render
 
 namespace {
 
-// Pictures of objects in the tree, inactive ones too, in tree order.
-void ScenePictures(GameObject* o, std::vector<std::string>& out) {
+// Pictures of objects in the tree in tree order: every object's, or (`shown`) those
+// of active objects that look visible.
+void ScenePictures(GameObject* o, bool shown, std::vector<std::string>& out) {
+  if (shown && !o->activeInHierarchy()) return;
   for (auto& up : o->components()) {
     Component* c = up.get();
-    if (c->destroyed()) continue;
-    if (auto* sr = dynamic_cast<SpriteRenderer*>(c))
-      out.push_back(sr->sprite);
-    else if (auto* m = dynamic_cast<SpriteMask*>(c))
+    if (c->destroyed() || (shown && !c->enabled())) continue;
+    if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+      if (!shown || !Unseen(*sr)) out.push_back(sr->sprite);
+    } else if (auto* m = dynamic_cast<SpriteMask*>(c)) {
       out.push_back(m->sprite);
-    else if (auto* img = dynamic_cast<Image*>(c))
-      out.push_back(img->sprite);
+    } else if (auto* img = dynamic_cast<Image*>(c)) {
+      if (!shown || img->color.a * img->materialColor.a > 0) out.push_back(img->sprite);
+    }
   }
-  for (GameObject* ch : o->children()) ScenePictures(ch, out);
+  for (GameObject* ch : o->children()) ScenePictures(ch, shown, out);
 }
 
 int64_t Texels(const std::string& file) {
@@ -156,9 +159,23 @@ void FrameCollector::SetPrefetch(bool on) {
   ui_->prefetch = on;
 }
 
+int FrameCollector::PrefetchShown(render::Renderer& renderer) {
+  std::vector<std::string> sprites;
+  ScenePictures(World::Get().root(), true, sprites);
+  int n = 0;
+  for (const std::string& s : sprites) {
+    if (s.empty() || !asked_.insert(s).second) continue;
+    if (auto file = Resources::Resolve(s, ResourceKind::Picture, false)) {
+      renderer.PrefetchTexture(*file);
+      ++n;
+    }
+  }
+  return n;
+}
+
 int FrameCollector::PrefetchScene(render::Renderer& renderer, int64_t texelLimit) {
   std::vector<std::string> sprites;
-  ScenePictures(World::Get().root(), sprites);
+  ScenePictures(World::Get().root(), false, sprites);
   int n = 0;
   for (const std::string& s : sprites) {
     if (s.empty() || asked_.count(s)) continue;

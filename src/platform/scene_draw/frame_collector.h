@@ -29,6 +29,9 @@ class FrameCollector {
   // are decoded in the background, and released ones brought back, before they show.
   // Off (the headless runner): every picture loads when it first shows, as it draws.
   void SetPrefetch(bool on);
+  // Asks for the background decode of the pictures the scene shows now, so they
+  // decode while the first frame runs. Returns how many were asked for.
+  int PrefetchShown(render::Renderer& renderer);
   // Asks for the background decode of the pictures of every object in the scene,
   // inactive ones too, of fewer than `texelLimit` texels (full-screen pictures of hidden
   // panels wait for their panel). Returns how many were asked for.

@@ -154,6 +154,8 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
       status = 1;
     } else {
       FrameCollector collector;
+      // The first frame's pictures decode in the background while its frame runs.
+      collector.PrefetchShown(renderer);
       SdlPointerFeed feed(PointerInput::Get());
       auto last = std::chrono::steady_clock::now();
       uint64_t frames = 0;
