@@ -2,10 +2,21 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/app_setup.h"
 #include "platform/resources/resources.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Picture staging, decoded pixels and shot read-backs are megabytes each and live
+  // for one call: keep them in their own mappings, so freeing them gives the memory
+  // back. (By default the allocator raises this bound after the first such free and
+  // later buffers stay in the heap, held by the process.)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   vt::AppOptions opt;
   std::string error;
   if (!vt::ParseAppArgs(argc, argv, opt, error)) {

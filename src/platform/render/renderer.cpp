@@ -379,12 +379,13 @@ void Renderer::Impl::BuildWorld(const FrameDraws& f) {
   });
   for (uint32_t i : order) {
     const SpriteDraw& s = sprites[i];
-    GLuint tex = textures.GlName(s.tex);
     Color c{s.color.r * s.mat.baseColor.r, s.color.g * s.mat.baseColor.g, s.color.b * s.mat.baseColor.b,
             s.color.a * s.mat.baseColor.a};
-    // Nothing to see: skip rather than spend a draw on it.
-    if (!tex || c.a <= 0 || s.mat.pixelateFade >= 1) continue;
+    // Nothing to see: skip rather than spend a draw on it (or a load).
+    if (c.a <= 0 || s.mat.pixelateFade >= 1) continue;
     if (!Finite(s.corners[0]) || !Finite(s.corners[1]) || !Finite(s.corners[2]) || !Finite(s.corners[3])) continue;
+    GLuint tex = textures.Use(s.tex);
+    if (!tex) continue;
     TexSize ts = textures.Size(s.tex);
     float span = std::max(std::fabs(s.uv.w) * float(ts.w), std::fabs(s.uv.h) * float(ts.h));
     PushQuad(s.corners, s.uv, s.mat.texOffset, c, s.mat.pixelateFade, s.mat.saturation, s.mat.metalFade, span,
@@ -397,7 +398,7 @@ void Renderer::Impl::BuildWorld(const FrameDraws& f) {
 
 void Renderer::Impl::BuildMasks(const FrameDraws& f) {
   for (const MaskDraw& m : f.masks) {
-    GLuint tex = textures.GlName(m.tex);
+    GLuint tex = textures.Use(m.tex);
     if (!tex) continue;
     PushQuad(m.corners, m.uv, {0, 0}, Color::White(), m.alphaCutoff, 1, 0, 0, kUnitLocal);
     AddToBatch(maskBatches, {.tex = tex});
@@ -420,8 +421,9 @@ void Renderer::Impl::BuildLights(const FrameDraws& f) {
 void Renderer::Impl::BuildUi(const std::vector<UIDraw>& quads, std::vector<Batch>& batches, size_t first) {
   for (size_t i = std::min(first, quads.size()); i < quads.size(); ++i) {
     const UIDraw& u = quads[i];
-    GLuint tex = textures.GlName(u.tex ? u.tex : white);
-    if (!tex || u.color.a <= 0 || u.rect.w == 0 || u.rect.h == 0) continue;
+    if (u.color.a <= 0 || u.rect.w == 0 || u.rect.h == 0) continue;
+    GLuint tex = textures.Use(u.tex ? u.tex : white);
+    if (!tex) continue;
     Vec2 c = u.rect.Center();
     float hw = u.rect.w * 0.5f, hh = u.rect.h * 0.5f;
     float rad = u.rotationDeg * kDeg2Rad, cs = std::cos(rad), sn = std::sin(rad);
@@ -803,6 +805,22 @@ void Renderer::DestroyTexture(TextureId id) {
 }
 
 TexSize Renderer::TextureSize(TextureId id) const { return impl_->textures.Size(id); }
+
+void Renderer::PrefetchTexture(const std::string& pngPath) {
+  if (impl_->ready) impl_->textures.Prefetch(pngPath);
+}
+void Renderer::PrefetchTexture(TextureId id) {
+  if (impl_->ready) impl_->textures.Prefetch(id);
+}
+int Renderer::UploadPrefetched(size_t byteBudget) {
+  return impl_->ready ? impl_->textures.UploadPrefetched(byteBudget) : 0;
+}
+bool Renderer::PrefetchPending() const { return impl_->textures.Prefetching(); }
+void Renderer::SetTextureClock(double seconds) { impl_->textures.SetClock(seconds); }
+int Renderer::ReleaseIdleTextures(double idleSeconds) {
+  return impl_->ready ? impl_->textures.ReleaseIdle(idleSeconds) : 0;
+}
+bool Renderer::TextureReleased(TextureId id) const { return impl_->textures.Released(id); }
 
 void Renderer::Render(const FrameDraws& frame, int windowPxW, int windowPxH) {
   if (!impl_->ready) {

@@ -55,6 +55,14 @@ class Renderer {
   bool UpdateTexture(TextureId id, int w, int h, const uint8_t* rgba);
   void DestroyTexture(TextureId id);
   TexSize TextureSize(TextureId id) const;
+  // Pictures ahead of need and the texture budget (see TextureCache).
+  void PrefetchTexture(const std::string& pngPath);
+  void PrefetchTexture(TextureId id);
+  int UploadPrefetched(size_t byteBudget);
+  bool PrefetchPending() const;  // background decodes not yet uploaded
+  void SetTextureClock(double seconds);
+  int ReleaseIdleTextures(double idleSeconds);
+  bool TextureReleased(TextureId id) const;
 
   // Draws one frame. A window size of 0 skips the on-screen copy (offscreen pictures).
   void Render(const FrameDraws& frame, int windowPxW, int windowPxH);

@@ -1,42 +1,19 @@
-// Texture uploads: PNG decoding through SDL2_image (after a look at the header), premultiplication, mipmaps.
+// Texture uploads of decoded pictures and label pixels, the pictures decoded ahead
+// and the release of big pictures left unused.
 #include "platform/render/texture_cache.h"
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "platform/core/log.h"
-#include "platform/render/picture_header.h"
 
 namespace vt::render {
 
 namespace {
 constexpr int kMaxSide = 16384;
-
-// The next mip level of premultiplied RGBA: each texel the mean of up to 2×2
-// (odd edges fold in). Done here rather than by the driver: a software driver
-// builds its mipmap code on first use, a long stall in the first frame.
-void HalveInto(const uint8_t* src, int w, int h, std::vector<uint8_t>& dst, int& nw, int& nh) {
-  nw = std::max(1, w / 2);
-  nh = std::max(1, h / 2);
-  dst.resize(size_t(nw) * size_t(nh) * 4);
-  for (int y = 0; y < nh; ++y) {
-    int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
-    for (int x = 0; x < nw; ++x) {
-      int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-      const uint8_t* a = src + (size_t(y0) * w + x0) * 4;
-      const uint8_t* b = src + (size_t(y0) * w + x1) * 4;
-      const uint8_t* c = src + (size_t(y1) * w + x0) * 4;
-      const uint8_t* d = src + (size_t(y1) * w + x1) * 4;
-      uint8_t* o = dst.data() + (size_t(y) * nw + x) * 4;
-      for (int k = 0; k < 4; ++k) o[k] = uint8_t((a[k] + b[k] + c[k] + d[k] + 2) / 4);
-    }
-  }
-}
 }  // namespace
 
 int TextureCache::MaxPictureSide() {
@@ -48,116 +25,175 @@ int TextureCache::MaxPictureSide() {
 const TextureCache::Entry* TextureCache::Find(TextureId id) const {
   if (id == 0 || id > entries_.size()) return nullptr;
   const Entry& e = entries_[id - 1];
-  return e.gl ? &e : nullptr;
+  return e.gl || e.released ? &e : nullptr;
 }
 
-bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const char* what) {
+bool TextureCache::Refused(int w, int h, bool hasPixels, const char* what) const {
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
   if (maxSide <= 0) maxSide = kMaxSide;
-  if (!rgba || w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
-    Log::Error(std::string("Renderer: refusing texture ") + what + " of " + std::to_string(w) + "x" +
-               std::to_string(h) + (rgba ? "" : " with no pixels") + " (limit " + std::to_string(maxSide) + ")");
-    return false;
-  }
-  // GL's first row is v = 0, the picture's bottom; premultiplied so filtering never bleeds
-  // the colour of transparent texels.
-  size_t row = size_t(w) * 4;
-  scratch_.resize(row * size_t(h));
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* src = rgba + row * size_t(h - 1 - y);
-    uint8_t* dst = scratch_.data() + row * size_t(y);
-    for (int x = 0; x < w; ++x, src += 4, dst += 4) {
-      unsigned a = src[3];
-      dst[0] = uint8_t((src[0] * a + 127) / 255);
-      dst[1] = uint8_t((src[1] * a + 127) / 255);
-      dst[2] = uint8_t((src[2] * a + 127) / 255);
-      dst[3] = uint8_t(a);
-    }
-  }
-  bool sameSize = e.gl && e.w == w && e.h == h;
-  if (!e.gl) glGenTextures(1, &e.gl);
-  glBindTexture(GL_TEXTURE_2D, e.gl);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  // The chain, level by level, from the first level kept.
-  std::vector<uint8_t> a, b;
-  const uint8_t* level = scratch_.data();
-  int lw = w, lh = h;
-  auto halve = [&] {
-    HalveInto(level, lw, lh, a, lw, lh);
-    std::swap(a, b);
-    level = b.data();
-  };
-  for (int skip = 0; skip < skipLevels_ && (lw > 1 || lh > 1); ++skip) halve();
-  for (int l = 0;; ++l) {
-    if (sameSize)  // labels refresh often at one size: keep the storage
-      glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, lw, lh, GL_RGBA, GL_UNSIGNED_BYTE, level);
-    else
-      glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
-    if (lw <= 1 && lh <= 1) break;
-    halve();
-  }
-  e.w = w;
-  e.h = h;
-  // Keep the staging buffer for label-sized uploads only.
-  if (scratch_.size() > (size_t(1) << 22)) std::vector<uint8_t>().swap(scratch_);
+  if (hasPixels && w > 0 && h > 0 && w <= maxSide && h <= maxSide) return false;
+  Log::Error(std::string("Renderer: refusing texture ") + what + " of " + std::to_string(w) + "x" + std::to_string(h) +
+             (hasPixels ? "" : " with no pixels") + " (limit " + std::to_string(maxSide) + ")");
   return true;
 }
 
-TextureId TextureCache::Load(const std::string& pngPath) {
-  if (auto it = byPath_.find(pngPath); it != byPath_.end()) return it->second;
-  auto refuse = [&](const std::string& why) -> TextureId {
-    Log::Warning("Renderer: cannot load picture " + pngPath + ": " + why);
-    byPath_[pngPath] = 0;
-    return 0;
-  };
-  // The header first: a file claiming a huge size is refused before the decoder asks
-  // for its pixels.
-  SDL_RWops* file = SDL_RWFromFile(pngPath.c_str(), "rb");
-  if (!file) return refuse(SDL_GetError());
-  uint8_t head[PictureHeader::kPngBytes];
-  const size_t got = SDL_RWread(file, head, 1, sizeof head);
-  const std::string why = PictureHeader::ReadPng(head, got).Check(MaxPictureSide());
-  if (!why.empty()) {
-    SDL_RWclose(file);
-    return refuse(why);
+bool TextureCache::UploadLevels(Entry& e, const DecodedPicture& d, const char* what) {
+  if (Refused(d.w, d.h, d.ok(), what)) return false;
+  bool sameSize = e.gl && e.w == d.w && e.h == d.h;
+  if (!e.gl) glGenTextures(1, &e.gl);
+  glBindTexture(GL_TEXTURE_2D, e.gl);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (size_t l = 0; l < d.levels.size(); ++l) {
+    const PictureLevel& lv = d.levels[l];
+    const uint8_t* px = d.pixels.data() + lv.offset;
+    if (sameSize)  // labels refresh often at one size: keep the storage
+      glTexSubImage2D(GL_TEXTURE_2D, GLint(l), 0, 0, lv.w, lv.h, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    else
+      glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, lv.w, lv.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
   }
-  SDL_RWseek(file, 0, RW_SEEK_SET);
-  SDL_Surface* raw = IMG_LoadPNG_RW(file);
-  SDL_RWclose(file);
-  // Most pictures decode as packed RGBA already: use them as they are, so a
-  // full-screen picture is not held three times over while it loads.
-  SDL_Surface* rgba = raw;
-  if (raw && (raw->format->format != SDL_PIXELFORMAT_RGBA32 || raw->pitch != raw->w * 4)) {
-    rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-  }
-  if (!rgba) return refuse(IMG_GetError());
-  // Surfaces may pad rows; pack them when they do.
-  std::vector<uint8_t> packed;
-  SDL_LockSurface(rgba);
-  const uint8_t* pixels = static_cast<const uint8_t*>(rgba->pixels);
-  if (rgba->pitch != rgba->w * 4) {
-    packed.resize(size_t(rgba->w) * size_t(rgba->h) * 4);
-    for (int y = 0; y < rgba->h; ++y)
-      std::memcpy(packed.data() + size_t(y) * size_t(rgba->w) * 4, pixels + size_t(y) * size_t(rgba->pitch),
-                  size_t(rgba->w) * 4);
-    pixels = packed.data();
-  }
-  int w = rgba->w, h = rgba->h;
+  e.w = d.w;
+  e.h = d.h;
+  e.released = false;
+  return true;
+}
 
+bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const char* what) {
+  if (Refused(w, h, rgba != nullptr, what)) return false;
+  // The staging lives only for this upload.
+  DecodedPicture d;
+  PrepareLevels(rgba, w, h, skipLevels_, d);
+  return UploadLevels(e, d, what);
+}
+
+TextureId TextureCache::Adopt(const std::string& path, DecodedPicture d, bool warn) {
+  auto known = byPath_.find(path);
+  if (!d.ok()) {
+    if (known != byPath_.end()) {
+      // A released picture whose file went bad: from now on it draws as nothing.
+      if (known->second) entries_[known->second - 1] = {};
+      known->second = 0;
+      Log::Warning("Renderer: cannot load picture " + path + " again: " + d.error);
+      return 0;
+    }
+    if (!warn) {
+      failed_[path] = d.error;
+      return 0;
+    }
+    Log::Warning("Renderer: cannot load picture " + path + ": " + d.error);
+    byPath_[path] = 0;
+    return 0;
+  }
+  if (known != byPath_.end() && known->second) {
+    Entry& e = entries_[known->second - 1];
+    if (!e.released) return known->second;  // loaded meanwhile
+    if (!UploadLevels(e, d, path.c_str())) {
+      if (e.gl) glDeleteTextures(1, &e.gl);
+      e = {};
+      known->second = 0;
+      return 0;
+    }
+    e.lastUse = clock_;
+    return known->second;
+  }
   Entry e;
-  bool ok = Upload(e, w, h, pixels, pngPath.c_str());
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
-  if (!ok) {
-    byPath_[pngPath] = 0;
+  e.path = path;
+  e.lastUse = clock_;
+  if (!UploadLevels(e, d, path.c_str())) {
+    if (e.gl) glDeleteTextures(1, &e.gl);
+    byPath_[path] = 0;
     return 0;
   }
   entries_.push_back(e);
   TextureId id = TextureId(entries_.size());
-  byPath_[pngPath] = id;
+  byPath_[path] = id;
   return id;
+}
+
+TextureId TextureCache::Load(const std::string& pngPath) {
+  if (auto it = byPath_.find(pngPath); it != byPath_.end()) return it->second;
+  if (auto f = failed_.find(pngPath); f != failed_.end()) {
+    // Failed in the background: reported now, where a plain load would have.
+    DecodedPicture d;
+    d.error = f->second;
+    failed_.erase(f);
+    return Adopt(pngPath, std::move(d), true);
+  }
+  prefetching_.erase(pngPath);
+  return Adopt(pngPath, decoder_.Take(pngPath, MaxPictureSide(), skipLevels_), true);
+}
+
+void TextureCache::Prefetch(const std::string& pngPath) {
+  if (auto it = byPath_.find(pngPath); it != byPath_.end()) {
+    Prefetch(it->second);
+    return;
+  }
+  if (failed_.count(pngPath) || prefetching_.count(pngPath)) return;
+  decoder_.Request(pngPath, MaxPictureSide(), skipLevels_);
+  prefetching_.insert(pngPath);
+}
+
+void TextureCache::Prefetch(TextureId id) {
+  if (!Find(id)) return;
+  Entry* e = &entries_[id - 1];
+  if (!e->released) {
+    e->lastUse = clock_;  // about to show: kept
+    return;
+  }
+  if (prefetching_.count(e->path)) return;
+  decoder_.Request(e->path, MaxPictureSide(), skipLevels_);
+  prefetching_.insert(e->path);
+}
+
+int TextureCache::UploadPrefetched(size_t byteBudget) {
+  if (prefetching_.empty()) return 0;
+  int n = 0;
+  size_t spent = 0;
+  for (const std::string& path : decoder_.Finished()) {
+    if (n > 0 && spent >= byteBudget) break;
+    if (!prefetching_.erase(path)) continue;  // taken by a Load, or not ours
+    DecodedPicture d = decoder_.Take(path, 0, 0);
+    const size_t bytes = d.pixels.size();
+    if (!Adopt(path, std::move(d), false)) continue;  // a failure waits for its Load to be told
+    spent += bytes;
+    ++n;
+  }
+  return n;
+}
+
+bool TextureCache::Prefetching() const { return !prefetching_.empty(); }
+
+uint32_t TextureCache::Use(TextureId id) {
+  if (!Find(id)) return 0;
+  Entry& e = entries_[id - 1];
+  if (e.released) {
+    // Needed for this frame: wait for it, in the background already or not.
+    prefetching_.erase(e.path);
+    Adopt(e.path, decoder_.Take(e.path, MaxPictureSide(), skipLevels_), true);
+  }
+  e.lastUse = clock_;
+  e.drawn = true;
+  return e.gl;
+}
+
+int TextureCache::ReleaseIdle(double idleSeconds) {
+  int n = 0;
+  for (Entry& e : entries_) {
+    // Pictures readied ahead and never shown yet are kept for their first show.
+    if (!e.gl || e.path.empty() || e.released || !e.drawn || size_t(e.w) * size_t(e.h) < size_t(kReleaseTexels))
+      continue;
+    if (clock_ - e.lastUse < idleSeconds) continue;
+    glDeleteTextures(1, &e.gl);
+    e.gl = 0;
+    e.released = true;
+    ++n;
+  }
+  return n;
+}
+
+bool TextureCache::Released(TextureId id) const {
+  const Entry* e = Find(id);
+  return e && e->released;
 }
 
 TextureId TextureCache::Create(int w, int h, const uint8_t* rgba) {
@@ -181,7 +217,7 @@ bool TextureCache::Update(TextureId id, int w, int h, const uint8_t* rgba) {
 void TextureCache::Destroy(TextureId id) {
   if (!Find(id)) return;
   Entry& e = entries_[id - 1];
-  glDeleteTextures(1, &e.gl);
+  if (e.gl) glDeleteTextures(1, &e.gl);
   e = {};
   for (auto it = byPath_.begin(); it != byPath_.end();) {
     if (it->second == id)
@@ -198,6 +234,8 @@ void TextureCache::Clear() {
     e = {};
   }
   byPath_.clear();
+  failed_.clear();
+  prefetching_.clear();
 }
 
 uint32_t TextureCache::GlName(TextureId id) const {

@@ -1,13 +1,17 @@
 // GPU textures by id: pictures loaded from PNG files (cached by path) and
 // textures filled from memory (text labels). Stored premultiplied, mipmapped.
+// Pictures may be decoded ahead in the background and uploaded a few a frame;
+// big ones not drawn for a while give their texture back and load again on use.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/render/draw_list.h"
+#include "platform/render/picture_decoder.h"
 
 namespace vt::render {
 
@@ -24,8 +28,18 @@ class TextureCache {
   ~TextureCache() = default;  // GL names are freed by Clear(), while the context lives
 
   // Same id for the same path; 0 and one warning (per path) when it cannot be read, is
-  // not a PNG, or its header gives a side longer than MaxPictureSide().
+  // not a PNG, or its header gives a side longer than MaxPictureSide(). A picture
+  // being decoded in the background is waited for.
   TextureId Load(const std::string& pngPath);
+  // Starts decoding a picture in the background (or a released one again), so a
+  // later Load or draw finds it ready. Nothing for pictures loaded or failed before.
+  void Prefetch(const std::string& pngPath);
+  // A released picture's file again; a loaded one counts as in use (it is about to show).
+  void Prefetch(TextureId id);
+  // Uploads pictures whose background decode has finished, until `byteBudget`
+  // bytes went up this call (at least one picture when any is ready). Returns how many.
+  int UploadPrefetched(size_t byteBudget);
+  bool Prefetching() const;  // decodes requested and not yet uploaded
   // rgba: w*h*4 bytes, straight alpha, rows from the top. 0 on bad input.
   TextureId Create(int w, int h, const uint8_t* rgba);
   // Replaces the pixels (the size may change). False for an unknown id or bad input.
@@ -40,7 +54,19 @@ class TextureCache {
   static constexpr int kMaxPictureSide = 4096;
   static int MaxPictureSide();
 
-  uint32_t GlName(TextureId id) const;  // 0 for none or unknown
+  uint32_t GlName(TextureId id) const;  // 0 for none or unknown; 0 too while released
+  // The GL name for drawing now: a released picture is loaded again first. Marks it used.
+  uint32_t Use(TextureId id);
+
+  // The budget. SetClock gives the time in seconds that Use and Prefetch stamp;
+  // ReleaseIdle frees the textures of pictures of at least kReleaseTexels texels that
+  // were drawn and then neither drawn nor prefetched for `idleSeconds` (ids stay valid;
+  // the next Use loads the file again, or a Prefetch in the background). Returns how many.
+  static constexpr int kReleaseTexels = 512 * 512;
+  void SetClock(double seconds) { clock_ = seconds; }
+  int ReleaseIdle(double idleSeconds);
+  bool Released(TextureId id) const;
+
   TexSize Size(TextureId id) const;
   int Count() const;  // live textures
 
@@ -53,14 +79,25 @@ class TextureCache {
   struct Entry {
     uint32_t gl = 0;
     int w = 0, h = 0;
+    std::string path;  // for pictures from files
+    bool released = false;
+    bool drawn = false;  // drawn at least once
+    double lastUse = 0;
   };
   bool Upload(Entry& e, int w, int h, const uint8_t* rgba, const char* what);
+  bool UploadLevels(Entry& e, const DecodedPicture& d, const char* what);
+  bool Refused(int w, int h, bool hasPixels, const char* what) const;
   const Entry* Find(TextureId id) const;
+  // A finished decode into its entry (new, or released before); 0 when it failed.
+  TextureId Adopt(const std::string& path, DecodedPicture d, bool warn);
 
-  std::vector<Entry> entries_;                         // id - 1; ids are never reused, so a stale id finds nothing
-  std::unordered_map<std::string, TextureId> byPath_;  // 0 remembers a failed path
-  std::vector<uint8_t> scratch_;
+  std::vector<Entry> entries_;                           // id - 1; ids are never reused, so a stale id finds nothing
+  std::unordered_map<std::string, TextureId> byPath_;    // 0 remembers a failed path
+  std::unordered_set<std::string> prefetching_;          // requested in the background, not yet uploaded
+  std::unordered_map<std::string, std::string> failed_;  // background decodes that failed: why, until Load asks
+  PictureDecoder decoder_;
   int skipLevels_ = 0;
+  double clock_ = 0;
 };
 
 }  // namespace vt::render

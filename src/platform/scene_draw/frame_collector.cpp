@@ -2,14 +2,17 @@
 #include "platform/scene_draw/frame_collector.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/light_2d.h"
+#include "platform/render/picture_header.h"
 #include "platform/render/post_volume.h"
 #include "platform/render/sprite_mask.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/resources/resources.h"
+#include "platform/ui/image.h"
 #include "platform/ui/ui_collector.h"
 #include "platform/video/video_player.h"
 
@@ -33,6 +36,11 @@ void EnsureTexture(C& c, render::Renderer& r) {
   c.texH = sz.h;
 }
 
+// Nothing of the sprite shows (the renderer would skip it): its picture can wait.
+bool Unseen(const SpriteRenderer& sr) {
+  return sr.color.a * sr.material.baseColor.a <= 0 || sr.material.pixelateFade >= 1;
+}
+
 // World corners bl, br, tr, tl of a picture centred on the object.
 void Corners(const Transform& t, Vec2 size, Vec2 out[4]) {
   float hw = size.x * 0.5f, hh = size.y * 0.5f;
@@ -45,12 +53,28 @@ Vec2 SizeOf(Vec2 override, int texW, int texH) {
   return {texW / kPixelsPerUnit, texH / kPixelsPerUnit};
 }
 
-void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r) {
+}  // namespace
+
+void FrameCollector::Prefetch(const std::string& sprite, render::TextureId loaded, render::Renderer& r) {
+  if (loaded) {
+    r.PrefetchTexture(loaded);  // nothing unless it was released
+    return;
+  }
+  if (sprite.empty() || !asked_.insert(sprite).second) return;
+  if (auto file = Resources::Resolve(sprite, ResourceKind::Picture, false)) r.PrefetchTexture(*file);
+}
+
+void FrameCollector::Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r) {
   if (!o->activeInHierarchy()) return;
   for (auto& up : o->components()) {
     Component* c = up.get();
     if (c->destroyed() || !c->enabled()) continue;
     if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+      if (Unseen(*sr)) {
+        // About to show, most likely: ready it in the background.
+        if (prefetch_) Prefetch(sr->sprite, sr->loadedSprite == sr->sprite ? sr->texture : 0, r);
+        continue;
+      }
       EnsureTexture(*sr, r);
       if (!sr->texture) continue;
       render::SpriteDraw d;
@@ -100,7 +124,71 @@ void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r) {
   for (GameObject* ch : o->children()) Walk(ch, out, r);
 }
 
+namespace {
+
+// Pictures of objects in the tree in tree order: every object's, or (`shown`) those
+// of active objects that look visible.
+void ScenePictures(GameObject* o, bool shown, std::vector<std::string>& out) {
+  if (shown && !o->activeInHierarchy()) return;
+  for (auto& up : o->components()) {
+    Component* c = up.get();
+    if (c->destroyed() || (shown && !c->enabled())) continue;
+    if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+      if (!shown || !Unseen(*sr)) out.push_back(sr->sprite);
+    } else if (auto* m = dynamic_cast<SpriteMask*>(c)) {
+      out.push_back(m->sprite);
+    } else if (auto* img = dynamic_cast<Image*>(c)) {
+      if (!shown || img->color.a * img->materialColor.a > 0) out.push_back(img->sprite);
+    }
+  }
+  for (GameObject* ch : o->children()) ScenePictures(ch, shown, out);
+}
+
+int64_t Texels(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  uint8_t head[render::PictureHeader::kPngBytes] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  render::PictureHeader h = render::PictureHeader::ReadPng(head, size_t(in.gcount()));
+  return h.error.empty() ? int64_t(h.w) * h.h : -1;
+}
+
 }  // namespace
+
+void FrameCollector::SetPrefetch(bool on) {
+  prefetch_ = on;
+  ui_->prefetch = on;
+}
+
+int FrameCollector::PrefetchShown(render::Renderer& renderer) {
+  std::vector<std::string> sprites;
+  ScenePictures(World::Get().root(), true, sprites);
+  int n = 0;
+  for (const std::string& s : sprites) {
+    if (s.empty() || !asked_.insert(s).second) continue;
+    if (auto file = Resources::Resolve(s, ResourceKind::Picture, false)) {
+      renderer.PrefetchTexture(*file);
+      ++n;
+    }
+  }
+  return n;
+}
+
+int FrameCollector::PrefetchScene(render::Renderer& renderer, int64_t texelLimit) {
+  std::vector<std::string> sprites;
+  ScenePictures(World::Get().root(), false, sprites);
+  int n = 0;
+  for (const std::string& s : sprites) {
+    if (s.empty() || asked_.count(s)) continue;
+    auto file = Resources::Resolve(s, ResourceKind::Picture, false);
+    if (!file) continue;
+    int64_t texels = Texels(*file);
+    if (texels < 0 || texels >= texelLimit) continue;  // bad files are reported where they are drawn
+    asked_.insert(s);
+    renderer.PrefetchTexture(*file);
+    ++n;
+  }
+  return n;
+}
 
 FrameCollector::FrameCollector() : ui_(std::make_unique<UICollector>()) {}
 FrameCollector::~FrameCollector() = default;

@@ -2,7 +2,10 @@
 // and the post-processing volume of active objects, seen through the main camera.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"
@@ -22,9 +25,26 @@ class FrameCollector {
   // Collect and draw the whole frame, for the window and for shots.
   void RenderFrame(render::Renderer& renderer, int windowPxW, int windowPxH);
 
+  // On: pictures of objects that are active but fully transparent (or dissolved)
+  // are decoded in the background, and released ones brought back, before they show.
+  // Off (the headless runner): every picture loads when it first shows, as it draws.
+  void SetPrefetch(bool on);
+  // Asks for the background decode of the pictures the scene shows now, so they
+  // decode while the first frame runs. Returns how many were asked for.
+  int PrefetchShown(render::Renderer& renderer);
+  // Asks for the background decode of the pictures of every object in the scene,
+  // inactive ones too, of fewer than `texelLimit` texels (full-screen pictures of hidden
+  // panels wait for their panel). Returns how many were asked for.
+  int PrefetchScene(render::Renderer& renderer, int64_t texelLimit);
+
  private:
+  void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r);
+  void Prefetch(const std::string& sprite, render::TextureId loaded, render::Renderer& r);
+
   std::unique_ptr<UICollector> ui_;  // keeps the label textures between frames
   render::FrameDraws frame_;         // reused: no per-frame allocation once warm
+  bool prefetch_ = false;
+  std::unordered_set<std::string> asked_;  // sprite paths prefetched once
 };
 
 }  // namespace vt

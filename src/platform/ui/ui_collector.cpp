@@ -28,6 +28,7 @@ class RendererTextures : public UITextures {
   }
   void Destroy(render::TextureId id) override { r_.DestroyTexture(id); }
   render::TexSize Size(render::TextureId id) const override { return r_.TextureSize(id); }
+  void PrefetchPicture(const std::string& file) override { r_.PrefetchTexture(file); }
 
  private:
   render::Renderer& r_;
@@ -83,6 +84,16 @@ render::TextureId UICollector::Picture(const std::string& path, UITextures& t) {
   return id;
 }
 
+// A picture not drawn yet, or released since: decoded in the background.
+void UICollector::Prefetch(const std::string& path, UITextures& t) {
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    auto file = Resources::Resolve(path, ResourceKind::Picture, false);
+    it = files_.emplace(path, file ? *file : std::string()).first;
+  }
+  if (!it->second.empty()) t.PrefetchPicture(it->second);
+}
+
 bool UICollector::Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UITextures& t) {
   Signature sig{style.sizePx,         style.bold,           style.wrap,          rich,          int(style.align),
                 style.maxWidthPx,     style.color.r,        style.color.g,       style.color.b, style.outlinePx,
@@ -121,6 +132,7 @@ void UICollector::ReleaseTextures(UITextures& t) {
   labels_.clear();
   immediate_.clear();
   pictures_.clear();  // owned by the renderer's cache; only forget them
+  files_.clear();
 }
 
 // Labels of destroyed Text components, and immediate labels no longer drawn.
@@ -245,7 +257,10 @@ void UICollector::Collect(std::vector<render::UIDraw>& front, UITextures& t, std
         Rect r = g.ScreenRect();
         Color color = Mul(img->color, img->materialColor);
         color.a *= img->canvasAlpha();
-        if (r.w <= 0 || r.h <= 0 || color.a <= 0) continue;
+        if (r.w <= 0 || r.h <= 0 || color.a <= 0) {
+          if (prefetch && !img->sprite.empty()) Prefetch(img->sprite, t);
+          continue;
+        }
         render::TextureId tex = img->sprite.empty() ? 0 : Picture(img->sprite, t);
         if (!img->sprite.empty() && !tex) continue;  // unreadable picture: reported once, drawn as nothing
         if (img->preserveAspect && tex) {

@@ -33,6 +33,8 @@ class UITextures {
   virtual bool Update(render::TextureId id, int w, int h, const uint8_t* rgba) = 0;
   virtual void Destroy(render::TextureId id) = 0;
   virtual render::TexSize Size(render::TextureId id) const = 0;
+  // Readies a picture in the background (see TextureCache::Prefetch); nothing by default.
+  virtual void PrefetchPicture(const std::string& /*file*/) {}
 };
 
 // Text to pixels. `rich` reads the raster's tags.
@@ -55,6 +57,8 @@ class UICollector {
   // begin (the immediate labels count as above): splitIndex.
   int splitOrder = INT32_MAX;
   size_t splitIndex = 0;
+  // On: pictures of images that are fully transparent are readied in the background.
+  bool prefetch = false;
 
   // Frees every texture the collector made (labels); call while they can still be freed.
   void ReleaseTextures(render::Renderer& renderer);
@@ -86,6 +90,7 @@ class UICollector {
     uint64_t lastUse = 0;
   };
   render::TextureId Picture(const std::string& path, UITextures& t);
+  void Prefetch(const std::string& path, UITextures& t);
   // Re-rasterises only when the text or the signature differs from what the label holds.
   bool Refresh(Label& l, const std::string& text, const ui::TextStyle& style, bool rich, UITextures& t);
   void DrawText(Text& text, const UIGeometry& g, float alpha, std::vector<render::UIDraw>& out, UITextures& t);
@@ -95,6 +100,7 @@ class UICollector {
   UITextRasterFn raster_;
   std::unique_ptr<ui::TextRaster> fonts_;                        // the default raster, opened lazily
   std::unordered_map<std::string, render::TextureId> pictures_;  // resource path -> texture (0: unreadable)
+  std::unordered_map<std::string, std::string> files_;           // resource path -> file, for prefetching
   std::unordered_map<uint64_t, Label> labels_;                   // by the Text's handle
   std::unordered_map<std::string, Label> immediate_;             // by text and style
   uint64_t collections_ = 0;

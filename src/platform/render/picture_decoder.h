@@ -1,0 +1,77 @@
+// PNG pictures to upload-ready pixels: premultiplied, bottom row first, with every
+// mip level. One worker thread does the decoding, so pictures can be made ready
+// in the background and a picture needed now waits only for itself.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace vt::render {
+
+struct PictureLevel {
+  int w = 0, h = 0;
+  size_t offset = 0;  // into DecodedPicture::pixels
+};
+
+struct DecodedPicture {
+  int w = 0, h = 0;                  // the picture's own size
+  std::string error;                 // why it could not be read; empty when there are pixels
+  std::vector<uint8_t> pixels;       // the levels one after another, the first kept level first
+  std::vector<PictureLevel> levels;  // down to 1×1
+
+  bool ok() const { return error.empty() && !levels.empty(); }
+};
+
+// rgba: w*h*4 bytes, straight alpha, rows from the top. Flips to GL's row order,
+// premultiplies, and builds the chain of levels after leaving out `skipLevels`.
+void PrepareLevels(const uint8_t* rgba, int w, int h, int skipLevels, DecodedPicture& out);
+
+// Reads and prepares one file on the calling thread. Files whose header gives a
+// side longer than maxSide are refused before any pixel is decoded.
+DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels);
+
+class PictureDecoder {
+ public:
+  using DecodeFn = DecodedPicture (*)(const std::string& path, int maxSide, int skipLevels);
+  // `decode` defaults to DecodePictureFile; a test may put a double in.
+  explicit PictureDecoder(DecodeFn decode = nullptr);
+  // Requests not started are dropped; a decode in progress is waited for.
+  ~PictureDecoder();
+  PictureDecoder(const PictureDecoder&) = delete;
+  PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+  // Queues a decode in the background unless that path is queued, in progress or done.
+  void Request(const std::string& path, int maxSide, int skipLevels);
+  // True from Request until the result is taken.
+  bool Pending(const std::string& path) const;
+  // The result for `path`: waits for a queued or running decode (moving it to the
+  // front of the queue); decodes on the worker and waits when it was never requested.
+  DecodedPicture Take(const std::string& path, int maxSide, int skipLevels);
+  // Paths whose decode has finished, in the order they finished.
+  std::vector<std::string> Finished() const;
+
+ private:
+  struct Job {
+    std::string path;
+    int maxSide = 0, skipLevels = 0;
+  };
+  void Run();
+
+  DecodeFn decode_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<Job> queue_;
+  std::string running_;  // the path being decoded, "" when idle
+  std::unordered_map<std::string, DecodedPicture> results_;
+  std::vector<std::string> finishedOrder_;
+  bool quit_ = false;
+  std::thread worker_;  // started on the first request
+};
+
+}  // namespace vt::render

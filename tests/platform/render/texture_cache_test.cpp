@@ -1,0 +1,213 @@
+// Pictures ahead of need and the texture budget, on the offscreen driver: what a
+// prefetch, an upload budget and a release do to the cache, and that a picture
+// is on screen the frame it first shows and comes back the same after a release.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_test_support.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/resources/resources.h"
+#include "platform/scene_draw/frame_collector.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
+
+namespace vt::render::test {
+namespace {
+
+// A picture of w×h: a horizontal ramp in red, green by rows, half transparent at the right.
+std::string WritePicture(const std::string& path, int w, int h, uint8_t blue) {
+  std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      p[0] = uint8_t(x * 255 / std::max(1, w - 1));
+      p[1] = uint8_t(y * 255 / std::max(1, h - 1));
+      p[2] = blue;
+      p[3] = x < w / 2 ? 255 : 128;
+    }
+  EXPECT_TRUE(WritePng(path, px.data(), w, h));
+  return path;
+}
+
+// Uploads what the background has finished until nothing is left in flight.
+void UploadAll(Renderer& r, size_t budget = size_t(1) << 30) {
+  ASSERT_TRUE(vt::testing::WaitFor([&] {
+    r.UploadPrefetched(budget);
+    return !r.PrefetchPending();
+  }));
+}
+
+class TextureBudgetTest : public GpuTest {
+ protected:
+  vt::testing::TempFolder dir{"vantor-texbudget"};
+  std::string big, small;
+  void SetUp() override {
+    GpuTest::SetUp();
+    big = WritePicture(dir.str() + "/big.png", 600, 520, 90);  // at least kReleaseTexels
+    small = WritePicture(dir.str() + "/small.png", 100, 60, 200);
+    gpu().renderer.SetTextureClock(0);
+  }
+  Image DrawOne(TextureId id) {
+    FrameDraws f = gpu().Frame();
+    f.sprites.push_back(Sprite(id, {0, 0}, 5));
+    return gpu().Draw(f);
+  }
+};
+
+TEST_F(TextureBudgetTest, PrefetchedPicturesGoUpWithinTheBudgetAndFailuresWaitForTheirLoad) {
+  Renderer& r = gpu().renderer;
+  LogCapture log;
+  const std::string absent = dir.str() + "/absent.png";
+  r.PrefetchTexture(big);
+  r.PrefetchTexture(small);
+  r.PrefetchTexture(absent);
+  r.PrefetchTexture(big);  // asked twice: decoded once
+  // A budget of one byte still lets one picture up a call.
+  int uploaded = 0;
+  ASSERT_TRUE(vt::testing::WaitFor([&] {
+    int n = r.UploadPrefetched(1);
+    EXPECT_LE(n, 1);
+    uploaded += n;
+    return !r.PrefetchPending();
+  }));
+  EXPECT_EQ(uploaded, 2) << "the two readable pictures, the missing one left to its load";
+  EXPECT_TRUE(log.lines().empty()) << "nothing said before the picture is asked for";
+  TextureId b = r.LoadTexture(big), s = r.LoadTexture(small);
+  EXPECT_EQ(r.TextureSize(b).w, 600);
+  EXPECT_EQ(r.TextureSize(s).h, 60);
+  EXPECT_EQ(r.LoadTexture(absent), 0u);
+  EXPECT_EQ(r.LoadTexture(absent), 0u);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.Contains("absent.png"));
+  r.DestroyTexture(b);
+  r.DestroyTexture(s);
+}
+
+TEST_F(TextureBudgetTest, OnlyBigPicturesShownThenLeftUnusedLongEnoughAreReleased) {
+  Renderer& r = gpu().renderer;
+  struct Case {
+    const char* name;
+    bool bigPicture;
+    bool drawn;     // drawn at 100 s (else only loaded)
+    double keptAt;  // > 0: asked for ahead at this time (still there, about to show)
+    double releaseAt;
+    bool released;
+  };
+  for (const Case& c :
+       {Case{"big, idle 10 s", true, true, 0, 110, true}, Case{"big, idle 9.5 s", true, true, 0, 109.5, false},
+        Case{"small, idle long", false, true, 0, 160, false}, Case{"big, never shown yet", true, false, 0, 160, false},
+        Case{"big, asked for ahead since", true, true, 105, 110, false}}) {
+    SCOPED_TRACE(c.name);
+    TextureId id = r.LoadTexture(c.bigPicture ? big : small);
+    ASSERT_NE(id, 0u);
+    r.SetTextureClock(100);
+    if (c.drawn) DrawOne(id);
+    if (c.keptAt > 0) {
+      r.SetTextureClock(c.keptAt);
+      r.PrefetchTexture(id);
+      EXPECT_FALSE(r.PrefetchPending()) << "a loaded picture needs no decode";
+    }
+    r.SetTextureClock(c.releaseAt);
+    EXPECT_EQ(r.ReleaseIdleTextures(10.0), c.released ? 1 : 0);
+    EXPECT_EQ(r.TextureReleased(id), c.released);
+    EXPECT_EQ(r.TextureSize(id).w, c.bigPicture ? 600 : 100) << "a released picture keeps its id and size";
+    EXPECT_EQ(r.LoadTexture(c.bigPicture ? big : small), id);
+    r.DestroyTexture(id);
+    r.SetTextureClock(0);
+  }
+}
+
+TEST_F(TextureBudgetTest, ReleasedPictureComesBackIdenticalDrawnOrPrefetched) {
+  Renderer& r = gpu().renderer;
+  TextureId id = r.LoadTexture(big);
+  ASSERT_NE(id, 0u);
+  const Image before = DrawOne(id);
+  double clock = 0;
+  for (bool prefetched : {false, true}) {
+    SCOPED_TRACE(prefetched ? "decoded again in the background" : "decoded again by the draw");
+    r.SetTextureClock(clock += 50);
+    ASSERT_EQ(r.ReleaseIdleTextures(10.0), 1);
+    if (prefetched) {
+      r.PrefetchTexture(id);
+      UploadAll(r);
+      EXPECT_FALSE(r.TextureReleased(id)) << "back before any draw asked for it";
+    }
+    const Image after = DrawOne(id);
+    EXPECT_FALSE(r.TextureReleased(id));
+    EXPECT_EQ(after.px, before.px);
+  }
+  r.SetTextureClock(0);
+  r.DestroyTexture(id);
+}
+
+// ---------------------------------------------------------------- first show
+
+class FirstShowTest : public TextureBudgetTest {};
+
+// A sprite and an interface picture hidden at start (fully transparent) show on
+// the very frame they turn visible, whether their picture was readied in the
+// background or not; while hidden, nothing of them loads unless prefetching asks.
+TEST_F(FirstShowTest, HiddenPictureIsOnScreenTheFrameItFirstShows) {
+  for (bool prefetch : {false, true}) {
+    SCOPED_TRACE(prefetch ? "prefetching" : "loading as it shows");
+    const auto root = dir / (prefetch ? "prefetching" : "plain");  // pictures the cache has not seen
+    std::filesystem::create_directories(root / "Image");
+    WritePicture((root / "Image/Hero.png").string(), 300, 300, 40);
+    WritePicture((root / "Image/Panel.png").string(), 200, 100, 250);
+    World w;
+    Resources::SetRoot(root.string());
+    GameObject* cam = w.CreateObject("Camera");
+    cam->AddComponent<Camera>()->orthographicSize = kOrtho;
+    cam->transform().SetPosition({0, 0, -10});
+    GameObject* hero = w.CreateObject("Hero");
+    auto* sr = hero->AddComponent<SpriteRenderer>();
+    sr->sprite = "Image/Hero";
+    sr->color.a = 0;
+    GameObject* canvas = w.CreateObject("Canvas");
+    canvas->AddComponent<RectTransform>();
+    canvas->AddComponent<Canvas>();
+    GameObject* panel = w.CreateObject("Panel", canvas);
+    auto* prt = panel->AddComponent<RectTransform>();
+    prt->anchoredPosition = {0, 600};
+    prt->sizeDelta = {400, 200};  // design x 340..740, y 1460..1660
+    auto* img = panel->AddComponent<vt::Image>();
+    img->sprite = "Image/Panel";
+    img->color.a = 0;
+    w.Step(0.02f);
+
+    FrameCollector collector;
+    collector.SetPrefetch(prefetch);
+    Renderer& r = gpu().renderer;
+    collector.RenderFrame(r, 0, 0);
+    EXPECT_EQ(r.PrefetchPending(), prefetch) << "hidden pictures are asked for only when prefetching";
+    render::FrameDraws seen;
+    collector.Collect(seen, r);
+    EXPECT_TRUE(seen.sprites.empty()) << "a sprite that shows nothing is not drawn";
+
+    sr->color.a = 1;
+    img->color.a = 1;
+    collector.RenderFrame(r, 0, 0);
+    Image shot;
+    ASSERT_TRUE(r.ReadPixels(shot.px, shot.w, shot.h));
+    auto hero0 = shot.AtWorld(-1.0f, 0);  // a sixth into the hero's opaque half, half way up
+    EXPECT_NEAR(hero0[0], 42, 12);
+    EXPECT_NEAR(hero0[1], 128, 12);
+    EXPECT_NEAR(hero0[2], 40, 12);
+    auto panel0 = shot.At(400, shot.h - 1 - 1560);  // left half of the panel: blue 250
+    EXPECT_GT(panel0[2], 200);
+    UploadAll(r);
+    w.Clear();
+  }
+}
+
+}  // namespace
+}  // namespace vt::render::test
