@@ -94,7 +94,7 @@ std::string Format(T v) {
 
   std::string sci = d.substr(0, 1);
   if (count > 1) sci += "." + d.substr(1);
-  char tail[16];
+  char tail[32];
   std::snprintf(tail, sizeof tail, "e%c%02lld", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
   sci += tail;
 

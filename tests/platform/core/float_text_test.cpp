@@ -177,7 +177,9 @@ void CheckPowersOfTwo() {
     T back = 0;
     ASSERT_TRUE(ParseFloatText(text, back)) << text;
     EXPECT_EQ(Bits(back), Bits(v)) << text;
-    if (kHasReference) EXPECT_EQ(text, Reference(v)) << "2^" << e;
+    if (kHasReference) {
+      EXPECT_EQ(text, Reference(v)) << "2^" << e;
+    }
   }
 }
 TEST(FloatTextTest, PowersOfTwoReadBackAndMatchTheReference) {
@@ -218,11 +220,15 @@ void CheckParse(const std::string& s, bool accepted) {
   T got = before;
   const bool ok = ParseFloatText(s, got);
   EXPECT_EQ(ok, accepted) << "'" << s << "'";
-  if (!ok) EXPECT_EQ(Bits(got), Bits(before)) << "'" << s << "'";
+  if (!ok) {
+    EXPECT_EQ(Bits(got), Bits(before)) << "'" << s << "'";
+  }
   if (kHasReference) {
     T ref = 0;
     EXPECT_EQ(ok, ReferenceParse(s, ref)) << "'" << s << "'";
-    if (ok) EXPECT_EQ(Bits(got), Bits(ref)) << "'" << s << "'";
+    if (ok) {
+      EXPECT_EQ(Bits(got), Bits(ref)) << "'" << s << "'";
+    }
   }
 }
 TEST(FloatTextTest, ReaderAcceptsTheDecimalFormsAndRefusesTheRest) {
@@ -297,11 +303,15 @@ TEST(FloatTextTest, RandomTextsAreReadLikeTheReference) {
     double d = 0, refD = 0;
     const bool okD = ParseFloatText(s, d);
     ASSERT_EQ(okD, ReferenceParse(s, refD)) << "'" << s << "'";
-    if (okD) ASSERT_EQ(Bits(d), Bits(refD)) << "'" << s << "'";
+    if (okD) {
+      ASSERT_EQ(Bits(d), Bits(refD)) << "'" << s << "'";
+    }
     float f = 0, refF = 0;
     const bool okF = ParseFloatText(s, f);
     ASSERT_EQ(okF, ReferenceParse(s, refF)) << "'" << s << "'";
-    if (okF) ASSERT_EQ(Bits(f), Bits(refF)) << "'" << s << "'";
+    if (okF) {
+      ASSERT_EQ(Bits(f), Bits(refF)) << "'" << s << "'";
+    }
   }
 }
 
