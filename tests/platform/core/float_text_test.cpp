@@ -293,6 +293,15 @@ TEST(FloatTextTest, ReaderAcceptsTheDecimalFormsAndRefusesTheRest) {
 
 // Short random texts from the characters numbers are made of (a fixed seed):
 // accepted and read exactly as the reference reads them.
+template <class T>
+void CheckReadLikeTheReference(const std::string& s) {
+  T got = 0, ref = 0;
+  const bool ok = ParseFloatText(s, got);
+  ASSERT_EQ(ok, ReferenceParse(s, ref)) << "'" << s << "'";
+  if (ok) {
+    ASSERT_EQ(Bits(got), Bits(ref)) << "'" << s << "'";
+  }
+}
 TEST(FloatTextTest, RandomTextsAreReadLikeTheReference) {
   if (!kHasReference) GTEST_SKIP() << "no floating-point from_chars here";
   const char alphabet[] = "0123456789.-+eE x";
@@ -300,18 +309,8 @@ TEST(FloatTextTest, RandomTextsAreReadLikeTheReference) {
   for (int i = 0; i < 20000; ++i) {
     std::string s(rng() % 9, ' ');
     for (char& ch : s) ch = alphabet[rng() % (sizeof alphabet - 1)];
-    double d = 0, refD = 0;
-    const bool okD = ParseFloatText(s, d);
-    ASSERT_EQ(okD, ReferenceParse(s, refD)) << "'" << s << "'";
-    if (okD) {
-      ASSERT_EQ(Bits(d), Bits(refD)) << "'" << s << "'";
-    }
-    float f = 0, refF = 0;
-    const bool okF = ParseFloatText(s, f);
-    ASSERT_EQ(okF, ReferenceParse(s, refF)) << "'" << s << "'";
-    if (okF) {
-      ASSERT_EQ(Bits(f), Bits(refF)) << "'" << s << "'";
-    }
+    ASSERT_NO_FATAL_FAILURE(CheckReadLikeTheReference<double>(s));
+    ASSERT_NO_FATAL_FAILURE(CheckReadLikeTheReference<float>(s));
   }
 }
 
