@@ -2,10 +2,10 @@
 // nearest hit along the pointer ray. Among equals the first hit listed wins.
 #include "services/click_util.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
 #include "platform/input/collider_2d.h"
 #include "platform/input/collider_3d.h"
@@ -14,15 +14,6 @@
 namespace vantor {
 
 using namespace vt;
-
-namespace {
-// Shortest text that reads back as the same float ("3.5", "10.77033").
-std::string FloatText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-}  // namespace
 
 bool ClickUtil::IsTopMostHit(Component* mb) {
   Camera* cam = Camera::main.get();

@@ -1,10 +1,11 @@
 // Writing and reading "sizesettings.json".
 #include "settings/size_settings.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "platform/core/float_text.h"
 
 namespace vantor {
 
@@ -14,11 +15,9 @@ namespace {
 
 // Shortest digits that read back as the same float, always with a point.
 void PutFloat(std::string& out, float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  std::string_view s(buf, size_t(r.ptr - buf));
+  const std::string s = FloatText(v);
   out += s;
-  if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
+  if (s.find_first_of(".e") == std::string::npos) out += ".0";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -28,11 +29,10 @@ std::string SettingsStore::Serialize(const Values& values) {
       auto r = std::to_chars(buf, buf + sizeof buf, *i);
       out.append(buf, r.ptr);
     } else {
-      auto r = std::to_chars(buf, buf + sizeof buf, std::get<float>(v));
-      std::string_view num(buf, size_t(r.ptr - buf));
+      const std::string num = FloatText(std::get<float>(v));
       out += num;
       // Shortest digits round-trip the float; the point keeps it a float on reading.
-      if (num.find_first_of(".e") == std::string_view::npos) out += ".0";
+      if (num.find_first_of(".e") == std::string::npos) out += ".0";
     }
   }
   out += '}';

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/backend/headless/trace.h"
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/input/collider_2d.h"
@@ -41,8 +42,7 @@ bool ParseNumber(std::string_view s, double& out) {
   const char* b = s.data();
   const char* e = b + s.size();
   if (b != e && *b == '+') ++b;
-  auto [p, ec] = std::from_chars(b, e, out);
-  return ec == std::errc() && p == e && std::isfinite(out);
+  return ParseFloatText(std::string_view(b, size_t(e - b)), out);
 }
 
 bool ParseInt(std::string_view s, long long& out) {

@@ -1,10 +1,10 @@
 // Trace lines and the hook-ups that feed them.
 #include "platform/backend/headless/trace.h"
 
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/float_text.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -18,11 +18,8 @@ json Tidy(const json& j) {
     double d = j.get<double>();
     float f = static_cast<float>(d);
     if (static_cast<double>(f) != d || !std::isfinite(f)) return j;
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, f);
-    if (ec != std::errc()) return j;
     double shortD = 0;
-    std::from_chars(buf, p, shortD);
+    if (!ParseFloatText(FloatText(f), shortD)) return j;
     return shortD;
   }
   if (j.is_array() || j.is_object()) {
