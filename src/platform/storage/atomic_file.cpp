@@ -159,11 +159,14 @@ ReadResult ReadFileWhole(const std::string& path, size_t maxBytes) {
 namespace {
 
 // Renames without ever replacing `to`; where the file system cannot say so in
-// one call, a hard link does the same for a plain file.
+// one call, a hard link does the same for a plain file (a libc without
+// renameat2, the web's, goes there at once).
 bool MoveNoReplace(const std::string& from, const std::string& to, int& err) {
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   err = errno;
   if (err != EINVAL && err != ENOSYS) return false;
+#endif
   if (::link(from.c_str(), to.c_str()) != 0) {
     err = errno;
     return false;
