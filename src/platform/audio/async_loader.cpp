@@ -6,13 +6,21 @@
 namespace vt::audio {
 
 namespace {
+// A build without threads (VANTOR_NO_THREADS, the web's) decodes inside Load,
+// where the worker would be woken; callbacks still wait for PumpCompleted.
+#ifdef VANTOR_NO_THREADS
+constexpr bool kWorkerThread = false;
+#else
+constexpr bool kWorkerThread = true;
+#endif
+
 size_t Bytes(const AudioClip& c) { return size_t(c.Frames()) * size_t(c.Channels()) * sizeof(float); }
 }  // namespace
 
 AsyncLoader::AsyncLoader(LoadFn load, size_t keepBytes)
     : load_(load ? std::move(load) : LoadFn([](const std::string& path) { return LoadClip(path); })),
       keepBytes_(keepBytes) {
-  worker_ = std::thread(&AsyncLoader::Run, this);
+  if (kWorkerThread) worker_ = std::thread(&AsyncLoader::Run, this);
 }
 
 AsyncLoader::~AsyncLoader() {
@@ -22,13 +30,18 @@ AsyncLoader::~AsyncLoader() {
     pending_.clear();
   }
   wake_.notify_all();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void AsyncLoader::Load(std::string path, Callback onDone) {
   {
     std::lock_guard lock(mutex_);
     pending_.push_back({std::move(path), std::move(onDone)});
+  }
+  if (!kWorkerThread) {
+    std::unique_lock lock(mutex_);
+    while (!pending_.empty()) Serve(lock);
+    return;
   }
   wake_.notify_one();
 }
@@ -38,35 +51,39 @@ void AsyncLoader::Run() {
   while (true) {
     wake_.wait(lock, [&] { return quit_ || !pending_.empty(); });
     if (quit_) return;
-    Request req = std::move(pending_.front());
-    pending_.pop_front();
-    if (auto k = kept_.find(req.path); k != kept_.end()) {
-      k->second.lastUse = ++useClock_;
-      done_.push_back({std::move(req.path), std::move(req.onDone), k->second.clip, k->second.log});
-      decoded_.notify_all();
-      continue;
-    }
-    ++decoding_;
-    lock.unlock();
-
-    Result result{std::move(req.path), std::move(req.onDone), nullptr, {}};
-    {
-      // The engine's log is main-thread only: keep the lines for PumpCompleted.
-      ScopedLogCapture capture;
-      try {
-        result.clip = load_(result.path);
-      } catch (const std::exception& e) {
-        AudioLog(kLogError, "audio: loading '" + result.path + "' failed: " + e.what());
-      }
-      result.log = capture.Take();
-    }
-
-    lock.lock();
-    --decoding_;
-    if (result.clip) Keep(result.path, result.clip, result.log);
-    done_.push_back(std::move(result));
-    decoded_.notify_all();
+    Serve(lock);
   }
+}
+
+void AsyncLoader::Serve(std::unique_lock<std::mutex>& lock) {
+  Request req = std::move(pending_.front());
+  pending_.pop_front();
+  if (auto k = kept_.find(req.path); k != kept_.end()) {
+    k->second.lastUse = ++useClock_;
+    done_.push_back({std::move(req.path), std::move(req.onDone), k->second.clip, k->second.log});
+    decoded_.notify_all();
+    return;
+  }
+  ++decoding_;
+  lock.unlock();
+
+  Result result{std::move(req.path), std::move(req.onDone), nullptr, {}};
+  {
+    // The engine's log is main-thread only: keep the lines for PumpCompleted.
+    ScopedLogCapture capture;
+    try {
+      result.clip = load_(result.path);
+    } catch (const std::exception& e) {
+      AudioLog(kLogError, "audio: loading '" + result.path + "' failed: " + e.what());
+    }
+    result.log = capture.Take();
+  }
+
+  lock.lock();
+  --decoding_;
+  if (result.clip) Keep(result.path, result.clip, result.log);
+  done_.push_back(std::move(result));
+  decoded_.notify_all();
 }
 
 void AsyncLoader::Keep(const std::string& path, const std::shared_ptr<const AudioClip>& clip,

@@ -3,6 +3,8 @@
 // tracks): up to a budget of bytes, a decoded file is kept, and loading it again hands
 // out the same samples by the same way and at the same time as a decode would, instead of
 // decoding megabytes once more and holding two copies while the old one is let go.
+// A build without threads (VANTOR_NO_THREADS) decodes inside Load instead; the
+// callbacks still come from PumpCompleted, in the order the loads were asked for.
 #pragma once
 
 #include <condition_variable>
@@ -65,6 +67,8 @@ class AsyncLoader {
   };
 
   void Run();
+  // Takes the oldest request and serves it; `lock` holds mutex_ and is let go while decoding.
+  void Serve(std::unique_lock<std::mutex>& lock);
   // Worker thread, with mutex_ held.
   void Keep(const std::string& path, const std::shared_ptr<const AudioClip>& clip,
             const std::vector<ScopedLogCapture::Line>& log);

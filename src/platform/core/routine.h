@@ -7,16 +7,17 @@
 // returns bool and the scheduler resumes frames in a plain loop instead.
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+#include "platform/core/coroutine_shim.h"
 
 namespace vt {
 
 class Routine {
  public:
   struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   // What the innermost running frame is waiting for.
   enum class WaitKind { None, Seconds, Frame, Child };
@@ -28,8 +29,8 @@ class Routine {
     Handle parent;  // who awaits us
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
   };
@@ -56,7 +57,7 @@ class Routine {
     Handle child;
     bool await_ready() const noexcept { return !child; }
     template <class P>
-    bool await_suspend(std::coroutine_handle<P> parent) noexcept {
+    bool await_suspend(co::coroutine_handle<P> parent) noexcept {
       child.resume();  // first step runs now
       if (DeepDone(child)) {
         child.destroy();

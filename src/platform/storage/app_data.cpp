@@ -15,6 +15,16 @@
 
 namespace vt {
 
+namespace {
+// A build without threads (VANTOR_NO_THREADS, the web's) writes where it asks,
+// as the synchronous mode does.
+#ifdef VANTOR_NO_THREADS
+constexpr bool kWriterThread = false;
+#else
+constexpr bool kWriterThread = true;
+#endif
+}  // namespace
+
 AppData& AppData::Get() { return World::Get().Service<StorageService>().appData; }
 
 AppData::~AppData() {
@@ -177,7 +187,7 @@ bool AppData::Enqueue(const std::string& name, std::string_view bytes, size_t ma
     return false;
   }
   Job job{name, PathOf(name), Folder(), std::string(bytes)};
-  if (synchronous_) {
+  if (synchronous_ || !kWriterThread) {
     Result r = Perform(job);
     {
       std::lock_guard lock(mutex_);

@@ -2,7 +2,8 @@
 // On Linux $XDG_DATA_HOME/vantor, else ~/.local/share/vantor; the runner's
 // --data-dir replaces it. Every write replaces its file atomically, on a
 // writer thread: flushing a file to the disk takes milliseconds that a slider
-// drag must not wait for (the headless runner writes where it asks instead).
+// drag must not wait for (the headless runner, and a build without threads,
+// VANTOR_NO_THREADS, write where they ask instead).
 // Reads see the newest content, written or not yet.
 // When a file cannot be written (read-only folder, disk full, a directory in
 // its place) the toy keeps its new content in memory for the rest of the run

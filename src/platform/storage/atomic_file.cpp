@@ -161,9 +161,22 @@ namespace {
 // Renames without ever replacing `to`; where the file system cannot say so in
 // one call, a hard link does the same for a plain file.
 bool MoveNoReplace(const std::string& from, const std::string& to, int& err) {
+#if defined(__EMSCRIPTEN__)
+  // The web's file system has neither renameat2 nor hard links, and belongs to
+  // this page alone: nothing can make `to` between the look and the rename.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    err = EEXIST;
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  err = errno;
+  return false;
+#else
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   err = errno;
   if (err != EINVAL && err != ENOSYS) return false;
+#endif
   if (::link(from.c_str(), to.c_str()) != 0) {
     err = errno;
     return false;

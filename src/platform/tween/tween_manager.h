@@ -90,7 +90,10 @@ class TweenManager {
     float from[4] = {0, 0, 0, 0};
     float to[4] = {0, 0, 0, 0};
   };
-  static_assert(sizeof(Hot) == 64, "one cache line per tween");
+  // The fields pack without padding around the one pointer: a cache line a tween
+  // with 8-byte pointers, 60 bytes with 4-byte ones (wasm32).
+  static_assert(sizeof(Hot) == 56 + sizeof(void*), "Hot packs without padding");
+  static_assert(sizeof(void*) != 8 || sizeof(Hot) == 64, "one cache line per tween");
 
   struct Cold {
     uint32_t gen = 0;
