@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/codec_module.h"
+#include "platform/video/av_error.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -16,12 +17,6 @@ extern "C" {
 
 namespace vt::audio {
 namespace {
-
-std::string AvError(int code) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
-  return buf;
-}
 
 struct SwrDeleter {
   void operator()(SwrContext* ctx) const { swr_free(&ctx); }
@@ -60,7 +55,7 @@ vt::audio::RateConverter* vt_new_rate_converter(int inRate, int outRate, std::st
     err = swr_init(swr.get());
   }
   if (err < 0) {
-    *why = AvError(err);
+    *why = vt::AvError(err);
     return nullptr;
   }
   return new SwrRateConverter(swr.release());

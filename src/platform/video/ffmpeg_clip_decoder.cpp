@@ -3,6 +3,7 @@
 #include "platform/video/clip_decoder.h"
 
 #include "platform/core/codec_module.h"
+#include "platform/video/av_error.h"
 #include "platform/video/frame_converter.h"
 
 extern "C" {
@@ -29,12 +30,6 @@ constexpr int kMixRate = 48000;  // the mixer's rate (audio_clip.h), which this 
 void QuietLibraries() {
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-std::string AvError(int err) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(err, buf, sizeof buf);
-  return buf;
 }
 
 struct FormatCloser {
