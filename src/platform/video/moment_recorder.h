@@ -27,7 +27,7 @@ class MomentRecorder {
   virtual void SetCapturing(bool on) = 0;
   virtual bool Capturing() const = 0;
 
-  // The span held, in the world's clock (vt::time(), seconds since start);
+  // The span held, in the world's clock (Time::time(), seconds since start);
   // false when nothing is held.
   virtual bool Held(double& from, double& to) const = 0;
 
