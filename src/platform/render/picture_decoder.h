@@ -6,13 +6,39 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vt::render {
+
+// An allocator whose new elements are left unset, for buffers that are written
+// whole before they are read: a full-screen picture's chain is not zeroed first.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PictureBytes = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
 
 struct PictureLevel {
   int w = 0, h = 0;
@@ -22,7 +48,7 @@ struct PictureLevel {
 struct DecodedPicture {
   int w = 0, h = 0;                  // the picture's own size
   std::string error;                 // why it could not be read; empty when there are pixels
-  std::vector<uint8_t> pixels;       // the levels one after another, the first kept level first
+  PictureBytes pixels;               // the levels one after another, the first kept level first
   std::vector<PictureLevel> levels;  // down to 1×1
 
   bool ok() const { return error.empty() && !levels.empty(); }

@@ -806,9 +806,8 @@ void Renderer::DestroyTexture(TextureId id) {
 
 TexSize Renderer::TextureSize(TextureId id) const { return impl_->textures.Size(id); }
 
-void Renderer::PrefetchTexture(const std::string& pngPath) {
-  if (impl_->ready) impl_->textures.Prefetch(pngPath);
-}
+// Only queues a decode, so it may come before Init: pictures can decode while the GL driver starts.
+void Renderer::PrefetchTexture(const std::string& pngPath) { impl_->textures.Prefetch(pngPath); }
 void Renderer::PrefetchTexture(TextureId id) {
   if (impl_->ready) impl_->textures.Prefetch(id);
 }

@@ -4,11 +4,16 @@
 // threaded suite: PictureDecoderQueue
 #include "platform/render/picture_decoder.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -134,6 +139,173 @@ TEST(PictureDecoderTest, FilesDecodeToTheirPixelsOrSayWhyNot) {
     EXPECT_FALSE(bad.ok());
     EXPECT_TRUE(bad.pixels.empty());
     EXPECT_NE(bad.error.find(c.reason), std::string::npos) << bad.error;
+  }
+}
+
+// ---------------------------------------------------------------- file formats
+
+// A PNG in any of the format's layouts, written sample by sample from a pattern
+// that varies along both axes, for the decoder to meet every conversion.
+struct PngFormat {
+  const char* name;
+  int colour, depth;
+  bool interlaced = false, trns = false;
+};
+
+bool WriteFormat(const std::string& path, const PngFormat& f, int w, int h) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = p ? png_create_info_struct(p) : nullptr;
+  const int channels = f.colour == PNG_COLOR_TYPE_RGB          ? 3
+                       : f.colour == PNG_COLOR_TYPE_RGBA       ? 4
+                       : f.colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                               : 1;
+  const int maxSample = (1 << f.depth) - 1;
+  const size_t rowBytes = (size_t(w) * size_t(channels) * size_t(f.depth) + 7) / 8;
+  std::vector<std::vector<uint8_t>> rows(size_t(h), std::vector<uint8_t>(rowBytes, 0));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c) {
+        // Texel (0, 0) is all zeros: the colour a tRNS chunk below makes transparent.
+        const int v = ((x * 53 + y * 97) * (c + 1) + (x * y) * 31 + c * 11 * (x + y > 0)) % (maxSample + 1);
+        const size_t bit = (size_t(x) * size_t(channels) + size_t(c)) * size_t(f.depth);
+        uint8_t* row = rows[size_t(y)].data();
+        if (f.depth == 16) {
+          row[bit / 8] = uint8_t(v >> 8);
+          row[bit / 8 + 1] = uint8_t(v & 0xff);
+        } else if (f.depth == 8) {
+          row[bit / 8] = uint8_t(v);
+        } else {
+          row[bit / 8] |= uint8_t(v << (8 - f.depth - int(bit % 8)));
+        }
+      }
+  std::vector<png_color> palette;
+  std::vector<png_byte> alphas;
+  for (int i = 0; f.colour == PNG_COLOR_TYPE_PALETTE && i <= maxSample; ++i) {
+    palette.push_back({png_byte(i * 37), png_byte(255 - i * 11), png_byte(i * 90)});
+    alphas.push_back(png_byte(i * 255 / std::max(1, maxSample)));
+  }
+  png_color_16 key{};
+  std::vector<png_bytep> pointers;
+  for (auto& r : rows) pointers.push_back(r.data());
+  // libpng reports a fault by longjmp: everything with a destructor is made above.
+  bool ok = p && info && !setjmp(png_jmpbuf(p));
+  if (ok) {
+    png_init_io(p, file);
+    png_set_IHDR(p, info, png_uint_32(w), png_uint_32(h), f.depth, f.colour,
+                 f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(p, info, palette.data(), int(palette.size()));
+    if (f.trns) png_set_tRNS(p, info, alphas.empty() ? nullptr : alphas.data(), int(alphas.size()), &key);
+    png_set_rows(p, info, pointers.data());
+    png_write_png(p, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  }
+  png_destroy_write_struct(&p, &info);
+  return std::fclose(file) == 0 && ok;
+}
+
+// The pixels as SDL_image reads them, as straight RGBA rows from the top.
+bool ReadWithSdlImage(const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h) {
+  SDL_Surface* raw = IMG_Load(path.c_str());
+  if (!raw) return false;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!s) return false;
+  w = s->w;
+  h = s->h;
+  rgba.resize(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&rgba[size_t(y) * size_t(w) * 4], static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch),
+                size_t(w) * 4);
+  SDL_FreeSurface(s);
+  return true;
+}
+
+TEST(PictureDecoderTest, EveryPngLayoutDecodesAsAnotherDecoderReadsIt) {
+  vt::testing::TempFolder folder("vantor-formats");
+  const PngFormat formats[] = {
+      {"rgba8", PNG_COLOR_TYPE_RGBA, 8},
+      {"rgb8", PNG_COLOR_TYPE_RGB, 8},
+      {"rgb8-key", PNG_COLOR_TYPE_RGB, 8, false, true},
+      {"rgba16", PNG_COLOR_TYPE_RGBA, 16},
+      {"rgb16", PNG_COLOR_TYPE_RGB, 16},
+      {"gray8", PNG_COLOR_TYPE_GRAY, 8},
+      {"gray2", PNG_COLOR_TYPE_GRAY, 2},
+      {"gray-alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+      {"palette4", PNG_COLOR_TYPE_PALETTE, 4},
+      {"palette8-alpha", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+      {"rgba8-interlaced", PNG_COLOR_TYPE_RGBA, 8, true},
+      {"rgb8-interlaced", PNG_COLOR_TYPE_RGB, 8, true},
+  };
+  // Odd sides fold their edge into the level below; one texel has no level below.
+  const std::pair<int, int> sizes[] = {{7, 5}, {6, 4}, {1, 1}, {9, 2}, {2, 9}};
+  for (const PngFormat& f : formats)
+    for (auto [w, h] : sizes) {
+      const std::string path = folder.str() + "/" + f.name + "-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+      ASSERT_TRUE(WriteFormat(path, f, w, h)) << path;
+      std::vector<uint8_t> rgba;
+      int rw = 0, rh = 0;
+      ASSERT_TRUE(ReadWithSdlImage(path, rgba, rw, rh)) << IMG_GetError();
+      ASSERT_EQ(rw, w);
+      ASSERT_EQ(rh, h);
+      // The plain reference chain, from the other decoder's pixels.
+      std::vector<std::vector<uint8_t>> ref{RefLevel0(rgba, w, h)};
+      std::vector<std::pair<int, int>> sides{{w, h}};
+      while (sides.back().first > 1 || sides.back().second > 1) {
+        int nw = 0, nh = 0;
+        ref.push_back(RefHalf(ref.back(), sides.back().first, sides.back().second, nw, nh));
+        sides.push_back({nw, nh});
+      }
+      for (int skip : {0, 1, 2}) {
+        SCOPED_TRACE(path + " skip " + std::to_string(skip));
+        DecodedPicture got = DecodePictureFile(path, 64, skip);
+        ASSERT_TRUE(got.ok()) << got.error;
+        EXPECT_EQ(got.w, w);
+        EXPECT_EQ(got.h, h);
+        const size_t kept = std::min<size_t>(size_t(skip), ref.size() - 1);
+        ASSERT_EQ(got.levels.size(), ref.size() - kept);
+        size_t bytes = 0;
+        for (size_t l = 0; l < got.levels.size(); ++l) {
+          EXPECT_EQ(got.levels[l].w, sides[l + kept].first);
+          EXPECT_EQ(got.levels[l].h, sides[l + kept].second);
+          EXPECT_EQ(LevelOf(got, l), ref[l + kept]) << "level " << l;
+          bytes += ref[l + kept].size();
+        }
+        EXPECT_EQ(got.pixels.size(), bytes);
+      }
+    }
+}
+
+TEST(PictureDecoderTest, BrokenPixelDataIsAnErrorNotAPicture) {
+  vt::testing::TempFolder folder("vantor-broken");
+  const std::string good = folder.str() + "/good.png";
+  const auto px = Pattern(40, 30);
+  ASSERT_TRUE(WritePng(good, px.data(), 40, 30));
+  std::vector<char> bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 100u);
+  // A header that promises more than the file holds, and pixel data with a flipped byte.
+  struct Case {
+    const char* name;
+    size_t keep;  // bytes kept from the start
+    long flipAt;  // a byte inverted there, from the end of the kept part; -1 for none
+  } cases[] = {{"cut", bytes.size() / 2, -1}, {"flipped", bytes.size(), 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char> b(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.keep));
+    if (c.flipAt >= 0) b[b.size() - size_t(c.flipAt)] = char(~b[b.size() - size_t(c.flipAt)]);
+    const std::string path = folder.str() + "/" + c.name + ".png";
+    std::ofstream(path, std::ios::binary).write(b.data(), std::streamsize(b.size()));
+    for (int skip : {0, 1}) {
+      DecodedPicture d = DecodePictureFile(path, 4096, skip);
+      EXPECT_FALSE(d.ok()) << "skip " << skip;
+      EXPECT_TRUE(d.pixels.empty());
+      EXPECT_FALSE(d.error.empty());
+    }
   }
 }
 

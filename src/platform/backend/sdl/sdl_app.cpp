@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio_source.h"
@@ -30,23 +32,51 @@
 
 namespace vt {
 
+// The start in steps, so the first-frame line says where the time went: each
+// mark ends the step it names.
+struct StartSteps {
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::vector<std::pair<const char*, std::chrono::steady_clock::time_point>> marks;
+  void Mark(const char* step) { marks.emplace_back(step, std::chrono::steady_clock::now()); }
+};
+
 namespace {
 
-// The first picture on screen, timed from the spawn instant a parent hands
-// over on the monotonic clock (VANTOR_SPAWN_MONO_NS, as the start-up benchmark
-// does), else from the start of the window code.
-void LogFirstFrame(std::chrono::steady_clock::time_point started) {
+// Milliseconds from the spawn instant a parent hands over on the monotonic
+// clock (VANTOR_SPAWN_MONO_NS, as the start-up benchmark does) to `at`; -1
+// without one.
+double MsSinceSpawn(std::chrono::steady_clock::time_point at) {
+  const char* spawn = std::getenv("VANTOR_SPAWN_MONO_NS");
+  if (!spawn) return -1;
+  char* end = nullptr;
+  unsigned long long ns = std::strtoull(spawn, &end, 10);
+  if (end == spawn || *end != '\0') return -1;
+  auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+  return (double(since) - double(ns)) / 1e6;
+}
+
+std::string Ms(double ms) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", ms);
+  return buf;
+}
+
+// The first picture on screen, timed from the spawn instant when a parent
+// handed one over, else from the start of the window code; then each step.
+void LogFirstFrame(const StartSteps& s) {
   auto now = std::chrono::steady_clock::now();
-  double ms = std::chrono::duration<double, std::milli>(now - started).count();
-  if (const char* spawn = std::getenv("VANTOR_SPAWN_MONO_NS")) {
-    char* end = nullptr;
-    unsigned long long ns = std::strtoull(spawn, &end, 10);
-    if (end != spawn && *end == '\0') {
-      auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-      ms = (double(since) - double(ns)) / 1e6;
-    }
+  auto between = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  double toRun = MsSinceSpawn(s.started);
+  double ms = toRun >= 0 ? toRun + between(s.started, now) : between(s.started, now);
+  std::string steps = "(";
+  if (toRun >= 0) steps += "to main " + Ms(toRun) + ", ";
+  auto from = s.started;
+  for (const auto& [step, at] : s.marks) {
+    steps += std::string(step) + " " + Ms(between(from, at)) + ", ";
+    from = at;
   }
-  Log::Info("first frame presented after " + std::to_string(ms) + " ms");
+  steps += "first frame " + Ms(between(from, now)) + ")";
+  Log::Info("first frame presented after " + std::to_string(ms) + " ms " + steps);
 }
 
 // Pictures decoded ahead go up at most this many bytes a frame.
@@ -68,6 +98,14 @@ void ReadyPictures(render::Renderer& renderer, FrameCollector& collector, uint64
   if (frame % 60 == 59) renderer.ReleaseIdleTextures(kIdleTextureSeconds);
 }
 
+// A window at half the design size or less never samples a picture's top
+// level: leave it out and keep a quarter of the texture memory. Not in a
+// script run: its shots must match the headless runner's.
+int SkipLevelsFor(int drawW, int drawH) {
+  render::Letterbox fit = render::Letterbox::Fit(drawW, drawH, kDesignWidth, kDesignHeight);
+  return fit.Valid() && fit.w * 2 <= kDesignWidth ? 1 : 0;
+}
+
 std::string ScreenshotName() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   return "vantor-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + ".png";
@@ -77,14 +115,26 @@ std::string ScreenshotName() {
 
 int SdlApp::Run() {
   const AppOptions& opt = opt_;
-  const auto started = std::chrono::steady_clock::now();
+  StartSteps steps;
   int stderrSink = Log::AddSink(
       [](LogLevel l, const std::string& t) { std::fprintf(stderr, "[%s] %s\n", LogLevelName(l), t.c_str()); });
   if (onStart) onStart();
 
   SdlWindow window;
-  if (!window.Create()) return 1;
-  render::Renderer renderer;
+  int status = 1;
+  if (opt.script.empty()) {
+    status = RunLoop(window, steps);
+  } else {
+    render::Renderer renderer;
+    if (window.Create() && StartRenderer(window, renderer)) status = RunScript(window, renderer);
+    renderer.Shutdown();
+  }
+  window.Destroy();
+  Log::RemoveSink(stderrSink);
+  return status;
+}
+
+bool SdlApp::StartRenderer(SdlWindow& window, render::Renderer& renderer) {
   // Draw no more pixels than the window shows. A script run's shots are drawn
   // at the full design size on their own (see RunScript).
   int dw = 0, dh = 0;
@@ -93,17 +143,9 @@ int SdlApp::Run() {
   bool full = !fit.Valid();
   if (!renderer.Init({.targetWidth = full ? 0 : fit.w, .targetHeight = full ? 0 : fit.h})) {
     Log::Error("the renderer could not start");
-    return 1;
+    return false;
   }
-  // A window at half the design size or less never samples a picture's top
-  // level: leave it out and keep a quarter of the texture memory. Not in a
-  // script run: its shots must match the headless runner's.
-  if (!full && opt.script.empty() && fit.w * 2 <= kDesignWidth) renderer.SetSkipLevels(1);
-  int status = opt.script.empty() ? RunLoop(window, renderer, started) : RunScript(window, renderer);
-  renderer.Shutdown();
-  window.Destroy();
-  Log::RemoveSink(stderrSink);
-  return status;
+  return true;
 }
 
 // A script played in the window: the runner's virtual clock, with every frame
@@ -150,8 +192,19 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
   return status;
 }
 
-int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::steady_clock::time_point started) {
+int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
+  const auto started = steps.started;
   const AppOptions& opt = opt_;
+  if (!window.Prepare({})) return 1;
+  // The scene loads before the window opens, so the first frame's pictures
+  // decode in the background while the GL driver starts. Which of their levels
+  // to make follows from the size the window will have; should it open at
+  // another, they are asked for again.
+  int planW = 0, planH = 0;
+  window.PreparedSize(planW, planH);
+  const int planned = SkipLevelsFor(planW, planH);
+  auto ownRenderer = std::make_unique<render::Renderer>();
+  ownRenderer->SetSkipLevels(planned);
   // Opened once the first frame is on screen: finding a sound server can take
   // a tenth of a second, and the mixer keeps every voice until the device pulls.
   SdlAudioDevice device;
@@ -164,12 +217,29 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
     Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
     if (!opt.dataDir.empty()) AppData::Get().SetFolder(opt.dataDir);
     PointerInput::Get();
-    if (!SceneIO::LoadScene(opt.scene)) {
+    bool ready = SceneIO::LoadScene(opt.scene);
+    steps.Mark("scene");
+    auto ownCollector = std::make_unique<FrameCollector>();
+    if (ready) ownCollector->PrefetchShown(*ownRenderer);
+    ready = ready && window.OpenPrepared();
+    steps.Mark("window");
+    if (ready) {
+      int dw = 0, dh = 0;
+      window.DrawableSize(dw, dh);
+      if (const int skip = SkipLevelsFor(dw, dh); skip != planned) {
+        ownCollector = std::make_unique<FrameCollector>();
+        ownRenderer = std::make_unique<render::Renderer>();
+        ownRenderer->SetSkipLevels(skip);
+        ownCollector->PrefetchShown(*ownRenderer);
+      }
+      ready = StartRenderer(window, *ownRenderer);
+    }
+    steps.Mark("renderer");
+    if (!ready) {
       status = 1;
     } else {
-      FrameCollector collector;
-      // The first frame's pictures decode in the background while its frame runs.
-      collector.PrefetchShown(renderer);
+      render::Renderer& renderer = *ownRenderer;
+      FrameCollector& collector = *ownCollector;
       SdlPointerFeed feed(PointerInput::Get());
       auto last = std::chrono::steady_clock::now();
       uint64_t frames = 0;
@@ -199,7 +269,7 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
           if (renderer.SavePng(file)) Log::Info("screenshot saved: " + file);
         }
         window.Present();
-        if (frames == 0) LogFirstFrame(started);  // the wait below is no part of the frame
+        if (frames == 0) LogFirstFrame(steps);  // the wait below is no part of the frame
         // Without vsync, hold the frame rate the scene asked for (60 by default).
         int fps = world.targetFrameRate > 0 ? world.targetFrameRate : 60;
         auto frameEnd = now + std::chrono::microseconds(1000000 / fps);

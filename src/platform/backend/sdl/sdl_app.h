@@ -12,6 +12,7 @@
 namespace vt {
 
 class SdlWindow;
+struct StartSteps;
 namespace render {
 class Renderer;
 }
@@ -33,7 +34,9 @@ class SdlApp {
 
  private:
   int RunScript(SdlWindow& window, render::Renderer& renderer);
-  int RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::steady_clock::time_point started);
+  int RunLoop(SdlWindow& window, StartSteps& steps);
+  // Starts the renderer at the window's drawable size; false with a log line.
+  static bool StartRenderer(SdlWindow& window, render::Renderer& renderer);
 
   AppOptions opt_;
 };

@@ -91,7 +91,9 @@ bool SdlWindow::Open(const char* title, int w, int h, unsigned flags, bool vsync
   return true;
 }
 
-bool SdlWindow::Create(const Options& options) {
+bool SdlWindow::Create(const Options& options) { return Prepare(options) && OpenPrepared(); }
+
+bool SdlWindow::Prepare(const Options& options) {
   Destroy();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log::Error(std::string("Window: SDL video init failed: ") + SDL_GetError());
@@ -100,7 +102,9 @@ bool SdlWindow::Create(const Options& options) {
   videoInit_ = true;
   offscreen_ = std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
 
-  int w = options.width, h = options.height;
+  prepared_ = options;
+  int& w = prepared_.width;
+  int& h = prepared_.height;
   if (w <= 0 || h <= 0) {
     // Portrait 9:16, 960 high where it fits, never taller than most of the screen.
     SDL_Rect usable{0, 0, 540, 960};
@@ -108,9 +112,29 @@ bool SdlWindow::Create(const Options& options) {
     h = std::max(160, std::min(960, usable.h * 9 / 10));
     w = h * 9 / 16;
   }
-  unsigned flags = SDL_WINDOW_RESIZABLE;
-  if (options.fullscreen || !kDesktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  return Open(options.title.c_str(), w, h, flags, options.vsync);
+  preparedFlags_ = SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen || !kDesktop) preparedFlags_ |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return true;
+}
+
+void SdlWindow::PreparedSize(int& w, int& h) const {
+  w = prepared_.width;
+  h = prepared_.height;
+  // Fullscreen from the start covers the display.
+  SDL_DisplayMode mode{};
+  if ((preparedFlags_ & SDL_WINDOW_FULLSCREEN_DESKTOP) && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 &&
+      mode.h > 0) {
+    w = mode.w;
+    h = mode.h;
+  }
+}
+
+bool SdlWindow::OpenPrepared() {
+  if (!videoInit_) {
+    Log::Error("Window: OpenPrepared needs Prepare first");
+    return false;
+  }
+  return Open(prepared_.title.c_str(), prepared_.width, prepared_.height, preparedFlags_, prepared_.vsync);
 }
 
 bool SdlWindow::CreateOffscreen(int width, int height) {

@@ -30,6 +30,13 @@ class SdlWindow {
   // Both leave the GL context current. False with one log line on failure.
   bool Create(const Options& options);
   bool Create() { return Create(Options{}); }
+  // Create in two halves, for a caller with work to do while the window opens.
+  // Prepare starts video and settles the window's size, which PreparedSize then
+  // gives (quick); OpenPrepared makes the window and its context (slow: the GL
+  // driver loads). False with one log line on failure.
+  bool Prepare(const Options& options);
+  void PreparedSize(int& w, int& h) const;
+  bool OpenPrepared();
   // Forces SDL's offscreen driver (EGL, no display server needed).
   bool CreateOffscreen(int width = 540, int height = 960);
   void Destroy();
@@ -69,6 +76,8 @@ class SdlWindow {
   bool quit_ = false;
   bool coversDisplay_ = false;  // fullscreen done by sizing the window (no window manager)
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // to go back to
+  Options prepared_;                                                   // settled by Prepare
+  unsigned preparedFlags_ = 0;
 };
 
 }  // namespace vt
