@@ -1,4 +1,4 @@
-// The idle frame of the Main scene in the toy's window (518x921 on the
+// The idle frame of the Main scene in the toy's window (513x912 on the
 // benchmark's 1280x1024 virtual display) against the floor: the same window
 // drawing one full-screen textured layer a frame, with nothing of the engine.
 // Both run in this process in turn (toy, floor, toy, floor...) so machine

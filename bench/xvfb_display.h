@@ -1,7 +1,8 @@
 // A virtual X display of the benchmark's own, so a window run measures the
 // window a user gets: a 1280x1024 screen, where the toy opens its portrait
-// window at 518x921 (nine tenths of the screen's height, 9:16). The server is
-// started on a free display number at first use and stopped when the process ends.
+// window at 513x912 (nine tenths of the screen's height in whole sixteenths,
+// 9:16). The server is started on a free display number at first use and
+// stopped when the process ends.
 #pragma once
 
 #include <fcntl.h>

@@ -107,9 +107,11 @@ bool SdlWindow::Prepare(const Options& options) {
   int& h = prepared_.height;
   if (w <= 0 || h <= 0) {
     // Portrait 9:16, 960 high where it fits, never taller than most of the screen.
+    // A height in whole sixteenths makes the ratio exact: the picture then fills
+    // the window with no bars, and is drawn straight into it without a last copy.
     SDL_Rect usable{0, 0, 540, 960};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 540, 960};
-    h = std::max(160, std::min(960, usable.h * 9 / 10));
+    h = std::max(160, std::min(960, usable.h * 9 / 10)) / 16 * 16;
     w = h * 9 / 16;
   }
   preparedFlags_ = SDL_WINDOW_RESIZABLE;
