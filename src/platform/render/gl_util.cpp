@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/shader_sources.h"
 
 namespace vt::render::gl {
@@ -45,6 +46,11 @@ GLuint Compile(GLenum stage, const char* file) {
 }  // namespace
 
 GLuint BuildProgram(const char* vertFile, const char* fragFile) {
+  if (ProgramCache* cache = ProgramCache::InUse()) return cache->Build(vertFile, fragFile);
+  return CompileProgram(vertFile, fragFile, false);
+}
+
+GLuint CompileProgram(const char* vertFile, const char* fragFile, bool retrievable) {
   GLuint vs = Compile(GL_VERTEX_SHADER, vertFile);
   GLuint fs = Compile(GL_FRAGMENT_SHADER, fragFile);
   if (!vs || !fs) {
@@ -55,6 +61,7 @@ GLuint BuildProgram(const char* vertFile, const char* fragFile) {
   GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
+  if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);

@@ -7,8 +7,12 @@
 
 namespace vt::render::gl {
 
-// Compiles and links one program; logs the driver's message and returns 0 on failure.
+// One program of two embedded shader files: through the program cache in use
+// (see ProgramCache) when there is one, else compiled and linked. Logs the
+// driver's message and returns 0 on failure.
 GLuint BuildProgram(const char* vertFile, const char* fragFile);
+// Compiles and links one program; `retrievable` asks the driver to keep its binary.
+GLuint CompileProgram(const char* vertFile, const char* fragFile, bool retrievable);
 
 // A colour texture with an optional depth-stencil buffer behind one framebuffer.
 struct RenderTarget {

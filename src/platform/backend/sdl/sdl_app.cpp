@@ -22,6 +22,7 @@
 #include "platform/core/world.h"
 #include "platform/input/key_input.h"
 #include "platform/input/pointer_input.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shot_writer.h"
 #include "platform/resources/resources.h"
@@ -98,6 +99,9 @@ void ReadyPictures(render::Renderer& renderer, FrameCollector& collector, uint64
   if (frame % 60 == 59) renderer.ReleaseIdleTextures(kIdleTextureSeconds);
 }
 
+// The driver's program binaries, kept in the data folder between starts.
+constexpr char kProgramCacheFile[] = "programs.cache";
+
 // A window at half the design size or less never samples a picture's top
 // level: leave it out and keep a quarter of the texture memory. Not in a
 // script run: its shots must match the headless runner's.
@@ -132,6 +136,21 @@ int SdlApp::Run() {
   window.Destroy();
   Log::RemoveSink(stderrSink);
   return status;
+}
+
+bool SdlApp::StartWithKeptPrograms(SdlWindow& window, render::Renderer& renderer) {
+  // The programs come from the driver's binaries of an earlier start where it
+  // can: the shader compiler is then never started.
+  AppData& data = AppData::Get();
+  render::ProgramCache programs;
+  std::string why;
+  if (!programs.Load(data.Read(kProgramCacheFile, render::ProgramCache::kMaxBytes).bytes, &why))
+    Log::Info(std::string("Renderer: the kept programs in ") + kProgramCacheFile + " are not used (" + why + ")");
+  render::ProgramCache::Use(&programs);
+  bool ok = StartRenderer(window, renderer);
+  render::ProgramCache::Use(nullptr);
+  if (ok && programs.changed()) data.WriteSoon(kProgramCacheFile, programs.Save(), render::ProgramCache::kMaxBytes);
+  return ok;
 }
 
 bool SdlApp::StartRenderer(SdlWindow& window, render::Renderer& renderer) {
@@ -232,7 +251,7 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
         ownRenderer->SetSkipLevels(skip);
         ownCollector->PrefetchShown(*ownRenderer);
       }
-      ready = StartRenderer(window, *ownRenderer);
+      ready = StartWithKeptPrograms(window, *ownRenderer);
     }
     steps.Mark("renderer");
     if (!ready) {

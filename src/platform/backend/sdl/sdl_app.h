@@ -37,6 +37,8 @@ class SdlApp {
   int RunLoop(SdlWindow& window, StartSteps& steps);
   // Starts the renderer at the window's drawable size; false with a log line.
   static bool StartRenderer(SdlWindow& window, render::Renderer& renderer);
+  // The same, with the programs kept in the data folder by an earlier start.
+  static bool StartWithKeptPrograms(SdlWindow& window, render::Renderer& renderer);
 
   AppOptions opt_;
 };
