@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -42,8 +43,31 @@ struct Run {
   double wallMs = 0;
   double firstFrameMs = -1;  // spawn to the first presented frame, as the child reported it; -1: it said nothing
   double peakRssMb = 0;
-  std::string problem;  // why it is not ok, with the tail of the child's output
+  std::vector<std::pair<std::string, double>> steps;  // the toy's own account: "(scene 6.1, window 60.2, ...)"
+  std::string problem;                                // why it is not ok, with the tail of the child's output
 };
+
+// The steps the toy lists after its first-frame figure, in their order.
+std::vector<std::pair<std::string, double>> ParseSteps(const std::string& output, size_t from) {
+  std::vector<std::pair<std::string, double>> steps;
+  size_t open = output.find('(', from), end = output.find('\n', from);
+  if (open == std::string::npos || open > end) return steps;
+  size_t close = output.find(')', open);
+  if (close == std::string::npos || close > end) return steps;
+  std::string list = output.substr(open + 1, close - open - 1);
+  for (size_t at = 0; at < list.size();) {
+    size_t comma = list.find(',', at);
+    std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    size_t space = item.find_last_of(' ');
+    if (space != std::string::npos) {
+      std::string name = item.substr(item.find_first_not_of(' '), space - item.find_first_not_of(' '));
+      steps.emplace_back(name, std::strtod(item.c_str() + space + 1, nullptr));
+    }
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return steps;
+}
 
 // Headless machines have no display; a silent device keeps audio out of the figure.
 std::vector<std::string> ChildEnv() {
@@ -60,8 +84,10 @@ Run Spawn(const std::vector<std::string>& args, double timeoutS) {
   run.wallMs = child.wallMs;
   run.peakRssMb = child.peakRssMb;
   run.problem = child.problem;
-  if (auto at = child.output.find(kFirstFrame); at != std::string::npos)
+  if (auto at = child.output.find(kFirstFrame); at != std::string::npos) {
     run.firstFrameMs = std::strtod(child.output.c_str() + at + sizeof kFirstFrame - 1, nullptr);
+    run.steps = ParseSteps(child.output, at);
+  }
   if (child.ok && run.firstFrameMs < 0)
     run.problem = args[0] + " never reported its first frame; output: " + vt::bench::Tail(child.output);
   run.ok = run.problem.empty();
@@ -202,6 +228,19 @@ void PrintSummary() {
                 MedianFrame(row.toy) / MedianFrame(row.floor));
   std::printf("  %-10s %7zu  %19.1f ms  %6.1f ms  %9.0f MB\n", "floor", floors.size(), MedianFrame(floors),
               MedianWall(floors), MaxRss(floors));
+  // Where the toy's start goes, by its own account: the median of each step.
+  for (const Row& row : Rows()) {
+    if (row.toy.empty() || row.toy[0].steps.empty()) continue;
+    std::printf("  toy %s steps (medians):", row.scene.c_str());
+    const auto& names = row.toy[0].steps;
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::vector<double> v;
+      for (const Run& r : row.toy)
+        if (i < r.steps.size() && r.steps[i].first == names[i].first) v.push_back(r.steps[i].second);
+      std::printf("%s %s %.1f ms", i ? "," : "", names[i].first.c_str(), Median(v));
+    }
+    std::printf("\n");
+  }
 }
 
 }  // namespace
