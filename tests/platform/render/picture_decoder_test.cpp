@@ -4,7 +4,6 @@
 // threaded suite: PictureDecoderQueue
 #include "platform/render/picture_decoder.h"
 
-#include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/render/renderer.h"
+#include "support/png_read.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
 
@@ -205,23 +205,6 @@ bool WriteFormat(const std::string& path, const PngFormat& f, int w, int h) {
   return std::fclose(file) == 0 && ok;
 }
 
-// The pixels as SDL_image reads them, as straight RGBA rows from the top.
-bool ReadWithSdlImage(const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h) {
-  SDL_Surface* raw = IMG_Load(path.c_str());
-  if (!raw) return false;
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  if (!s) return false;
-  w = s->w;
-  h = s->h;
-  rgba.resize(size_t(w) * size_t(h) * 4);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(&rgba[size_t(y) * size_t(w) * 4], static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch),
-                size_t(w) * 4);
-  SDL_FreeSurface(s);
-  return true;
-}
-
 TEST(PictureDecoderTest, EveryPngLayoutDecodesAsAnotherDecoderReadsIt) {
   vt::testing::TempFolder folder("vantor-formats");
   const PngFormat formats[] = {
@@ -244,9 +227,9 @@ TEST(PictureDecoderTest, EveryPngLayoutDecodesAsAnotherDecoderReadsIt) {
     for (auto [w, h] : sizes) {
       const std::string path = folder.str() + "/" + f.name + "-" + std::to_string(w) + "x" + std::to_string(h) + ".png";
       ASSERT_TRUE(WriteFormat(path, f, w, h)) << path;
-      std::vector<uint8_t> rgba;
       int rw = 0, rh = 0;
-      ASSERT_TRUE(ReadWithSdlImage(path, rgba, rw, rh)) << IMG_GetError();
+      const std::vector<uint8_t> rgba = vt::testing::ReadPngRgba(path, rw, rh);
+      ASSERT_FALSE(rgba.empty()) << IMG_GetError();
       ASSERT_EQ(rw, w);
       ASSERT_EQ(rh, h);
       // The plain reference chain, from the other decoder's pixels.

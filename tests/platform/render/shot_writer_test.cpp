@@ -4,8 +4,6 @@
 // threaded suite: ShotWriterTest
 #include "platform/render/shot_writer.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/png_writer.h"
+#include "support/png_read.h"
 #include "support/temp_folder.h"
 
 namespace vt::render {
@@ -28,22 +27,7 @@ std::vector<uint8_t> Pattern(int w, int h, int seed) {
 }
 
 // RGBA rows from the top, as the file decodes; empty when it does not.
-std::vector<uint8_t> Decode(const std::string& path, int& w, int& h) {
-  std::vector<uint8_t> out;
-  SDL_Surface* raw = IMG_Load(path.c_str());
-  if (!raw) return out;
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  if (!s) return out;
-  w = s->w;
-  h = s->h;
-  out.resize(size_t(w) * size_t(h) * 4);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(&out[size_t(y) * size_t(w) * 4], static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch),
-                size_t(w) * 4);
-  SDL_FreeSurface(s);
-  return out;
-}
+std::vector<uint8_t> Decode(const std::string& path, int& w, int& h) { return vt::testing::ReadPngRgba(path, w, h); }
 
 TEST(ShotWriterTest, FilesHoldThePixelsGiven) {
   vt::testing::TempFolder dir("vantor-shots");

@@ -22,6 +22,17 @@ class SdlWindowTest : public ::testing::Test {
     window.Destroy();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
   }
+  // Opens the prepared window and checks it came out at the size said before.
+  void ExpectOpensAtThePreparedSize() {
+    int w = 0, h = 0;
+    window.PreparedSize(w, h);
+    ASSERT_TRUE(window.OpenPrepared());
+    int dw = 0, dh = 0;
+    window.DrawableSize(dw, dh);
+    EXPECT_EQ(dw, w);
+    EXPECT_EQ(dh, h);
+  }
+
   SdlWindow window;
 };
 
@@ -38,11 +49,7 @@ TEST_F(SdlWindowTest, TheDefaultSizeIsExactlyPortraitAndFilledByThePicture) {
   EXPECT_EQ(fit.y, 0);
   EXPECT_EQ(fit.w, w);
   EXPECT_EQ(fit.h, h);
-  ASSERT_TRUE(window.OpenPrepared());
-  int dw = 0, dh = 0;
-  window.DrawableSize(dw, dh);
-  EXPECT_EQ(dw, w);
-  EXPECT_EQ(dh, h);
+  ExpectOpensAtThePreparedSize();
 }
 
 TEST_F(SdlWindowTest, AGivenSizeIsKeptAsItIs) {
@@ -56,11 +63,7 @@ TEST_F(SdlWindowTest, AGivenSizeIsKeptAsItIs) {
     window.PreparedSize(pw, ph);
     EXPECT_EQ(pw, w);
     EXPECT_EQ(ph, h);
-    ASSERT_TRUE(window.OpenPrepared());
-    int dw = 0, dh = 0;
-    window.DrawableSize(dw, dh);
-    EXPECT_EQ(dw, w);
-    EXPECT_EQ(dh, h);
+    ExpectOpensAtThePreparedSize();
   }
 }
 
