@@ -55,6 +55,7 @@ void CardRoad::Start() {
   }
   FillOverlay();
   c.audioName = c.videoName = c.charName = c.name();
+  if (!c.form.empty()) c.charName = c.form;
   ApplyConditions();
   NameForm();
 }

@@ -39,6 +39,9 @@ class VantorCard : public Component {
   std::string audioName;
   std::string videoName;
   std::string charName;
+  // The form a card from a pack turns into when it is not the one of the card's
+  // own name; empty keeps the own name (every bundled card).
+  std::string form;
   bool willChangeForm = false;  // "wiilChangeForm" in data
   bool HaveVideo = false;
   bool playNameBeforeVideo = false;

@@ -22,6 +22,7 @@
 #include "platform/input/pointer_input.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shot_writer.h"
+#include "platform/resources/card_packs.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
 #include "platform/scene_draw/frame_collector.h"
@@ -163,6 +164,7 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
     if (!opt.content.empty()) Resources::SetRoot(opt.content);
     Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
     if (!opt.dataDir.empty()) AppData::Get().SetFolder(opt.dataDir);
+    CardPacks::LoadAtStart(opt.packs);
     PointerInput::Get();
     if (!SceneIO::LoadScene(opt.scene)) {
       status = 1;
