@@ -1,7 +1,7 @@
 // Entries are made like the bundled ones (a CardIniter named after the card, its
 // icon a button that calls it), each in the slot the first page has at the same
 // place, so the grid looks the same on every page.
-#include "belt/pack_card_entries.h"
+#include "visuals/pack_card_entries.h"
 
 #include <nlohmann/json.hpp>
 
