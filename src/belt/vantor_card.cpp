@@ -30,6 +30,7 @@ void VantorCard::Register(TypeBuilder<VantorCard>& t) {
       .Field("videoName", &VantorCard::videoName)
       .Field("charName", &VantorCard::charName)
       .Field("form", &VantorCard::form)
+      .Field("voice", &VantorCard::voice)
       .Field("wiilChangeForm", &VantorCard::willChangeForm)
       .Field("HaveVideo", &VantorCard::HaveVideo)
       .Field("playNameBeforeVideo", &VantorCard::playNameBeforeVideo)

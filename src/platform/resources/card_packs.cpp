@@ -266,6 +266,14 @@ class Checker {
   bool FormKnown(const std::string& n) const {
     return taken_.forms.count(n) || std::count(pack_.forms.begin(), pack_.forms.end(), n);
   }
+  // Some line of a card's voice under Audio/Card/NAME/, in the pack or bundled.
+  bool VoiceKnown(const std::string& name) const {
+    for (const char* line : {"name", "type1", "type2", "type3"}) {
+      const std::string path = "Audio/Card/" + name + "/" + line;
+      if (pack_.files.count(path) || Resources::Resolve(path, ResourceKind::Sound, false)) return true;
+    }
+    return false;
+  }
   std::string FormsHint() const {
     return "(forms in this pack: " + NameList(pack_.forms) + "; bundled: " + NameList(taken_.bundledForms) + ")";
   }
@@ -461,6 +469,13 @@ class Checker {
       } else if (!FormKnown(f->get<std::string>())) {
         JsonProblem(templateField + ".form", "no form " + Quote(f->get<std::string>()) + " " + FormsHint());
       }
+    }
+    if (auto v = c.find("voice"); v != c.end() && v->is_string() && !v->get<std::string>().empty()) {
+      const std::string voice = v->get<std::string>();
+      if (!NameFault(voice).empty() || !VoiceKnown(voice))
+        JsonProblem(templateField + ".voice", "no voice lines under " + Quote("Audio/Card/" + voice) +
+                                                  " in the pack or the bundled content; set the name of a card "
+                                                  "whose lines to speak, e.g. \"Pellix\", or leave it out");
     }
     if (auto cl = c.find("conditionsList"); cl != c.end() && cl->is_array())
       for (size_t i = 0; i < cl->size(); ++i) {

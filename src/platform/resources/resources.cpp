@@ -225,6 +225,7 @@ std::optional<std::string> Resources::Resolve(const std::string& path, ResourceK
 }
 
 std::optional<std::string> Resources::ReadText(const std::string& path, bool warn, std::string* refused) {
+  if (refused) refused->clear();
   std::string why;
   auto f = Resolve(path, ResourceKind::Data, false, &why);
   if (!f && why.empty())

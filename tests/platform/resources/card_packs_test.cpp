@@ -151,6 +151,8 @@ TEST_F(CardPacksTest, EachClassOfProblemIsNamedWithItsFileFieldAndFix) {
          p["cards"][0]["components"][2]["conditionsList"] = {{{"_charName", "Nobody"}}};
        },
        "cards[0].conditionsList[0]._charName: no form \"Nobody\""},
+      {"a voice that is not there", [](json& p) { p["cards"][0]["components"][2]["voice"] = "Nobody"; },
+       "cards[0].voice: no voice lines under \"Audio/Card/Nobody\""},
       {"an unknown component", [](json& p) { p["cards"][0]["components"][0]["type"] = "SpriteRender"; },
        "cards[0].components[0].type: no component \"SpriteRender\""},
       {"a misspelt field", [](json& p) { p["cards"][0]["components"][2]["wiilChangeFrom"] = true; },
