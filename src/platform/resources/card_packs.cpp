@@ -186,6 +186,12 @@ class Checker {
     } catch (const json::parse_error& e) {
       JsonProblem("", "not valid JSON at byte " + std::to_string(e.byte) + "; fix the text there");
       return;
+    } catch (const json::exception& e) {
+      // Valid text the reader cannot hold, such as a number past a double's range.
+      std::string why = e.what();
+      if (auto close = why.find("] "); close != std::string::npos) why = why.substr(close + 2);
+      JsonProblem("", "not readable JSON (" + why + "); fix the value");
+      return;
     }
     if (DataDeeperThan(j)) {
       JsonProblem("", "nested deeper than " + std::to_string(kMaxDataDepth) + " levels");
@@ -588,7 +594,12 @@ int CardPacks::LoadAtStart(const std::string& extra) {
   std::vector<std::string> folders;
   const std::string& data = AppData::Get().Folder();
   if (!data.empty()) folders.push_back(data + "/packs");
-  if (!extra.empty()) folders.push_back(extra);
+  if (!extra.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(extra, ec))
+      Log::Warning("--packs " + ShortPath(extra) + ": no such folder; give a folder that holds pack folders");
+    folders.push_back(extra);
+  }
   return Load(folders);
 #endif
 }
