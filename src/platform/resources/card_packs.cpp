@@ -518,11 +518,23 @@ CardPacks::Taken CardPacks::Bundled() {
   Taken t;
   const std::string& root = Resources::Root();
   for (auto& n : TemplateNames(root + "/Prefabs/Card")) t.cards.insert(n);
-  t.bundledForms = TemplateNames(root + "/Prefabs/Character");
+  for (auto& n : TemplateNames(root + "/Prefabs/Character")) {
+    t.forms.insert(n);  // effect templates too: a form of that name would never be made
+    // Messages offer the characters only, not the effects made beside them (a
+    // copy that takes its picture from the character, a door): a character's
+    // own object shows a picture of its own.
+    std::ifstream in(root + "/Prefabs/Character/" + n + ".json", std::ios::binary);
+    json j = json::parse(in, nullptr, false);
+    bool character = false;
+    if (j.is_object() && j.contains("components") && j["components"].is_array())
+      for (const json& c : j["components"])
+        character = character || (c.is_object() && c.value("type", json()) == "SpriteRenderer" &&
+                                  c.value("sprite", json()).is_string() && !c["sprite"].get<std::string>().empty());
+    if (character) t.bundledForms.push_back(n);
+  }
   // The hero's forms first, as a reader looks for them.
   std::stable_partition(t.bundledForms.begin(), t.bundledForms.end(),
                         [](const std::string& n) { return n.rfind("Vantor", 0) == 0; });
-  for (auto& n : t.bundledForms) t.forms.insert(n);
   // Every bundled resource a pack file could stand in for.
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {

@@ -145,7 +145,9 @@ TEST_F(CardPacksTest, EachClassOfProblemIsNamedWithItsFileFieldAndFix) {
       {"a form that is not there", [](json& p) { p["cards"][0] = Card("Spark", "Blazer"); },
        "pack.json: cards[0].form: no form \"Blazer\" (forms in this pack: Spark; bundled: Vantor"},
       {"the card's own form missing", [](json& p) { p.erase("forms"); },
-       "cards[0].form: no form \"Spark\" for the card to turn into"},
+       "cards[0].form: no form \"Spark\" for the card to turn into (it takes the form of its own name unless "
+       "\"form\" names one) (forms in this pack: none; bundled: Vantor, VantorK, VantorKSuper, VantorVe, Ambrel, "
+       "Corvane, …)"},
       {"a condition's form",
        [](json& p) {
          p["cards"][0]["components"][2]["conditionsList"] = {{{"_charName", "Nobody"}}};
@@ -321,6 +323,37 @@ TEST_F(CardPacksTest, TheLimitsAreHeld) {
   fs::resize_file(Pack("Big") / "Audio.ogg", fs::file_size(Pack("Big") / "Audio.ogg") - 1);
   EXPECT_TRUE(Problems("Big").empty()) << Joined(Problems("Big"));
   fs::remove_all(Pack("Big"));
+
+  // Forms a pack, files a pack folder and the size of pack.json itself: one past each is one line.
+  json forms = SparkPack();
+  forms["cards"][0] = Card("Spark", "Vantor");
+  for (int i = 0; i < CardPacks::kMaxForms; ++i) forms["forms"].push_back(Form("F" + std::to_string(i)));
+  MakeSpark("Forms", forms);
+  problems = Problems("Forms");
+  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+  EXPECT_NE(problems[0].find("forms: " + std::to_string(CardPacks::kMaxForms + 1) + " forms; a pack holds at most"),
+            std::string::npos)
+      << problems[0];
+  fs::remove_all(Pack("Forms"));
+  MakeSpark("Files", SparkPack());
+  for (int i = 0; i < CardPacks::kMaxFiles - 4; ++i) WriteFile(Pack("Files") / "notes" / std::to_string(i), "");
+  EXPECT_TRUE(Problems("Files").empty()) << "exactly the limit";
+  WriteFile(Pack("Files") / "notes/one-more", "");
+  problems = Problems("Files");
+  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+  EXPECT_NE(problems[0].find("packs/Files: more than " + std::to_string(CardPacks::kMaxFiles) + " files"),
+            std::string::npos)
+      << problems[0];
+  fs::remove_all(Pack("Files"));
+  MakeSpark("Long", SparkPack());
+  { std::ofstream(Pack("Long") / "pack.json", std::ios::app) << std::string(CardPacks::kMaxPackJson, ' '); }
+  problems = Problems("Long");
+  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+  EXPECT_NE(
+      problems[0].find("packs/Long/pack.json: larger than " + std::to_string(CardPacks::kMaxPackJson >> 20) + " MB"),
+      std::string::npos)
+      << problems[0];
+  fs::remove_all(Pack("Long"));
 
   // Packs: those past the limit, in name order, are left out with one line.
   for (int i = 0; i <= CardPacks::kMaxPacks; ++i) {
