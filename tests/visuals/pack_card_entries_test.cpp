@@ -23,7 +23,9 @@ class PackCardEntriesTest : public ContentTest {
  protected:
   // Loads the packs in `folder`, then the scene, and opens the case.
   void Start(const std::string& folder) {
-    if (!folder.empty()) ASSERT_GE(CardPacks::Load({folder}), 1) << Problems();
+    if (!folder.empty()) {
+      ASSERT_GE(CardPacks::Load({folder}), 1) << Problems();
+    }
     ASSERT_TRUE(LoadMain()) << Problems();
     world.Step(0.2);
     panel = Find("Canvas/TessilPanel");
