@@ -7,6 +7,7 @@
 #endif
 
 #include "app/app_setup.h"
+#include "platform/resources/card_packs.h"
 #include "platform/resources/resources.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,13 @@ int main(int argc, char** argv) {
   }
   // The content the program ships with, unless the command line names one.
   if (opt.content.empty()) opt.content = vt::Resources::FindOwnContent();
+  if (!opt.checkPack.empty()) {
+    if (opt.content.empty()) {
+      std::fprintf(stderr, "vantor: no content folder to check the pack against; give one with --content DIR\n");
+      return 2;
+    }
+    return vt::CardPacks::CheckCommand(opt.checkPack, opt.content);
+  }
   if (opt.content.empty()) {
     std::fprintf(stderr,
                  "vantor: no content folder found (neither ../share/vantor beside the program nor a content/ "

@@ -55,6 +55,8 @@ void CardRoad::Start() {
   }
   FillOverlay();
   c.audioName = c.videoName = c.charName = c.name();
+  if (!c.form.empty()) c.charName = c.form;
+  if (!c.voice.empty()) c.audioName = c.voice;
   ApplyConditions();
   NameForm();
 }

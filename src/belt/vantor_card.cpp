@@ -29,6 +29,8 @@ void VantorCard::Register(TypeBuilder<VantorCard>& t) {
       .Field("audioName", &VantorCard::audioName)
       .Field("videoName", &VantorCard::videoName)
       .Field("charName", &VantorCard::charName)
+      .Field("form", &VantorCard::form)
+      .Field("voice", &VantorCard::voice)
       .Field("wiilChangeForm", &VantorCard::willChangeForm)
       .Field("HaveVideo", &VantorCard::HaveVideo)
       .Field("playNameBeforeVideo", &VantorCard::playNameBeforeVideo)

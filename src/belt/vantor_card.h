@@ -39,6 +39,11 @@ class VantorCard : public Component {
   std::string audioName;
   std::string videoName;
   std::string charName;
+  // A card from a pack may turn into a form and speak with voice lines that are
+  // not of its own name (a bundled form, a bundled card's lines under
+  // "Audio/Card/"); empty keeps the own name, as every bundled card does.
+  std::string form;
+  std::string voice;
   bool willChangeForm = false;  // "wiilChangeForm" in data
   bool HaveVideo = false;
   bool playNameBeforeVideo = false;

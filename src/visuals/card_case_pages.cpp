@@ -9,6 +9,7 @@
 #include "platform/core/registry.h"
 #include "platform/input/pointer_input.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 
 namespace vantor {
 
@@ -46,14 +47,40 @@ void CardCasePages::Update() {
   tracking_ = false;
   Vec2 moved = input.Position() - pressAt_;
   // Mostly sideways and far enough; a finger to the left brings the next page.
-  if (std::fabs(moved.x) < swipeDistance || std::fabs(moved.x) < 2 * std::fabs(moved.y)) return;
+  if (std::fabs(moved.x) < swipeDistance || std::fabs(moved.x) < 2 * std::fabs(moved.y)) {
+    // Not a swipe: a tap that began and ended on a page mark shows its page.
+    const int from = MarkAt(pressAt_);
+    if (from >= 0 && from == MarkAt(input.Position())) ShowPage(from);
+    return;
+  }
   ShowPage(moved.x < 0 ? current + 1 : current - 1);
+}
+
+int CardCasePages::MarkAt(Vec2 at) {
+  GameObject* m = marks.get();
+  if (!m || !m->activeInHierarchy()) return -1;
+  int best = -1, i = 0;
+  float bestDistance = markReach;
+  for (GameObject* mark : m->children()) {
+    RectTransform* r = mark->GetComponent<RectTransform>();
+    if (r && mark->activeInHierarchy() && i < int(pages.size())) {
+      Vec2 d = r->GetWorldRect().Center() - at;
+      float distance = std::max(std::fabs(d.x), std::fabs(d.y));
+      if (distance <= bestDistance) {
+        bestDistance = distance;
+        best = i;
+      }
+    }
+    ++i;
+  }
+  return best;
 }
 
 void CardCasePages::Register(TypeBuilder<CardCasePages>& t) {
   t.Field("pages", &CardCasePages::pages)
       .Field("marks", &CardCasePages::marks)
       .Field("swipeDistance", &CardCasePages::swipeDistance)
+      .Field("markReach", &CardCasePages::markReach)
       .Field("markOn", &CardCasePages::markOn)
       .Field("markOff", &CardCasePages::markOff)
       .Field("current", &CardCasePages::current)

@@ -157,6 +157,24 @@ TEST_F(CardLifecycleTest, CreationTakesDefaultsAndItsOwnName) {
   EXPECT_EQ(LabelOf(red()->finalFormname), "F");
 }
 
+TEST_F(CardLifecycleTest, APackCardsFormAndVoiceStandInForItsOwnNameAndConditionsStillWin) {
+  BuildBelt();
+  AddCard("Spark", {{"form", "Corvane"}, {"voice", "Pellix"}, {"charName", "Other"}});
+  VantorCard* card = NewCard("Spark");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->charName, "Corvane");
+  EXPECT_EQ(card->audioName, "Pellix");
+  EXPECT_EQ(card->videoName, "Spark");
+  // A condition for the character on screen replaces them, as for any card.
+  AddCard("Flare", {{"form", "Corvane"},
+                    {"voice", "Pellix"},
+                    {"conditionsList", {{{"target", "who"}, {"content", "People"}, {"_charName", "Wrenna"}}}}});
+  card = NewCard("Flare");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->charName, "Wrenna");
+  EXPECT_EQ(card->audioName, "Pellix");
+}
+
 TEST_F(CardLifecycleTest, ExtraLinesGoToTheirStyledLabels) {
   BuildBelt();
   NewCard("Vantor");

@@ -165,6 +165,17 @@ class ContentTest : public ::testing::Test {
   }
   void Tap(GameObject* o) { TapAt(Screen(o->transform().position())); }
   void TapUi(GameObject* o) { TapAt(o->GetComponent<RectTransform>()->GetWorldRect().Center()); }
+  // Press at `from`, slide by (dx, dy) screen pixels over eight frames, release.
+  void Swipe(Vec2 from, float dx, float dy) {
+    PressAt(from);
+    Vec2 s = from;
+    for (int i = 1; i <= 8; ++i) {
+      s = from + Vec2{dx, dy} * (float(i) / 8);
+      PointerInput::Get().PointerMove(s, 0, true);
+      world.Frame();
+    }
+    ReleaseAt(s);
+  }
   // Press on `o`, move by (dx, dy) world units over `steps` frames, release.
   void Drag(GameObject* o, float dx, float dy, int steps = 12) { DragFrom(o->transform().position(), dx, dy, steps); }
   // The same from a world point.

@@ -51,17 +51,6 @@ class CardCasePagesTest : public ContentTest {
     Open();
   }
   Vec2 Centre(GameObject* o) { return o->GetComponent<RectTransform>()->GetWorldRect().Center(); }
-  // Press at `from`, slide by (dx, dy) screen pixels, release.
-  void Swipe(Vec2 from, float dx, float dy) {
-    PressAt(from);
-    Vec2 s = from;
-    for (int i = 1; i <= 8; ++i) {
-      s = from + Vec2{dx, dy} * (float(i) / 8);
-      PointerInput::Get().PointerMove(s, 0, true);
-      world.Frame();
-    }
-    ReleaseAt(s);
-  }
   bool Shown(const std::string& path) { return Find(path)->activeInHierarchy(); }
 
   GameObject* panel = nullptr;

@@ -29,7 +29,17 @@ bool HoldsContent(const fs::path& dir) {
 // Each world has its own root.
 struct ResourceRoot {
   std::string dir = DefaultRoot();
+  std::vector<Resources::Mount> mounts;
 };
+
+std::vector<Resources::Mount>& mounts() {
+  static std::vector<Resources::Mount> none;  // no world: nothing is mounted
+  if (!World::Exists()) {
+    none.clear();
+    return none;
+  }
+  return World::Get().Service<ResourceRoot>().mounts;
+}
 
 const std::string& rootDir() {
   if (World::Exists()) return World::Get().Service<ResourceRoot>().dir;
@@ -86,8 +96,7 @@ std::string KindOfFile(fs::file_type t) {
 
 // A file is inside the root when its real path, links resolved, lies below
 // the root's real path: a link that leads out is refused like "..".
-bool InsideRoot(const std::string& file) {
-  const std::string& root = RealRoot();
+bool InsideFolder(const std::string& file, const std::string& root) {
   if (root.empty()) return false;
   std::error_code ec;
   fs::path real = fs::canonical(file, ec);
@@ -95,6 +104,21 @@ bool InsideRoot(const std::string& file) {
   const std::string& r = real.native();
   return r.size() > root.size() && r.compare(0, root.size(), root) == 0 &&
          (root.back() == '/' || r[root.size()] == '/');
+}
+bool InsideRoot(const std::string& file) { return InsideFolder(file, RealRoot()); }
+
+// The first mount with a regular file for `path` of this kind, and that file.
+std::optional<std::pair<const Resources::Mount*, std::string>> MountedFile(const std::string& path, ResourceKind kind) {
+  if (path == "pack") return std::nullopt;  // a pack's own description is no resource
+  for (const Resources::Mount& m : mounts())
+    for (const char* ext : Extensions(kind)) {
+      std::string f = m.folder + "/" + path + ext;
+      std::error_code ec;
+      // Links were refused when the pack was checked; one made since stays refused here.
+      if (fs::symlink_status(f, ec).type() == fs::file_type::regular && InsideFolder(f, m.folder))
+        return std::make_pair(&m, f);
+    }
+  return std::nullopt;
 }
 }  // namespace
 
@@ -195,13 +219,27 @@ std::optional<std::string> Resources::Resolve(const std::string& path, ResourceK
     std::string why = ShortPath(notAFile) + " is " + what + ", not a regular file";
     return refuse(why, "refused resource path \"" + ShortPath(path) + "\": " + why);
   }
+  if (auto mounted = MountedFile(path, kind)) return mounted->second;
   if (warn) Log::Warning("missing resource: " + path);
   return std::nullopt;
 }
 
 std::optional<std::string> Resources::ReadText(const std::string& path, bool warn, std::string* refused) {
-  auto f = Resolve(path, ResourceKind::Data, warn, refused);
-  if (!f) return std::nullopt;
+  if (refused) refused->clear();
+  std::string why;
+  auto f = Resolve(path, ResourceKind::Data, false, &why);
+  if (!f && why.empty())
+    for (const Mount& m : mounts())
+      if (auto it = m.texts.find(path); it != m.texts.end()) return it->second;
+  if (!f) {
+    // Told the way the caller asked: in `refused`, else in the log.
+    if (refused)
+      *refused = why;
+    else if (!why.empty())
+      Resolve(path, ResourceKind::Data, warn);
+    if (why.empty() && warn) Log::Warning("missing resource: " + path);
+    return std::nullopt;
+  }
   std::ifstream in(*f, std::ios::binary);
   if (!in) {
     Log::Error("cannot read " + *f);
@@ -210,6 +248,25 @@ std::optional<std::string> Resources::ReadText(const std::string& path, bool war
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+void Resources::AddMount(Mount m) {
+  if (!World::Exists()) {
+    Log::Error("Resources::AddMount(\"" + m.name + "\"): there is no world to mount the pack in");
+    return;
+  }
+  mounts().push_back(std::move(m));
+}
+void Resources::ClearMounts() { mounts().clear(); }
+const std::vector<Resources::Mount>& Resources::Mounts() { return mounts(); }
+
+const Resources::Mount* Resources::MountOf(const std::string& path, ResourceKind kind) {
+  if (!IsSafePath(path)) return nullptr;
+  if (kind == ResourceKind::Data)
+    for (const Mount& m : mounts())
+      if (m.texts.count(path)) return &m;
+  auto f = MountedFile(path, kind);
+  return f ? f->first : nullptr;
 }
 
 }  // namespace vt

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -47,6 +49,21 @@ class Resources {
 
   // Whole text of a data resource (templates, scenes, clips), as Resolve finds it.
   static std::optional<std::string> ReadText(const std::string& path, bool warn = true, std::string* refused = nullptr);
+
+  // A card pack mounted beside the content: its files answer resource paths the
+  // content folder does not have (the pack's checker refuses a file that would
+  // stand in for one the content has), and its templates are data held in memory.
+  struct Mount {
+    std::string name;                          // for messages
+    std::string folder;                        // the pack folder, links resolved
+    std::map<std::string, std::string> texts;  // resource path -> template JSON
+  };
+  // The current world's mounts, searched in the order they were added.
+  static void AddMount(Mount m);
+  static void ClearMounts();
+  static const std::vector<Mount>& Mounts();
+  // Which mount holds `path` (a file of it or a template); null when none does.
+  static const Mount* MountOf(const std::string& path, ResourceKind kind);
 };
 
 }  // namespace vt

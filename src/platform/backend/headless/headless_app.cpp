@@ -17,6 +17,7 @@
 #include "platform/backend/headless/trace.h"
 #include "platform/core/world.h"
 #include "platform/input/pointer_input.h"
+#include "platform/resources/card_packs.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
 #include "platform/storage/app_data.h"
@@ -26,14 +27,16 @@ namespace vt {
 
 const char* AppUsage() {
   return "usage: vantor [--headless --script FILE] [--content DIR] [--scene NAME] [--data-dir DIR]\n"
-         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE] [--frames N]\n";
+         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE] [--frames N] [--packs DIR]\n"
+         "       vantor --check-pack DIR\n";
 }
 
 bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
   // The options whose value is taken as it is: a file, a folder or a name.
   const std::pair<const char*, std::string*> texts[] = {
-      {"--script", &o.script}, {"--content", &o.content}, {"--scene", &o.scene}, {"--data-dir", &o.dataDir},
-      {"--trace", &o.trace},   {"--shots", &o.shots},     {"--wav", &o.wav},
+      {"--script", &o.script},    {"--content", &o.content}, {"--scene", &o.scene},
+      {"--data-dir", &o.dataDir}, {"--trace", &o.trace},     {"--shots", &o.shots},
+      {"--wav", &o.wav},          {"--packs", &o.packs},     {"--check-pack", &o.checkPack},
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -75,7 +78,7 @@ bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string&
       return false;
     }
   }
-  if (o.headless && o.script.empty() && !o.help) {
+  if (o.headless && o.script.empty() && !o.help && o.checkPack.empty()) {
     error = "--headless needs --script FILE";
     return false;
   }
@@ -142,6 +145,7 @@ int HeadlessApp::RunScript(const std::string& script) {
       trace.Attach(world);
       PointerInput::Get();
       if (onWorldReady) onWorldReady(opt_);
+      CardPacks::LoadAtStart(opt_.packs);
 
       // Active flags set by the scene's data are its starting state, not changes.
       trace.quietActive = true;

@@ -20,6 +20,8 @@ struct AppOptions {
   std::string shots = "shots";   // --shots DIR
   std::string wav;               // --wav FILE: the mixer's output as a WAV file
   int frames = 0;                // --frames N: the window quits after N frames (0: never)
+  std::string packs;             // --packs DIR: a folder of card packs, beside the app data's packs/
+  std::string checkPack;         // --check-pack DIR: check one pack, print its problems, quit
   bool help = false;
 };
 

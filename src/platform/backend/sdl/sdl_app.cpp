@@ -25,6 +25,7 @@
 #include "platform/render/program_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shot_writer.h"
+#include "platform/resources/card_packs.h"
 #include "platform/resources/resources.h"
 #include "platform/resources/scene_io.h"
 #include "platform/scene_draw/frame_collector.h"
@@ -235,6 +236,7 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
     if (!opt.content.empty()) Resources::SetRoot(opt.content);
     Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
     if (!opt.dataDir.empty()) AppData::Get().SetFolder(opt.dataDir);
+    CardPacks::LoadAtStart(opt.packs);
     PointerInput::Get();
     bool ready = SceneIO::LoadScene(opt.scene);
     steps.Mark("scene");
