@@ -53,6 +53,10 @@ void LogFirstFrame(std::chrono::steady_clock::time_point started) {
 constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
 // Big pictures not drawn for this long give their texture memory back.
 constexpr double kIdleTextureSeconds = 10.0;
+// Texture memory for pictures before the least recently used give theirs back:
+// room for what both roads show at once (about 55 MB with every level), not for
+// every picture of the scene readied ahead at once.
+constexpr size_t kTextureBudgetBytes = size_t(64) << 20;
 
 // Before drawing frame `frame` (0 the first): pictures decoded ahead go up within
 // the frame's budget, and big ones left unused give their memory back. Once the
@@ -99,6 +103,7 @@ int SdlApp::Run() {
   // level: leave it out and keep a quarter of the texture memory. Not in a
   // script run: its shots must match the headless runner's.
   if (!full && opt.script.empty() && fit.w * 2 <= kDesignWidth) renderer.SetSkipLevels(1);
+  renderer.SetTextureBudget(kTextureBudgetBytes);
   int status = opt.script.empty() ? RunLoop(window, renderer, started) : RunScript(window, renderer);
   renderer.Shutdown();
   window.Destroy();
