@@ -48,10 +48,12 @@ AudioSystem::AudioSystem() {
   audio::SetAudioLogHook([](int level, const std::string& text) {
     Log::Write(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, text);
   });
-  // Music is what loads off the main thread. A track chosen again is handed over from
-  // memory rather than decoded afresh (a track is megabytes, and the panel's choices come
-  // quick): 32 MB keeps about three minutes of mono music, every track in content.
-  constexpr size_t kKeptMusicBytes = size_t(32) << 20;
+  // Music is what loads off the main thread. The last track decoded is kept, so choosing
+  // it again hands over the same samples rather than decoding it afresh; 8 MB holds
+  // 43 s of mono music, more than the longest track in content. That copy costs nothing while
+  // the track plays (the channel holds the same samples); tracks chosen before it are
+  // let go rather than kept around at 7 MB each, and decode again in the background.
+  constexpr size_t kKeptMusicBytes = size_t(8) << 20;
   loader_ = std::make_unique<audio::AsyncLoader>(audio::AsyncLoader::LoadFn{}, kKeptMusicBytes);
   for (int b = 0; b < audio::kBusCount; ++b) SetBusVolume(static_cast<audio::Bus>(b), 1.0f);
 }

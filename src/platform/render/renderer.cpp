@@ -820,6 +820,8 @@ int Renderer::ReleaseIdleTextures(double idleSeconds) {
   return impl_->ready ? impl_->textures.ReleaseIdle(idleSeconds) : 0;
 }
 bool Renderer::TextureReleased(TextureId id) const { return impl_->textures.Released(id); }
+void Renderer::SetTextureBudget(size_t bytes) { impl_->textures.SetBudget(bytes); }
+size_t Renderer::TextureBytes() const { return impl_->textures.ResidentBytes(); }
 
 void Renderer::Render(const FrameDraws& frame, int windowPxW, int windowPxH) {
   if (!impl_->ready) {

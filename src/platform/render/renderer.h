@@ -63,6 +63,8 @@ class Renderer {
   void SetTextureClock(double seconds);
   int ReleaseIdleTextures(double idleSeconds);
   bool TextureReleased(TextureId id) const;
+  void SetTextureBudget(size_t bytes);
+  size_t TextureBytes() const;
 
   // Draws one frame. A window size of 0 skips the on-screen copy (offscreen pictures).
   void Render(const FrameDraws& frame, int windowPxW, int windowPxH);

@@ -1,5 +1,5 @@
-// Texture uploads of decoded pictures and label pixels, the pictures decoded ahead
-// and the release of big pictures left unused.
+// Texture uploads of decoded pictures and label pixels, the pictures decoded ahead,
+// the release of big pictures left unused and the byte budget.
 #include "platform/render/texture_cache.h"
 
 #include <GLES3/gl3.h>
@@ -40,21 +40,51 @@ bool TextureCache::Refused(int w, int h, bool hasPixels, const char* what) const
 
 bool TextureCache::UploadLevels(Entry& e, const DecodedPicture& d, const char* what) {
   if (Refused(d.w, d.h, d.ok(), what)) return false;
-  bool sameSize = e.gl && e.w == d.w && e.h == d.h;
+  // Labels refresh often at one size: they keep their storage. Anything else gets
+  // storage of the exact chain at once, so the driver never guesses a chain from the
+  // first level and copies it into another when the rest arrives.
+  const bool sameSize = e.gl && e.w == d.w && e.h == d.h;
+  if (!sameSize && e.gl) Free(e);
   if (!e.gl) glGenTextures(1, &e.gl);
   glBindTexture(GL_TEXTURE_2D, e.gl);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (!sameSize) glTexStorage2D(GL_TEXTURE_2D, GLsizei(d.levels.size()), GL_RGBA8, d.levels[0].w, d.levels[0].h);
   for (size_t l = 0; l < d.levels.size(); ++l) {
     const PictureLevel& lv = d.levels[l];
-    const uint8_t* px = d.pixels.data() + lv.offset;
-    if (sameSize)  // labels refresh often at one size: keep the storage
-      glTexSubImage2D(GL_TEXTURE_2D, GLint(l), 0, 0, lv.w, lv.h, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    else
-      glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, lv.w, lv.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(l), 0, 0, lv.w, lv.h, GL_RGBA, GL_UNSIGNED_BYTE, d.pixels.data() + lv.offset);
+  }
+  if (!sameSize) {
+    resident_ -= e.bytes;
+    e.bytes = d.pixels.size();
+    resident_ += e.bytes;
   }
   e.w = d.w;
   e.h = d.h;
   e.released = false;
+  return true;
+}
+
+void TextureCache::Free(Entry& e) {
+  if (e.gl) glDeleteTextures(1, &e.gl);
+  e.gl = 0;
+  resident_ -= e.bytes;
+  e.bytes = 0;
+}
+
+bool TextureCache::MakeRoom(size_t more, TextureId keep) {
+  if (budget_ == 0) return true;
+  while (resident_ + more > budget_) {
+    Entry* oldest = nullptr;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (!e.gl || e.path.empty() || e.released || TextureId(i + 1) == keep) continue;
+      if (clock_ - e.lastUse < kRecentSeconds) continue;  // on screen, or about to be
+      if (!oldest || e.lastUse < oldest->lastUse) oldest = &e;
+    }
+    if (!oldest) return false;
+    Free(*oldest);
+    oldest->released = true;
+  }
   return true;
 }
 
@@ -88,25 +118,27 @@ TextureId TextureCache::Adopt(const std::string& path, DecodedPicture d, bool wa
     Entry& e = entries_[known->second - 1];
     if (!e.released) return known->second;  // loaded meanwhile
     if (!UploadLevels(e, d, path.c_str())) {
-      if (e.gl) glDeleteTextures(1, &e.gl);
+      Free(e);
       e = {};
       known->second = 0;
       return 0;
     }
     e.lastUse = clock_;
+    MakeRoom(0, known->second);
     return known->second;
   }
   Entry e;
   e.path = path;
   e.lastUse = clock_;
   if (!UploadLevels(e, d, path.c_str())) {
-    if (e.gl) glDeleteTextures(1, &e.gl);
+    Free(e);
     byPath_[path] = 0;
     return 0;
   }
   entries_.push_back(e);
   TextureId id = TextureId(entries_.size());
   byPath_[path] = id;
+  MakeRoom(0, id);
   return id;
 }
 
@@ -154,6 +186,8 @@ int TextureCache::UploadPrefetched(size_t byteBudget) {
     if (!prefetching_.erase(path)) continue;  // taken by a Load, or not ours
     DecodedPicture d = decoder_.Take(path, 0, 0);
     const size_t bytes = d.pixels.size();
+    // A picture not yet shown goes up only where it fits; else its first show loads it.
+    if (d.ok() && !byPath_.count(path) && !MakeRoom(bytes)) continue;
     if (!Adopt(path, std::move(d), false)) continue;  // a failure waits for its Load to be told
     spent += bytes;
     ++n;
@@ -183,8 +217,7 @@ int TextureCache::ReleaseIdle(double idleSeconds) {
     if (!e.gl || e.path.empty() || e.released || !e.drawn || size_t(e.w) * size_t(e.h) < size_t(kReleaseTexels))
       continue;
     if (clock_ - e.lastUse < idleSeconds) continue;
-    glDeleteTextures(1, &e.gl);
-    e.gl = 0;
+    Free(e);
     e.released = true;
     ++n;
   }
@@ -199,7 +232,7 @@ bool TextureCache::Released(TextureId id) const {
 TextureId TextureCache::Create(int w, int h, const uint8_t* rgba) {
   Entry e;
   if (!Upload(e, w, h, rgba, "from memory")) {
-    if (e.gl) glDeleteTextures(1, &e.gl);
+    Free(e);
     return 0;
   }
   entries_.push_back(e);
@@ -217,7 +250,7 @@ bool TextureCache::Update(TextureId id, int w, int h, const uint8_t* rgba) {
 void TextureCache::Destroy(TextureId id) {
   if (!Find(id)) return;
   Entry& e = entries_[id - 1];
-  if (e.gl) glDeleteTextures(1, &e.gl);
+  Free(e);
   e = {};
   for (auto it = byPath_.begin(); it != byPath_.end();) {
     if (it->second == id)
@@ -230,7 +263,7 @@ void TextureCache::Destroy(TextureId id) {
 void TextureCache::Clear() {
   // Entries stay as empty slots so ids handed out before never come back.
   for (auto& e : entries_) {
-    if (e.gl) glDeleteTextures(1, &e.gl);
+    Free(e);
     e = {};
   }
   byPath_.clear();

@@ -1,7 +1,8 @@
 // GPU textures by id: pictures loaded from PNG files (cached by path) and
 // textures filled from memory (text labels). Stored premultiplied, mipmapped.
 // Pictures may be decoded ahead in the background and uploaded a few a frame;
-// big ones not drawn for a while give their texture back and load again on use.
+// big ones not drawn for a while give their texture back and load again on use,
+// and a byte budget sends the least recently used back when the pictures outgrow it.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,16 @@ class TextureCache {
   int ReleaseIdle(double idleSeconds);
   bool Released(TextureId id) const;
 
+  // A ceiling on the texture bytes of pictures from files (0, the default: none).
+  // Beyond it the least recently used pictures give their textures back, oldest
+  // first, except those drawn or asked for in the last kRecentSeconds; a picture
+  // decoded ahead that finds no room is dropped and waits for its first show.
+  // Labels and textures made from memory count but are never released.
+  static constexpr double kRecentSeconds = 2.0;
+  void SetBudget(size_t bytes) { budget_ = bytes; }
+  size_t Budget() const { return budget_; }
+  size_t ResidentBytes() const { return resident_; }  // every level of every live texture
+
   TexSize Size(TextureId id) const;
   int Count() const;  // live textures
 
@@ -83,7 +94,12 @@ class TextureCache {
     bool released = false;
     bool drawn = false;  // drawn at least once
     double lastUse = 0;
+    size_t bytes = 0;  // texture storage, every level
   };
+  void Free(Entry& e);  // the texture only; the entry keeps its path and size
+  // Releases pictures from files, least recently used first, until `more` bytes
+  // fit within the budget; `keep` is spared. False when they still do not fit.
+  bool MakeRoom(size_t more, TextureId keep = 0);
   bool Upload(Entry& e, int w, int h, const uint8_t* rgba, const char* what);
   bool UploadLevels(Entry& e, const DecodedPicture& d, const char* what);
   bool Refused(int w, int h, bool hasPixels, const char* what) const;
@@ -98,6 +114,8 @@ class TextureCache {
   PictureDecoder decoder_;
   int skipLevels_ = 0;
   double clock_ = 0;
+  size_t budget_ = 0;
+  size_t resident_ = 0;
 };
 
 }  // namespace vt::render

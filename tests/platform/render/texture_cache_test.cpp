@@ -149,6 +149,117 @@ TEST_F(TextureBudgetTest, ReleasedPictureComesBackIdenticalDrawnOrPrefetched) {
   r.DestroyTexture(id);
 }
 
+// Texture bytes of a w×h picture with its whole chain of levels, as GL sizes them.
+size_t ChainBytes(int w, int h) {
+  size_t bytes = 0;
+  for (;;) {
+    bytes += size_t(w) * size_t(h) * 4;
+    if (w == 1 && h == 1) return bytes;
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+  }
+}
+
+TEST_F(TextureBudgetTest, ResidentBytesFollowUploadsReleasesAndLabelSizes) {
+  Renderer& r = gpu().renderer;
+  const size_t base = r.TextureBytes();
+  TextureId id = r.LoadTexture(big);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(r.TextureBytes() - base, ChainBytes(600, 520));
+  DrawOne(id);
+  r.SetTextureClock(100);
+  ASSERT_EQ(r.ReleaseIdleTextures(10.0), 1);
+  EXPECT_EQ(r.TextureBytes(), base) << "a released picture holds no texture";
+  DrawOne(id);
+  EXPECT_EQ(r.TextureBytes() - base, ChainBytes(600, 520));
+  r.DestroyTexture(id);
+  EXPECT_EQ(r.TextureBytes(), base);
+
+  // A label made again at another size holds the new size only, and draws it.
+  std::vector<uint8_t> px(64 * 16 * 4, 255);
+  TextureId label = r.CreateTexture(64, 16, px.data());
+  ASSERT_NE(label, 0u);
+  EXPECT_EQ(r.TextureBytes() - base, ChainBytes(64, 16));
+  px.assign(size_t(20) * 90 * 4, 0);
+  for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 3] = 255;  // opaque red
+  ASSERT_TRUE(r.UpdateTexture(label, 20, 90, px.data()));
+  EXPECT_EQ(r.TextureBytes() - base, ChainBytes(20, 90));
+  EXPECT_EQ(r.TextureSize(label).h, 90);
+  const Image red = DrawOne(label);
+  const auto mid = red.At(red.w / 2, red.h / 2);
+  EXPECT_GT(mid[0], 200);
+  EXPECT_LT(mid[1], 50);
+  ASSERT_TRUE(r.UpdateTexture(label, 20, 90, px.data()));  // same size: the storage is kept
+  EXPECT_EQ(r.TextureBytes() - base, ChainBytes(20, 90));
+  r.DestroyTexture(label);
+  EXPECT_EQ(r.TextureBytes(), base);
+}
+
+// Over the budget, pictures used longest ago go first; those used in the last
+// couple of seconds and labels stay, even when that leaves the budget exceeded.
+TEST_F(TextureBudgetTest, OverTheBudgetTheLeastRecentlyUsedPicturesGoFirst) {
+  Renderer& r = gpu().renderer;
+  const std::string other = WritePicture(dir.str() + "/other.png", 600, 520, 10);
+  const size_t base = r.TextureBytes(), one = ChainBytes(600, 520);
+  std::vector<uint8_t> px(size_t(600) * 520 * 4, 200);
+  TextureId label = r.CreateTexture(600, 520, px.data());   // oldest of all, never released
+  r.SetTextureBudget(base + ChainBytes(600, 520) * 3 - 1);  // the label and two pictures do not fit
+  r.SetTextureClock(0);
+  TextureId a = r.LoadTexture(big);
+  const Image aBefore = DrawOne(a);
+  r.SetTextureClock(1);
+  TextureId b = r.LoadTexture(other);
+  DrawOne(b);
+  EXPECT_FALSE(r.TextureReleased(a)) << "used a second ago: kept though over the budget";
+  EXPECT_EQ(r.TextureBytes() - base, 3 * one);
+
+  r.SetTextureClock(5);
+  TextureId c = r.LoadTexture(small);
+  EXPECT_TRUE(r.TextureReleased(a)) << "the least recently used made room";
+  EXPECT_FALSE(r.TextureReleased(b)) << "one release was enough";
+  EXPECT_EQ(r.TextureBytes() - base, 2 * one + ChainBytes(100, 60));
+
+  r.SetTextureClock(6);
+  const Image aAgain = DrawOne(a);  // back on its draw, the same, and b goes for it
+  EXPECT_EQ(aAgain.px, aBefore.px);
+  EXPECT_FALSE(r.TextureReleased(a));
+  EXPECT_TRUE(r.TextureReleased(b));
+  EXPECT_FALSE(r.TextureReleased(c)) << "loaded a second ago";
+  EXPECT_EQ(r.TextureBytes() - base, 2 * one + ChainBytes(100, 60)) << "the label stays";
+
+  r.SetTextureBudget(0);
+  for (TextureId id : {label, a, b, c}) r.DestroyTexture(id);
+  r.SetTextureClock(0);
+  EXPECT_EQ(r.TextureBytes(), base);
+}
+
+TEST_F(TextureBudgetTest, PictureReadiedAheadWithoutRoomWaitsForItsFirstShow) {
+  Renderer& r = gpu().renderer;
+  const size_t base = r.TextureBytes();
+  TextureId plain = r.LoadTexture(big);
+  const Image expected = DrawOne(plain);
+  r.DestroyTexture(plain);
+  LogCapture log;
+  r.SetTextureBudget(base + ChainBytes(100, 60) + ChainBytes(600, 520) / 2);  // the small one fits, not the big
+  r.SetTextureClock(0);
+  r.PrefetchTexture(big);
+  r.PrefetchTexture(small);
+  UploadAll(r);
+  EXPECT_EQ(r.TextureBytes() - base, ChainBytes(100, 60)) << "only the small picture went up";
+  r.SetTextureClock(10);  // the small one is no longer recent: the big one's load makes room
+  TextureId b = r.LoadTexture(big);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(r.TextureSize(b).w, 600);
+  EXPECT_EQ(DrawOne(b).px, expected.px) << "drawn from its own load";
+  EXPECT_EQ(r.TextureBytes() - base, ChainBytes(600, 520)) << "the small one gave way";
+  TextureId s = r.LoadTexture(small);
+  EXPECT_TRUE(r.TextureReleased(s));
+  EXPECT_TRUE(log.lines().empty()) << "no picture was refused";
+  r.SetTextureBudget(0);
+  r.DestroyTexture(b);
+  r.DestroyTexture(s);
+}
+
 // ---------------------------------------------------------------- first show
 
 class FirstShowTest : public TextureBudgetTest {};

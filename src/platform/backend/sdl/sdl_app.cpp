@@ -85,6 +85,10 @@ void LogFirstFrame(const StartSteps& s) {
 constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
 // Big pictures not drawn for this long give their texture memory back.
 constexpr double kIdleTextureSeconds = 10.0;
+// Texture memory for pictures before the least recently used give theirs back:
+// room for what both roads show at once (about 55 MB with every level), not for
+// every picture of the scene readied ahead at once.
+constexpr size_t kTextureBudgetBytes = size_t(64) << 20;
 
 // Before drawing frame `frame` (0 the first): pictures decoded ahead go up within
 // the frame's budget, and big ones left unused give their memory back. Once the
@@ -165,6 +169,7 @@ bool SdlApp::StartRenderer(SdlWindow& window, render::Renderer& renderer) {
     Log::Error("the renderer could not start");
     return false;
   }
+  renderer.SetTextureBudget(kTextureBudgetBytes);
   return true;
 }
 
