@@ -2,13 +2,21 @@
 // row order, premultiplication and the mip chain, on one worker thread.
 #include "platform/render/picture_decoder.h"
 
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
 #include <SDL_image.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/render/picture_header.h"
+
+#ifdef __EMSCRIPTEN__
+#include <fstream>
+
+#include "platform/backend/web/web_assets.h"
+#endif
 
 namespace vt::render {
 
@@ -78,6 +86,40 @@ void PrepareLevels(const uint8_t* rgba, int w, int h, int skipLevels, DecodedPic
   for (size_t l = skip; l < all.size(); ++l) out.levels.push_back({all[l].w, all[l].h, all[l].offset - from});
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser decodes the pictures (web_assets); the file here is a stand-in that holds
+// the picture's PNG header, checked as on desktop before any pixel is asked for.
+DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels) {
+  DecodedPicture out;
+  uint8_t head[PictureHeader::kPngBytes] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const PictureHeader header = PictureHeader::ReadPng(head, size_t(in.gcount()));
+  out.error = in.is_open() ? header.Check(maxSide) : "cannot open it";
+  if (!out.error.empty()) return out;
+  web::WebAssets* assets = web::WebAssets::Current();
+  if (!assets) {
+    out.error = "no content store is open";
+    return out;
+  }
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  switch (assets->TakePicture(path, rgba, w, h, out.error)) {
+    case web::WebAssets::Answer::Ready:
+      out.error.clear();
+      PrepareLevels(rgba.data(), w, h, skipLevels, out);
+      break;
+    case web::WebAssets::Answer::Pending:
+      out.pending = true;
+      out.w = header.w;
+      out.h = header.h;
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+#else
 DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels) {
   DecodedPicture out;
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
@@ -122,12 +164,15 @@ DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipL
   SDL_FreeSurface(rgba);
   return out;
 }
+#endif
 
 // ---------------------------------------------------------------- the worker
 
 PictureDecoder::PictureDecoder(DecodeFn decode) : decode_(decode ? decode : DecodePictureFile) {
+#ifndef __EMSCRIPTEN__
   // Once, here: SDL_image notes its set-up in a shared flag on every first call.
   IMG_Init(IMG_INIT_PNG);
+#endif
 }
 
 PictureDecoder::~PictureDecoder() {
