@@ -28,7 +28,7 @@ WEB_EXT = {"picture": ".webp", "sound": ".m4a"}
 # The Main scene's first frame, beyond the pictures its active objects name: what its
 # components load in their creation and start steps (found by watching a native run open
 # files before its first frame).
-FIRST_EXTRA = []
+FIRST_EXTRA = ["Image/Character/People/People.png"]
 
 # Goals the page is held to; the generator fails when the web forms pass them.
 FIRST_GOAL = 4 << 20

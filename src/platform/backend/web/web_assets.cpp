@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 WebAssets* current = nullptr;
 
+// The id the manifest's own fetch is answered under.
+constexpr int kManifestId = -1;
+
 // A lossy sound's decoder may add or drop up to about one codec frame at each end; more
 // than this means the served file is another sound than the one listed.
 constexpr int64_t kLengthSlack = 4096;
@@ -134,6 +137,8 @@ bool WebAssets::Start(const std::string& manifestText) {
   Report();
   return true;
 }
+
+void WebAssets::StartFetching() { browser_.Fetch(kManifestId, "manifest.json", false); }
 
 AssetProgress WebAssets::Progress() const {
   AssetProgress p;
@@ -308,6 +313,10 @@ void WebAssets::OnFetched(int id, int64_t bytes) {
 }
 
 void WebAssets::OnData(int id, const uint8_t* data, size_t size) {
+  if (id == kManifestId) {
+    if (!Start(std::string(reinterpret_cast<const char*>(data), size))) Report();
+    return;
+  }
   if (id < 0 || size_t(id) >= entries_.size()) return;
   Entry& e = entries_[size_t(id)];
   --inFlight_;
@@ -363,6 +372,11 @@ void WebAssets::OnSound(int id, const float* planar, int64_t frames, int channel
 }
 
 void WebAssets::OnFailed(int id, const std::string& why) {
+  if (id == kManifestId) {
+    Log::Error("web: cannot fetch the content manifest (" + why + "); the toy starts without content");
+    Report();
+    return;
+  }
   if (id < 0 || size_t(id) >= entries_.size()) return;
   Entry& e = entries_[size_t(id)];
   --inFlight_;

@@ -81,6 +81,10 @@ class WebAssets {
   // content folder are dropped with one line for all of them. False (and one line) when
   // the manifest cannot be read at all.
   bool Start(const std::string& manifestText);
+  // The page's way in: fetches "manifest.json" through the browser, then Start. When the
+  // manifest cannot be had, one line is logged and the progress says ready with nothing,
+  // so the toy goes on without content rather than waiting for ever.
+  void StartFetching();
   // Called on every change of the first frame's share of bytes, until and when it is ready.
   void OnProgress(std::function<void(const AssetProgress&)> fn) { progress_ = std::move(fn); }
   AssetProgress Progress() const;

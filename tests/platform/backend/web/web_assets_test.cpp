@@ -293,3 +293,42 @@ TEST_F(WebAssetsTest, UnusableManifestEntriesAreLeftOutWithOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WebAssetsManifest, TheManifestIsFetchedFirstAndItsLossLetsTheToyStartEmpty) {
+  vt::testing::TempFolder dir{"vantor-webassets"};
+  vt::LogCapture log;
+  for (bool arrives : {true, false}) {
+    log.Clear();
+    FakeBrowser browser;
+    WebAssets assets(dir.string(), browser);
+    std::vector<vt::web::AssetProgress> seen;
+    assets.OnProgress([&](const vt::web::AssetProgress& p) { seen.push_back(p); });
+    assets.StartFetching();
+    ASSERT_EQ(browser.calls.size(), 1u);
+    EXPECT_EQ(browser.calls[0].url, "manifest.json");
+    EXPECT_FALSE(browser.calls[0].keep);
+    const int id = browser.calls[0].id;
+    browser.calls.clear();
+    if (arrives) {
+      const std::string text = nlohmann::json{{"files", {Data("Scenes/Main.json")}}}.dump();
+      assets.OnData(id, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+      ASSERT_EQ(browser.calls.size(), 1u);
+      EXPECT_EQ(browser.calls[0].url, "Scenes/Main.json");
+      ASSERT_FALSE(seen.empty());
+      EXPECT_FALSE(seen.back().firstReady);
+      EXPECT_TRUE(log.lines().empty());
+    } else {
+      assets.OnFailed(id, "cannot fetch it: HTTP 404");
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(log.lines()[0].text,
+                "web: cannot fetch the content manifest (cannot fetch it: HTTP 404); the toy starts without content");
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_TRUE(seen[0].firstReady) << "nothing to wait for";
+      EXPECT_TRUE(browser.calls.empty());
+    }
+  }
+}
+
+}  // namespace
