@@ -96,6 +96,7 @@ WebAssets::WebAssets(std::string root, AssetBrowser& browser) : root_(std::move(
 }
 
 bool WebAssets::Start(const std::string& manifestText) {
+  settledManifest_ = true;
   nlohmann::json m = nlohmann::json::parse(manifestText, nullptr, false);
   if (m.is_discarded() || !m.is_object() || !m.contains("files") || !m["files"].is_array()) {
     Log::Error("web: the content manifest cannot be read; the toy starts without content");
@@ -142,7 +143,7 @@ void WebAssets::StartFetching() { browser_.Fetch(kManifestId, "manifest.json", f
 
 AssetProgress WebAssets::Progress() const {
   AssetProgress p;
-  p.firstReady = true;
+  p.firstReady = settledManifest_;
   for (const Entry& e : entries_) {
     if (e.kind == Kind::Clip) continue;
     const bool done = e.state != State::Listed && e.state != State::Fetching;
@@ -374,6 +375,7 @@ void WebAssets::OnSound(int id, const float* planar, int64_t frames, int channel
 void WebAssets::OnFailed(int id, const std::string& why) {
   if (id == kManifestId) {
     Log::Error("web: cannot fetch the content manifest (" + why + "); the toy starts without content");
+    settledManifest_ = true;
     Report();
     return;
   }

@@ -139,6 +139,7 @@ class WebAssets {
   std::map<std::string, int> byPath_;  // path under root -> id
   std::function<void(const AssetProgress&)> progress_;
   int inFlight_ = 0;
+  bool settledManifest_ = false;  // read, or known to be lost: only then can the first frame be ready
   bool reportedReady_ = false;
 };
 

@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
   $VtAssets__deps: ['malloc', 'free'],
   $VtAssets: {
     base: '',
-    bytes: new Map(),  // id -> ArrayBuffer, kept to decode (again) when asked
+    bytes: null,  // id -> ArrayBuffer, kept to decode (again) when asked (a Map, made on first use)
     audio: null,
     fail: function(id, why) {
       var n = lengthBytesUTF8(why) + 1;
@@ -20,7 +20,10 @@ mergeInto(LibraryManager.library, {
   },
 
   vt_assets_set_base__deps: ['$VtAssets'],
-  vt_assets_set_base: function(url) { VtAssets.base = UTF8ToString(url); },
+  vt_assets_set_base: function(url) {
+    VtAssets.base = UTF8ToString(url);
+    if (!VtAssets.bytes) VtAssets.bytes = new Map();
+  },
 
   vt_assets_fetch__deps: ['$VtAssets'],
   vt_assets_fetch: function(id, urlPtr, keep) {
