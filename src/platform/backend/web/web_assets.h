@@ -89,9 +89,13 @@ class WebAssets {
   void OnProgress(std::function<void(const AssetProgress&)> fn) { progress_ = std::move(fn); }
   AssetProgress Progress() const;
 
-  // A load needs a file that is not decoded yet: the runner holds its clock while so.
+  // A load asked for a file that is not decoded yet (a picture drawn, a sound or a track
+  // loaded). The runner in the page holds its virtual clock before each frame while so:
+  // the frame then finds what the desktop's would have found.
   bool Waiting() const;
-  // Anything fetched or decoded ahead is still on its way (clips aside).
+  // Something fetched or decoded ahead is still on its way (clips aside): the runner starts
+  // its first frame only when not, so every short sound is decoded by then and a sound
+  // started in any frame plays, and is traced, at the desktop's length.
   bool Busy() const;
 
   // The picture file's pixels when decoded (handed over: a later ask decodes again from
@@ -100,7 +104,8 @@ class WebAssets {
   Answer TakePicture(const std::string& file, std::vector<uint8_t>& rgba, int& w, int& h, std::string& why);
   // The sound file's clip when decoded; otherwise asks for it. Short sounds stay held.
   Answer TakeSound(const std::string& file, std::shared_ptr<const audio::AudioClip>& clip, std::string& why);
-  // The URL a clip plays from; empty when the file is not a listed clip.
+  // The URL a clip plays from (relative to the content URL), for a video element to
+  // stream; empty when the file is not a listed clip.
   std::string ClipUrl(const std::string& file) const;
 
   const Entry* Find(const std::string& file) const;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/core/log.h"
+#include "platform/resources/resources.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -328,6 +330,42 @@ TEST(WebAssetsManifest, TheManifestIsFetchedFirstAndItsLossLetsTheToyStartEmpty)
       EXPECT_TRUE(seen[0].firstReady) << "nothing to wait for";
       EXPECT_TRUE(browser.calls.empty());
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The web forms are made for the content as it stands: every file of content/ listed
+// once, by a path the store accepts, and every sound with the length and channels the
+// desktop decodes it to, which is what the page fits the browser's decode to (the trace
+// prints sound lengths, and the two builds' traces must agree).
+TEST(WebContentManifest, ListsEveryContentFileAndTheDesktopsSoundShapes) {
+  const std::filesystem::path source = VANTOR_SOURCE_DIR;
+  const std::string text = vt::testing::ReadAll(source / "webcontent" / "manifest.json");
+  ASSERT_FALSE(text.empty()) << "tools/content/make-web writes webcontent/manifest.json";
+  const nlohmann::json m = nlohmann::json::parse(text);
+  std::set<std::string> listed;
+  int sounds = 0;
+  for (const auto& e : m["files"]) {
+    const std::string path = e["path"];
+    EXPECT_TRUE(listed.insert(path).second) << path << " listed twice";
+    EXPECT_EQ(vt::Resources::PathFault(path), "") << path;
+    EXPECT_EQ(vt::Resources::PathFault(e["url"]), "") << e["url"];
+    if (e["kind"] != "sound") continue;
+    ++sounds;
+    auto clip = vt::audio::LoadClip((source / "content" / path).string());
+    ASSERT_TRUE(clip) << path;
+    EXPECT_EQ(clip->Frames(), e["frames"].get<int64_t>()) << path;
+    EXPECT_EQ(clip->Channels(), e["channels"].get<int>()) << path;
+  }
+  EXPECT_GT(sounds, 0);
+  static const std::set<std::string> kServed = {".png", ".ogg", ".wav", ".json", ".ttf", ".ttc", ".mp4", ".webm"};
+  for (const auto& f : std::filesystem::recursive_directory_iterator(source / "content")) {
+    if (!f.is_regular_file() || !kServed.count(f.path().extension().string())) continue;
+    const std::string rel = f.path().lexically_relative(source / "content").string();
+    EXPECT_TRUE(listed.count(rel)) << rel << " is not in the manifest: run tools/content/make-web";
   }
 }
 
