@@ -37,7 +37,6 @@ const Ask kAsks[] = {
 };
 
 const std::string kRoot = "/content";
-vt::web::JsBrowser* browser = nullptr;
 vt::web::WebAssets* assets = nullptr;
 std::string logText, progressText;
 size_t next = 0;
@@ -103,14 +102,10 @@ int main() {
   started = emscripten_get_now();
   vt::Log::AddSink([](vt::LogLevel, const std::string& text) { logText += text + "\n"; });
   vt::audio::SetAudioLogHook([](int, const std::string& text) { logText += text + "\n"; });
-  browser = new vt::web::JsBrowser("content/");
-  assets = new vt::web::WebAssets(kRoot, *browser);
-  vt::web::WebAssets::SetCurrent(assets);
-  assets->OnProgress([](const vt::web::AssetProgress& p) {
+  assets = &vt::web::OpenContent(kRoot, "content/", [](const vt::web::AssetProgress& p) {
     progressText += std::to_string(p.firstDone) + " " + std::to_string(p.firstTotal) + " " +
                     (p.firstReady ? "ready " : "loading ") + std::to_string(emscripten_get_now() - started) + "\n";
   });
-  assets->StartFetching();
   emscripten_async_call(Tick, nullptr, 10);
   return 0;
 }

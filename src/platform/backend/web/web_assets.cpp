@@ -91,7 +91,8 @@ bool WebAssets::SoundNotYet(const std::string& file) {
   return true;
 }
 
-WebAssets::WebAssets(std::string root, AssetBrowser& browser) : root_(std::move(root)), browser_(browser) {
+WebAssets::WebAssets(std::string root, AssetBrowser& browser)
+    : root_(fs::path(root).lexically_normal().string()), browser_(browser) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
@@ -179,7 +180,8 @@ bool WebAssets::Busy() const {
 }
 
 WebAssets::Entry* WebAssets::FindFile(const std::string& file) {
-  std::string rel = file;
+  // Resources joins its root and the path as they are ("content/./Image/A.png" is the same file).
+  std::string rel = fs::path(file).lexically_normal().string();
   if (rel.size() > root_.size() + 1 && rel.compare(0, root_.size(), root_) == 0 && rel[root_.size()] == '/')
     rel = rel.substr(root_.size() + 1);
   auto it = byPath_.find(rel);
@@ -432,6 +434,22 @@ EMSCRIPTEN_KEEPALIVE void vt_assets_on_sound(int id, const float* planar, int fr
 EMSCRIPTEN_KEEPALIVE void vt_assets_on_failed(int id, const char* why) {
   if (current) current->OnFailed(id, why ? why : "failed");
 }
+}
+
+WebAssets& OpenContent(const std::string& root, const std::string& contentUrl,
+                       std::function<void(const AssetProgress&)> progress) {
+  // One store a page, for as long as the page lives.
+  static JsBrowser browser(contentUrl);
+  static WebAssets assets(root, browser);
+  WebAssets::SetCurrent(&assets);
+  assets.OnProgress([progress = std::move(progress)](const AssetProgress& p) {
+    EM_ASM(
+        { window.dispatchEvent(new CustomEvent('vantor-progress', {detail : {done : $0, total : $1, ready : !!$2}})); },
+        double(p.firstDone), double(p.firstTotal), p.firstReady ? 1 : 0);
+    if (progress) progress(p);
+  });
+  assets.StartFetching();
+  return assets;
 }
 
 JsBrowser::JsBrowser(const std::string& baseUrl) { vt_assets_set_base(baseUrl.c_str()); }

@@ -149,6 +149,14 @@ class WebAssets {
 };
 
 #ifdef __EMSCRIPTEN__
+// The page's one call: opens the store over `root` (the same string as Resources' root),
+// fetching from `contentUrl` ("content/" beside the page), makes it current and starts.
+// Each progress report also reaches the page as a "vantor-progress" event on window
+// ({detail: {done, total, ready}}, bytes of the first frame's files) for its progress bar;
+// `progress` (may be empty) is called with it, the last time when the first frame is ready.
+WebAssets& OpenContent(const std::string& root, const std::string& contentUrl,
+                       std::function<void(const AssetProgress&)> progress);
+
 // The browser side (web_assets.js).
 class JsBrowser : public AssetBrowser {
  public:

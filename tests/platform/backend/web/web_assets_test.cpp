@@ -163,6 +163,9 @@ TEST_F(WebAssetsTest, APictureIsHandedOverOnceAndDecodedAgainWhenAskedAgain) {
   EXPECT_TRUE(browser.Take("fetch").empty());
   EXPECT_EQ(browser.Take("picture").size(), 1u);
   EXPECT_EQ(assets.TakePicture(File("Image/UI/Other.png"), rgba, w, h, why), Answer::Unknown);
+  // The same file by another spelling of its path is the same entry.
+  EXPECT_EQ(assets.TakePicture(dir.string() + "/./Image//UI/Play.png", rgba, w, h, why), Answer::Pending);
+  EXPECT_EQ(why, "the browser is decoding it");
 }
 
 TEST_F(WebAssetsTest, BrokenServedFilesFailTheirLoadWithTheReason) {
