@@ -41,7 +41,7 @@ vt::web::WebAssets* assets = nullptr;
 std::string logText, progressText;
 size_t next = 0;
 int ticks = 0;
-double started = 0;
+double started = 0, settled = -1;  // ms from start until nothing was on its way ahead
 
 void Post(const std::string& name, const void* data, size_t size) {
   EM_ASM(
@@ -86,10 +86,12 @@ bool Answer(const Ask& a) {
 void Tick(void*) {
   ++ticks;
   const bool ready = assets->Progress().firstReady;
+  if (settled < 0 && ready && !assets->Busy()) settled = emscripten_get_now() - started;
   if (ready && next < std::size(kAsks) && Answer(kAsks[next])) ++next;
-  if (next == std::size(kAsks) || ticks > 6000) {
+  if ((next == std::size(kAsks) && settled >= 0) || ticks > 6000) {
     Post("log", logText);
     Post("progress", progressText);
+    Post("settled", std::to_string(settled));
     Post("done", next == std::size(kAsks) ? std::string("ok") : "timed out at " + std::string(kAsks[next].name));
     return;
   }
