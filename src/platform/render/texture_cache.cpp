@@ -77,10 +77,9 @@ bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const cha
 
 TextureId TextureCache::Adopt(const std::string& path, DecodedPicture d, bool warn) {
   auto known = byPath_.find(path);
-#ifdef __EMSCRIPTEN__
   if (d.pending) {
-    // Still coming over the network: an entry of its size with no texture yet, drawn as
-    // nothing until a later Use finds the pixels there.
+    // Still on its way (the web build's pictures come over the network): an entry of its
+    // size with no texture yet, drawn as nothing until a later Use finds the pixels there.
     if (known != byPath_.end()) return known->second;
     Entry e;
     e.path = path;
@@ -91,13 +90,13 @@ TextureId TextureCache::Adopt(const std::string& path, DecodedPicture d, bool wa
     entries_.push_back(e);
     return byPath_[path] = TextureId(entries_.size());
   }
-#endif
   if (!d.ok()) {
     if (known != byPath_.end()) {
-      // A released picture whose file went bad: from now on it draws as nothing.
+      // A released picture whose file went bad: from now on it draws as nothing. Said
+      // first: `path` may be the entry's own, which the reset empties.
+      Log::Warning("Renderer: cannot load picture " + path + " again: " + d.error);
       if (known->second) entries_[known->second - 1] = {};
       known->second = 0;
-      Log::Warning("Renderer: cannot load picture " + path + " again: " + d.error);
       return 0;
     }
     if (!warn) {
