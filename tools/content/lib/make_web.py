@@ -62,14 +62,17 @@ def sound_shape(path):
 
 
 def first_pictures(content):
-    """Pictures named by the Main scene's objects that are active from the start."""
+    """Pictures named by the Main scene's objects that are active from the start and not
+    fully transparent (the toy leaves those undrawn, as it does the first frame's)."""
     scene = json.load(open(os.path.join(content, "Scenes", "Main.json")))
     found = set()
 
     def walk(obj, active):
         active = active and obj.get("active", True)
         for comp in obj.get("components", []):
-            if comp.get("type") in ("Image", "SpriteRenderer", "SpriteMask") and active:
+            colour = comp.get("color", [1, 1, 1, 1])
+            seen = not (isinstance(colour, list) and len(colour) == 4 and colour[3] == 0)
+            if comp.get("type") in ("Image", "SpriteRenderer", "SpriteMask") and active and seen:
                 s = comp.get("sprite")
                 if isinstance(s, str) and os.path.isfile(os.path.join(content, s + ".png")):
                     found.add(s + ".png")
