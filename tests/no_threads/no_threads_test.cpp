@@ -97,6 +97,38 @@ TEST(NoThreadsSoundLoader, PendingLoadsAreGoneWithTheLoader) {
   EXPECT_FALSE(called) << "a load not pumped is dropped without its callback";
 }
 
+// The web build's files come over the network: a load whose file is not there yet holds
+// its place in line, and those after it wait with it, so callbacks keep the loads' order.
+bool musicHere = false;
+bool NotYet(const std::string& path) { return path == "music" && !musicHere; }
+
+TEST(NoThreadsSoundLoader, ALoadWhoseFileIsNotThereYetHoldsTheLineUntilAPumpFindsIt) {
+  std::vector<std::string> decoded;
+  AsyncLoader loader([&](const std::string& path) {
+    decoded.push_back(path);
+    return vt::audio::testing::DcClip(0.5f, 10, path);
+  });
+  std::vector<std::string> got;
+  auto record = [&](const std::string& path, std::shared_ptr<const AudioClip> clip) {
+    EXPECT_TRUE(clip) << path;
+    got.push_back(path);
+  };
+  musicHere = false;
+  AsyncLoader::SetNotYet(&NotYet);
+  for (const char* p : {"tap", "music", "voice"}) loader.Load(p, record);
+  EXPECT_EQ(decoded, std::vector<std::string>{"tap"});
+  loader.WaitUntilDecoded();  // returns: nothing decodes meanwhile without threads
+  EXPECT_EQ(loader.PumpCompleted(), 1);
+  EXPECT_EQ(got, std::vector<std::string>{"tap"});
+  EXPECT_EQ(loader.Outstanding(), 2);
+  EXPECT_EQ(loader.PumpCompleted(), 0) << "still not there";
+  musicHere = true;
+  EXPECT_EQ(loader.PumpCompleted(), 2);
+  EXPECT_EQ(got, (std::vector<std::string>{"tap", "music", "voice"}));
+  EXPECT_EQ(loader.Outstanding(), 0);
+  AsyncLoader::SetNotYet(nullptr);
+}
+
 constexpr size_t kMax = 1 << 20;
 
 class NoThreadsAppData : public ::testing::Test {

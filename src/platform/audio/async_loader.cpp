@@ -14,6 +14,8 @@ constexpr bool kWorkerThread = false;
 constexpr bool kWorkerThread = true;
 #endif
 
+AsyncLoader::NotYetFn notYet = nullptr;
+
 size_t Bytes(const AudioClip& c) { return size_t(c.Frames()) * size_t(c.Channels()) * sizeof(float); }
 }  // namespace
 
@@ -33,6 +35,14 @@ AsyncLoader::~AsyncLoader() {
   if (worker_.joinable()) worker_.join();
 }
 
+void AsyncLoader::SetNotYet(NotYetFn fn) { notYet = fn; }
+
+void AsyncLoader::ServeReady(std::unique_lock<std::mutex>& lock) {
+  // The order of callbacks is the order of loads: one not there yet holds the rest.
+  while (!pending_.empty() && !(notYet && !kept_.count(pending_.front().path) && notYet(pending_.front().path)))
+    Serve(lock);
+}
+
 void AsyncLoader::Load(std::string path, Callback onDone) {
   {
     std::lock_guard lock(mutex_);
@@ -40,7 +50,7 @@ void AsyncLoader::Load(std::string path, Callback onDone) {
   }
   if (!kWorkerThread) {
     std::unique_lock lock(mutex_);
-    while (!pending_.empty()) Serve(lock);
+    ServeReady(lock);
     return;
   }
   wake_.notify_one();
@@ -104,7 +114,8 @@ void AsyncLoader::Keep(const std::string& path, const std::shared_ptr<const Audi
 int AsyncLoader::PumpCompleted() {
   std::deque<Result> ready;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (!kWorkerThread) ServeReady(lock);
     ready.swap(done_);
   }
   for (Result& r : ready) {
@@ -121,6 +132,8 @@ int AsyncLoader::Outstanding() const {
 
 void AsyncLoader::WaitUntilDecoded() {
   std::unique_lock lock(mutex_);
+  // Without threads nothing decodes meanwhile: what is left in line waits for its file.
+  if (!kWorkerThread) return;
   decoded_.wait(lock, [&] { return pending_.empty() && decoding_ == 0; });
 }
 

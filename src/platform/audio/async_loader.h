@@ -43,6 +43,12 @@ class AsyncLoader {
   // finished load, in the order they finished. Returns how many were delivered.
   int PumpCompleted();
 
+  // A build without threads may get files that are not at hand yet (the web build's come
+  // over the network): `notYet(path)` true keeps that load, and those after it, in line
+  // until a later PumpCompleted finds it there. Null (the default) waits for nothing.
+  using NotYetFn = bool (*)(const std::string& path);
+  static void SetNotYet(NotYetFn notYet);
+
   // Loads requested and not yet delivered by PumpCompleted.
   int Outstanding() const;
   // Blocks until every request made so far is decoded and waiting for PumpCompleted.
@@ -67,6 +73,8 @@ class AsyncLoader {
   };
 
   void Run();
+  // Without threads: serves the requests in line up to the first whose file is not there yet.
+  void ServeReady(std::unique_lock<std::mutex>& lock);
   // Takes the oldest request and serves it; `lock` holds mutex_ and is let go while decoding.
   void Serve(std::unique_lock<std::mutex>& lock);
   // Worker thread, with mutex_ held.

@@ -1,7 +1,9 @@
 // Decoded sound clips and their loading through libsndfile.
 #include "platform/audio/audio_clip.h"
 
+#ifndef __EMSCRIPTEN__
 #include <sndfile.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +13,11 @@
 #include <new>
 
 #include "platform/audio/audio_log.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/backend/web/web_assets.h"
+#else
 #include "platform/audio/resampler.h"
+#endif
 
 namespace vt::audio {
 
@@ -44,17 +50,22 @@ std::shared_ptr<const AudioClip> AudioClip::WithName(std::string name) const {
 
 namespace {
 
-struct SndfileCloser {
-  void operator()(SNDFILE* f) const { sf_close(f); }
-};
-using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
-
 std::string Seconds(double s) {
   std::string text = std::to_string(s);
   text.erase(text.find_last_not_of('0') + 1);
   if (text.back() == '.') text.pop_back();
   return text + " s";
 }
+
+}  // namespace
+
+#ifndef __EMSCRIPTEN__
+namespace {
+
+struct SndfileCloser {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 // Makes room for `more` samples, doubling as a vector does but never past `limit`
 // (the most the clip can hold), so the last growth of a long clip does not ask for
@@ -178,6 +189,8 @@ struct MemoryFile {
 
 }  // namespace
 
+#endif
+
 std::string CheckSoundShape(int rate, int channels, int64_t frames, const ClipLimits& limits) {
   if (channels < 1 || channels > limits.maxChannels)
     return std::to_string(channels) + " channels (1.." + std::to_string(limits.maxChannels) + " are played)";
@@ -189,6 +202,33 @@ std::string CheckSoundShape(int rate, int channels, int64_t frames, const ClipLi
   return {};
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser decodes the sounds (web_assets) at the mixer's rate and to the desktop's
+// length; the file here is an empty stand-in.
+std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath, const ClipLimits& limits) {
+  web::WebAssets* assets = web::WebAssets::Current();
+  std::shared_ptr<const AudioClip> clip;
+  std::string why = "no content store is open";
+  const auto answer = assets ? assets->TakeSound(filePath, clip, why) : web::WebAssets::Answer::Unknown;
+  if (answer == web::WebAssets::Answer::Ready) {
+    why = CheckSoundShape(kMixRate, clip->Channels(), clip->Frames(), limits);
+    if (why.empty()) return clip;
+    AudioLog(kLogError, "audio: refusing '" + filePath + "': " + why);
+    return nullptr;
+  }
+  if (answer == web::WebAssets::Answer::Pending)
+    AudioLog(kLogWarning, "audio: '" + filePath + "' is not decoded yet (" + why + "); not played this time");
+  else
+    AudioLog(kLogError, "audio: cannot load '" + filePath + "': " + why);
+  return nullptr;
+}
+
+std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, const void*, size_t, const ClipLimits&) {
+  AudioLog(kLogError,
+           "audio: cannot load '" + name + "': the web build decodes sound files only as the browser fetches them");
+  return nullptr;
+}
+#else
 std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath, const ClipLimits& limits) {
   return Guarded(filePath, [&]() -> std::shared_ptr<const AudioClip> {
     SF_INFO info{};
@@ -215,5 +255,7 @@ std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, con
     return Decode(file.get(), info, name, name, limits);
   });
 }
+
+#endif
 
 }  // namespace vt::audio

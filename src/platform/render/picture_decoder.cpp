@@ -2,7 +2,9 @@
 // row order, premultiplication and the mip chain, on one worker thread.
 #include "platform/render/picture_decoder.h"
 
+#ifndef __EMSCRIPTEN__
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,12 @@
 #include <cstring>
 
 #include "platform/render/picture_header.h"
+
+#ifdef __EMSCRIPTEN__
+#include <fstream>
+
+#include "platform/backend/web/web_assets.h"
+#endif
 
 namespace vt::render {
 
@@ -97,6 +105,7 @@ void FinishLevels(PictureBytes& chain, std::vector<PictureLevel> all, size_t fir
 }
 
 // ---------------------------------------------------------------- libpng
+#ifndef __EMSCRIPTEN__
 
 // libpng reports faults by longjmp. The functions that call it make nothing with
 // a destructor after their setjmp; the buffers come in from their caller.
@@ -174,6 +183,7 @@ bool ReadPngHalved(PngRead& r, int w, int h, bool opaque, uint8_t* rowA, uint8_t
   }
   return true;
 }
+#endif  // __EMSCRIPTEN__
 
 }  // namespace
 
@@ -191,6 +201,40 @@ void PrepareLevels(const uint8_t* rgba, int w, int h, int skipLevels, DecodedPic
   FinishLevels(chain, std::move(all), 0, skipLevels, out);
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser decodes the pictures (web_assets); the file here is a stand-in that holds
+// the picture's PNG header, checked as on desktop before any pixel is asked for.
+DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels) {
+  DecodedPicture out;
+  uint8_t head[PictureHeader::kPngBytes] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const PictureHeader header = PictureHeader::ReadPng(head, size_t(in.gcount()));
+  out.error = in.is_open() ? header.Check(maxSide) : "cannot open it";
+  if (!out.error.empty()) return out;
+  web::WebAssets* assets = web::WebAssets::Current();
+  if (!assets) {
+    out.error = "no content store is open";
+    return out;
+  }
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  switch (assets->TakePicture(path, rgba, w, h, out.error)) {
+    case web::WebAssets::Answer::Ready:
+      out.error.clear();
+      PrepareLevels(rgba.data(), w, h, skipLevels, out);
+      break;
+    case web::WebAssets::Answer::Pending:
+      out.pending = true;
+      out.w = header.w;
+      out.h = header.h;
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+#else
 DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels) {
   DecodedPicture out;
   PngRead r;
@@ -246,6 +290,7 @@ DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipL
   std::fclose(r.file);
   return out;
 }
+#endif
 
 // ---------------------------------------------------------------- the worker
 

@@ -50,6 +50,7 @@ struct DecodedPicture {
   std::string error;                 // why it could not be read; empty when there are pixels
   PictureBytes pixels;               // the levels one after another, the first kept level first
   std::vector<PictureLevel> levels;  // down to 1×1
+  bool pending = false;              // the web build's: still on its way; w, h and error say so
 
   bool ok() const { return error.empty() && !levels.empty(); }
 };

@@ -3,7 +3,11 @@
 #include "platform/render/texture_cache.h"
 
 #include <GLES3/gl3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#else
 #include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -18,7 +22,12 @@ constexpr int kMaxSide = 16384;
 
 int TextureCache::MaxPictureSide() {
   GLint gl = 0;
-  if (SDL_GL_GetCurrentContext()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl);
+#ifdef __EMSCRIPTEN__
+  const bool current = emscripten_webgl_get_current_context() != 0;
+#else
+  const bool current = SDL_GL_GetCurrentContext() != nullptr;
+#endif
+  if (current) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl);
   return gl > 0 ? std::min<int>(gl, kMaxPictureSide) : kMaxPictureSide;
 }
 
@@ -98,12 +107,26 @@ bool TextureCache::Upload(Entry& e, int w, int h, const uint8_t* rgba, const cha
 
 TextureId TextureCache::Adopt(const std::string& path, DecodedPicture d, bool warn) {
   auto known = byPath_.find(path);
+  if (d.pending) {
+    // Still on its way (the web build's pictures come over the network): an entry of its
+    // size with no texture yet, drawn as nothing until a later Use finds the pixels there.
+    if (known != byPath_.end()) return known->second;
+    Entry e;
+    e.path = path;
+    e.w = d.w;
+    e.h = d.h;
+    e.released = true;
+    e.lastUse = clock_;
+    entries_.push_back(e);
+    return byPath_[path] = TextureId(entries_.size());
+  }
   if (!d.ok()) {
     if (known != byPath_.end()) {
-      // A released picture whose file went bad: from now on it draws as nothing.
+      // A released picture whose file went bad: from now on it draws as nothing. Said
+      // first: `path` may be the entry's own, which the reset empties.
+      Log::Warning("Renderer: cannot load picture " + path + " again: " + d.error);
       if (known->second) entries_[known->second - 1] = {};
       known->second = 0;
-      Log::Warning("Renderer: cannot load picture " + path + " again: " + d.error);
       return 0;
     }
     if (!warn) {

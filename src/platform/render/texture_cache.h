@@ -24,13 +24,17 @@ struct TexSize {
 class TextureCache {
  public:
   TextureCache() = default;
+  // `decode` stands in for the picture files' decoder (a test's double).
+  explicit TextureCache(PictureDecoder::DecodeFn decode) : decoder_(decode) {}
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
   ~TextureCache() = default;  // GL names are freed by Clear(), while the context lives
 
   // Same id for the same path; 0 and one warning (per path) when it cannot be read, is
   // not a PNG, or its header gives a side longer than MaxPictureSide(). A picture
-  // being decoded in the background is waited for.
+  // being decoded in the background is waited for. A picture whose decoder says it is
+  // still on its way (DecodedPicture::pending) gets an id of its size that draws as
+  // nothing until a later Use finds its pixels.
   TextureId Load(const std::string& pngPath);
   // Starts decoding a picture in the background (or a released one again), so a
   // later Load or draw finds it ready. Nothing for pictures loaded or failed before.
