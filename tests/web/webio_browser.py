@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Runs the browser facilities' page (build/web/webio-test) in headless chromium.
+
+Each part is one visit of the page; the data folder's parts share a browser
+profile: a first tab writes the stored files, a second tab beside it must get
+read-only access, and a new browser on the same profile must read the files
+back byte for byte. A full quota, the sound sink and the text rasteriser
+follow. Chromium is driven over --remote-debugging-pipe (no extra packages).
+Exit status 0 when every check passed; the sound's measured delays are printed.
+"""
+import argparse
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+
+class Browser:
+    def __init__(self, profile, log):
+        self.ids = 0
+        self.buf = b""
+        to_r, self.to_w = os.pipe()
+        self.from_r, from_w = os.pipe()
+        flags = [
+            "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+            "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
+            "--remote-debugging-pipe", "--disable-gpu-sandbox",
+        ]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        cmd = "exec chromium " + " ".join(flags) + " about:blank 3<&%d 4>&%d" % (to_r, from_w)
+        self.proc = subprocess.Popen(["bash", "-c", cmd], pass_fds=(to_r, from_w),
+                                     stdout=log, stderr=log)
+        os.close(to_r)
+        os.close(from_w)
+
+    def send(self, method, params=None, session=None):
+        self.ids += 1
+        msg = {"id": self.ids, "method": method, "params": params or {}}
+        if session:
+            msg["sessionId"] = session
+        os.write(self.to_w, json.dumps(msg).encode() + b"\0")
+        want = self.ids
+        while True:
+            reply = self.read()
+            if reply.get("id") == want:
+                if "error" in reply:
+                    raise RuntimeError(method + ": " + json.dumps(reply["error"]))
+                return reply.get("result", {})
+
+    def read(self):
+        while b"\0" not in self.buf:
+            chunk = os.read(self.from_r, 1 << 16)
+            if not chunk:
+                raise RuntimeError("chromium went away")
+            self.buf += chunk
+        msg, self.buf = self.buf.split(b"\0", 1)
+        return json.loads(msg)
+
+    def open_tab(self, url):
+        target = self.send("Target.createTarget", {"url": url})["targetId"]
+        self.last_target = target
+        return self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+
+    def eval(self, session, expr):
+        r = self.send("Runtime.evaluate", {"expression": expr, "returnByValue": True}, session)
+        return r.get("result", {}).get("value")
+
+    def click(self, session):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent",
+                      {"type": kind, "x": 10, "y": 10, "button": "left", "clickCount": 1}, session)
+
+    def wait_done(self, session, timeout, on_poll=None):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.eval(session, "document.title") == "webio: done":
+                return json.loads(self.eval(session, "JSON.stringify(window.webio)"))
+            if on_poll:
+                on_poll()
+            time.sleep(0.1)
+        title = self.eval(session, "document.title")
+        raise RuntimeError("the page did not finish in %ds (title %r)" % (timeout, title))
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+        except (RuntimeError, OSError):
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.to_w)
+        os.close(self.from_r)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--page", default=os.path.join(os.path.dirname(__file__), "../../build/web/webio-test"))
+    ap.add_argument("--timeout", type=float, default=60)
+    args = ap.parse_args()
+    if not os.path.exists(os.path.join(args.page, "webio_page.js")):
+        sys.exit("webio_browser: %s has no webio_page.js; build it with scripts/web --build" % args.page)
+    if not shutil.which("chromium"):
+        sys.exit("webio_browser: chromium is not installed (scripts/web installs it)")
+    server = serve(os.path.abspath(args.page))
+    base = "http://127.0.0.1:%d/index.html?part=" % server.server_address[1]
+    work = tempfile.mkdtemp(prefix="webio-browser-")
+    log = open(os.path.join(work, "chromium.log"), "w")
+    results = []
+
+    def visit(browser, part, **kw):
+        session = browser.open_tab(base + part)
+        results.append(browser.wait_done(session, args.timeout, **kw))
+        return session
+
+    try:
+        profile = os.path.join(work, "profile")
+        b = Browser(profile, log)
+        visit(b, "write")           # stays open, holding the folder
+        visit(b, "second")
+        b.close()
+        b = Browser(profile, log)   # a restart on the same profile
+        visit(b, "read")
+        b.close()
+
+        b = Browser(os.path.join(work, "full"), log)
+        visit(b, "quota")
+        visit(b, "text")
+        # The sound at the default sizes, then at a smaller block and fill for comparison.
+        for sizes in ("", "&block=512&fill=1024"):
+            session = b.open_tab(base + "audio" + sizes)
+            clicked = []
+
+            def click_when_asked():
+                if not clicked and b.eval(session, "!!(window.webio && window.webio.waitingForClick)"):
+                    b.click(session)
+                    clicked.append(1)
+            results.append(b.wait_done(session, args.timeout, on_poll=click_when_asked))
+            results[-1]["part"] += sizes.replace("&", " ")
+            b.send("Target.closeTarget", {"targetId": b.last_target})
+        b.close()
+    finally:
+        server.shutdown()
+        log.close()
+
+    failed = 0
+    for r in results:
+        for c in r["checks"]:
+            mark = "ok  " if c["ok"] else "FAIL"
+            failed += 0 if c["ok"] else 1
+            print("%s %s%s" % (mark, c["name"], " (" + c["detail"] + ")" if c["detail"] else ""))
+        for k, v in sorted(r["values"].items()):
+            print("     %s.%s = %.2f" % (r["part"], k, v))
+    print("webio_browser: %d checks, %d failed (chromium's log: %s)" %
+          (sum(len(r["checks"]) for r in results), failed, log.name))
+    if not failed:
+        shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
+        shutil.rmtree(os.path.join(work, "full"), ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
