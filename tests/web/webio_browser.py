@@ -13,6 +13,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -63,6 +64,10 @@ class Browser:
         msg, self.buf = self.buf.split(b"\0", 1)
         return json.loads(msg)
 
+    def navigate(self, session, url):
+        self.eval(session, "document.title = ''")
+        self.send("Page.navigate", {"url": url}, session)
+
     def open_tab(self, url):
         target = self.send("Target.createTarget", {"url": url})["targetId"]
         self.last_target = target
@@ -107,11 +112,80 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(folder):
+def serve(folder, port=0):
     handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+def sw_version(site):
+    with open(os.path.join(site, "service-worker.js")) as f:
+        m = re.search(r"const VERSION = \"(\w+)\";", f.read())
+    return m.group(1) if m else ""
+
+
+def offline(args, work, log):
+    """The page installed, played with the server gone, then replaced by a new build."""
+    checks = []
+
+    def check(name, ok, detail=""):
+        checks.append({"name": "offline: " + name, "ok": bool(ok), "detail": detail})
+
+    site = os.path.join(work, "site")
+    shutil.copytree(args.page, site)
+    files = sorted(os.path.relpath(os.path.join(d, n), site).replace(os.sep, "/")
+                   for d, _, ns in os.walk(site) for n in ns if n != "service-worker.js")
+    v1 = sw_version(site)
+    server = serve(site)
+    port = server.server_address[1]
+    base = "http://127.0.0.1:%d/index.html?part=" % port
+    b = Browser(os.path.join(work, "offline"), log)
+    try:
+        session = b.open_tab(base + "offline")
+        r = b.wait_done(session, args.timeout)
+        check("one cache, named after the version", r.get("cacheNames") == ["vantor-" + v1], str(r.get("cacheNames")))
+        cached = set(p.lstrip("/") for p in (r.get("cached") or [[]])[0])
+        missing = [f for f in files if f not in cached]
+        check("every file of the page is cached on the first visit", not missing, "missing: " + ", ".join(missing))
+
+        server.shutdown()
+        server.server_close()
+        b.navigate(session, base + "text")
+        r = b.wait_done(session, args.timeout)
+        bad = [c["name"] for c in r["checks"] if not c["ok"]]
+        check("with the server gone the page still loads and draws text", r["checks"] and not bad, ", ".join(bad))
+
+        # A new build: one file changed, so a new version.
+        with open(os.path.join(site, "index.html")) as f:
+            page = f.read()
+        with open(os.path.join(site, "index.html"), "w") as f:
+            f.write(page.replace("<head>", "<head>\n<!-- version marker: two -->", 1))
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "../../web/make-service-worker"), site],
+                       check=True, stdout=subprocess.DEVNULL)
+        v2 = sw_version(site)
+        check("a changed file makes a new version", v2 and v2 != v1, v1 + " -> " + v2)
+        server = serve(site, port)
+        b.navigate(session, base + "offline")  # the browser looks for a new worker on navigation
+        b.wait_done(session, args.timeout)
+        b.send("Target.closeTarget", {"targetId": b.last_target})
+        seen = None
+        end = time.time() + args.timeout
+        while time.time() < end:
+            session = b.open_tab(base + "offline")
+            seen = b.wait_done(session, args.timeout)
+            b.send("Target.closeTarget", {"targetId": b.last_target})
+            if seen.get("pageMarker") == "two":
+                break
+            time.sleep(0.5)
+        check("once the old tab is closed the new version serves the page", seen and seen.get("pageMarker") == "two",
+              "marker %r, workers %s" % ((seen or {}).get("pageMarker"), (seen or {}).get("workers")))
+        check("and the old version's cache is gone", seen and seen.get("cacheNames") == ["vantor-" + v2],
+              str((seen or {}).get("cacheNames")))
+    finally:
+        b.close()
+        server.shutdown()
+    return {"part": "offline", "checks": checks, "values": {}}
 
 
 def main():
@@ -160,6 +234,8 @@ def main():
             results[-1]["part"] += sizes.replace("&", " ")
             b.send("Target.closeTarget", {"targetId": b.last_target})
         b.close()
+
+        results.append(offline(args, work, log))
     finally:
         server.shutdown()
         log.close()
@@ -177,6 +253,7 @@ def main():
     if not failed:
         shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
         shutil.rmtree(os.path.join(work, "full"), ignore_errors=True)
+        shutil.rmtree(os.path.join(work, "offline"), ignore_errors=True)
     return 1 if failed else 0
 
 
