@@ -221,8 +221,8 @@ def main():
         b = Browser(os.path.join(work, "full"), log)
         visit(b, "quota")
         visit(b, "text")
-        # The sound at the default sizes, then at a smaller block and fill for comparison.
-        for sizes in ("", "&block=512&fill=1024"):
+        # The sound at the default sizes, then at smaller blocks and fills for comparison.
+        for sizes in ("", "&block=512&fill=1536", "&block=512&fill=1024"):
             session = b.open_tab(base + "audio" + sizes)
             clicked = []
 
