@@ -350,6 +350,32 @@ void TextPart() {
   vt::ui::TextStyle big = st;
   big.sizePx = 64;
   const auto large = raster.Render("Vantor", big);
+  // Sizes for comparing with the desktop's rasteriser (printed by the driver).
+  struct Sample {
+    const char* key;
+    const char* text;
+    float px;
+    bool bold;
+    int outline;
+  };
+  const Sample samples[] = {{"regular32", "Vantor", 32, false, 0},
+                            {"bold32", "Vantor", 32, true, 0},
+                            {"outline32", "Vantor", 32, false, 3},
+                            {"sentence24", "The quick brown fox jumps over the lazy dog", 24, false, 0},
+                            {"label18", "Settings", 18, false, 0},
+                            {"boldOutline48", "Henshin! 123", 48, true, 2}};
+  for (const Sample& sm : samples) {
+    vt::ui::TextStyle ss;
+    ss.sizePx = sm.px;
+    ss.bold = sm.bold;
+    ss.outlinePx = sm.outline;
+    const auto t = raster.Render(sm.text, ss);
+    Report(std::string(sm.key) + ".w", t.w);
+    Report(std::string(sm.key) + ".h", t.h);
+    Report(std::string(sm.key) + ".baseline", t.baseline);
+    Report(std::string(sm.key) + ".ink", Coverage(t));
+  }
+
   Check("text: twice the size, about twice the raster",
         std::abs(large.w - 2 * one.w) <= 6 && std::abs(large.h - 2 * one.h) <= 6,
         std::to_string(large.w) + "x" + std::to_string(large.h));
