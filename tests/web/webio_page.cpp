@@ -376,6 +376,39 @@ void TextPart() {
     Report(std::string(sm.key) + ".ink", Coverage(t));
   }
 
+  // Chinese comes from the second face of the chain, a face inside a collection file.
+  const auto han = raster.Render("\u53d8\u8eab Vantor", st);
+  const auto runs = raster.Fonts().Itemize(vt::ui::DecodeUtf8("\u53d8\u8eab Vantor"), false);
+  Check("text: Chinese is drawn from the collection's face",
+        !han.Empty() && Coverage(han) > Coverage(one) && runs.size() == 2 && runs[0].face == 1 && runs[0].missing == 0,
+        std::to_string(runs.size()) + " runs, " + std::to_string(Coverage(han)) + " inked pixels");
+  Check("text: the collection's family name is read", raster.Fonts().FamilyName(1).find("WenQuanYi") == 0,
+        raster.Fonts().FamilyName(1));
+  Check("text: an empty text gives an empty raster", raster.Render("", st).Empty());
+
+  // A font folder whose file is not a font: one log line, nothing drawn, nothing crashes.
+  emscripten_run_script(
+      "FS.mkdirTree('/broken/Fonts');FS.writeFile('/broken/Fonts/DejaVuSans.ttf','this is not a font file at all');");
+  const size_t before = g->logs.size();
+  vt::ui::TextRaster broken("/broken");
+  const auto none = broken.Render("Vantor", st);
+  const bool said = std::any_of(g->logs.begin() + static_cast<long>(before), g->logs.end(),
+                                [](const std::string& l) { return l.find("cannot open font") != std::string::npos; });
+  Check("text: a file that is not a font is logged and draws nothing", none.Empty() && said,
+        std::to_string(g->logs.size() - before) + " lines");
+
+  // The regular face cut short: its table directory points past the end of the file.
+  emscripten_run_script(
+      "FS.mkdirTree('/cut/Fonts');var f=FS.readFile('/content/Fonts/DejaVuSans.ttf');"
+      "FS.writeFile('/cut/Fonts/DejaVuSans.ttf',f.subarray(0,f.length>>1));");
+  const size_t beforeCut = g->logs.size();
+  vt::ui::TextRaster cut("/cut");
+  const auto cutText = cut.Render("Vantor", st);
+  const bool saidCut = std::any_of(g->logs.begin() + static_cast<long>(beforeCut), g->logs.end(),
+                                   [](const std::string& l) { return l.find("damaged") != std::string::npos; });
+  Check("text: a font file cut short is refused, not read past its end", cutText.Empty() && saidCut,
+        std::to_string(g->logs.size() - beforeCut) + " lines");
+
   Check("text: twice the size, about twice the raster",
         std::abs(large.w - 2 * one.w) <= 6 && std::abs(large.h - 2 * one.h) <= 6,
         std::to_string(large.w) + "x" + std::to_string(large.h));

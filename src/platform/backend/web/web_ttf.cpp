@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/font.h"
@@ -132,6 +133,24 @@ std::string FamilyOf(const stbtt_fontinfo& info) {
   return "";
 }
 
+uint32_t Be32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// stb_truetype trusts the file's offsets; a cut or damaged file must not send it
+// past the end of the bytes, so every table the directory lists has to lie inside.
+bool TablesInside(const unsigned char* data, int size, int offset) {
+  const auto n = static_cast<size_t>(size), at = static_cast<size_t>(offset);
+  if (at + 12 > n) return false;
+  const size_t tables = (size_t{data[at + 4]} << 8) | data[at + 5];
+  if (tables == 0 || at + 12 + 16 * tables > n) return false;
+  for (size_t i = 0; i < tables; ++i) {
+    const unsigned char* rec = data + at + 12 + 16 * i;
+    if (uint64_t{Be32(rec + 8)} + Be32(rec + 12) > n) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SDL_Surface* SDL_ConvertSurfaceFormat(SDL_Surface*, uint32_t, uint32_t) { return nullptr; }
@@ -167,6 +186,12 @@ TTF_Font* TTF_OpenFontIndexRW(SDL_RWops* src, int freesrc, int ptsize, long inde
     Error() = "font size " + std::to_string(ptsize) + " is not positive";
     return nullptr;
   }
+  // A collection's header lists its faces: 12 bytes and 4 a face.
+  if (size < 12 || (std::string_view(reinterpret_cast<const char*>(data), 4) == "ttcf" &&
+                    12 + 4 * static_cast<int64_t>(Be32(data + 8)) > size)) {
+    Error() = "not a font file (too short)";
+    return nullptr;
+  }
   const int count = stbtt_GetNumberOfFonts(data);
   if (count <= 0 || index < 0 || index >= count) {
     Error() = count <= 0 ? "not a font file" : "no face " + std::to_string(index) + " in the collection";
@@ -174,8 +199,8 @@ TTF_Font* TTF_OpenFontIndexRW(SDL_RWops* src, int freesrc, int ptsize, long inde
   }
   const int offset = stbtt_GetFontOffsetForIndex(data, static_cast<int>(index));
   auto* f = new TTF_Font;
-  if (offset < 0 || offset >= size || !stbtt_InitFont(&f->info, data, offset)) {
-    Error() = "not a font file";
+  if (offset < 0 || offset >= size || !TablesInside(data, size, offset) || !stbtt_InitFont(&f->info, data, offset)) {
+    Error() = "not a font file, or a damaged one";
     delete f;
     return nullptr;
   }
