@@ -284,7 +284,7 @@ void AudioPart() {
   const bool open = gSink->Open(*gMixer, o);
   Check("ring: the sink opens", open);
   if (!open) return Done();
-  RingChecks();
+  if (g->block == 0) RingChecks();  // once, in the visit at the default sizes
   gSink->Close();
   // The real thing, at the default sizes: the driver clicks the page to start the context.
   // At the default sizes unless the page asks for others (?block=N&fill=N).
@@ -389,28 +389,32 @@ void TextPart() {
         raster.Fonts().FamilyName(1));
   Check("text: an empty text gives an empty raster", raster.Render("", st).Empty());
 
-  // A font folder whose file is not a font: one log line, nothing drawn, nothing crashes.
-  emscripten_run_script(
-      "FS.mkdirTree('/broken/Fonts');FS.writeFile('/broken/Fonts/DejaVuSans.ttf','this is not a font file at all');");
-  const size_t before = g->logs.size();
-  vt::ui::TextRaster broken("/broken");
-  const auto none = broken.Render("Vantor", st);
-  const bool said = std::any_of(g->logs.begin() + static_cast<long>(before), g->logs.end(),
-                                [](const std::string& l) { return l.find("cannot open font") != std::string::npos; });
-  Check("text: a file that is not a font is logged and draws nothing", none.Empty() && said,
-        std::to_string(g->logs.size() - before) + " lines");
-
-  // The regular face cut short: its table directory points past the end of the file.
-  emscripten_run_script(
-      "FS.mkdirTree('/cut/Fonts');var f=FS.readFile('/content/Fonts/DejaVuSans.ttf');"
-      "FS.writeFile('/cut/Fonts/DejaVuSans.ttf',f.subarray(0,f.length>>1));");
-  const size_t beforeCut = g->logs.size();
-  vt::ui::TextRaster cut("/cut");
-  const auto cutText = cut.Render("Vantor", st);
-  const bool saidCut = std::any_of(g->logs.begin() + static_cast<long>(beforeCut), g->logs.end(),
-                                   [](const std::string& l) { return l.find("damaged") != std::string::npos; });
-  Check("text: a font file cut short is refused, not read past its end", cutText.Empty() && saidCut,
-        std::to_string(g->logs.size() - beforeCut) + " lines");
+  // Broken font files: one log line that says why, nothing drawn, nothing read past the bytes.
+  struct Broken {
+    const char* name;
+    const char* make;  // writes DIR/Fonts/DejaVuSans.ttf
+    const char* says;
+  };
+  const Broken broken[] = {
+      {"a file that is not a font", "FS.writeFile(D+'/Fonts/DejaVuSans.ttf','this is not a font file at all');",
+       "cannot open font"},
+      // Its table directory then points past the end of the file.
+      {"a font file cut short",
+       "var f=FS.readFile('/content/Fonts/DejaVuSans.ttf');"
+       "FS.writeFile(D+'/Fonts/DejaVuSans.ttf',f.subarray(0,f.length>>1));",
+       "damaged"},
+  };
+  int n = 0;
+  for (const Broken& b : broken) {
+    const std::string dir = "/broken" + std::to_string(n++);
+    emscripten_run_script(("var D='" + dir + "';FS.mkdirTree(D+'/Fonts');" + b.make).c_str());
+    const size_t before = g->logs.size();
+    const auto drawn = vt::ui::TextRaster(dir).Render("Vantor", st);
+    const bool said = std::any_of(g->logs.begin() + static_cast<long>(before), g->logs.end(),
+                                  [&](const std::string& l) { return l.find(b.says) != std::string::npos; });
+    Check(std::string("text: ") + b.name + " is refused with a log line and draws nothing", drawn.Empty() && said,
+          std::to_string(g->logs.size() - before) + " lines");
+  }
 
   Check("text: twice the size, about twice the raster",
         std::abs(large.w - 2 * one.w) <= 6 && std::abs(large.h - 2 * one.h) <= 6,

@@ -21,6 +21,7 @@ var VantorAudioLibrary = {
     tapTime: 0,        // performance.now() of the tap
     tapDelayMs: -1,
     unlock: null,      // the gesture listener, until the context runs
+    onVisibility: null,
 
     // Takes up to `frames` frames from `src` (interleaved) into the ring; returns
     // how many fitted; the rest are counted as refused.
@@ -127,6 +128,13 @@ var VantorAudioLibrary = {
       window.addEventListener(t, A.unlock, true);
     });
     if (A.ctx.state != 'running') A.ctx.resume().catch(function() {});  // allowed without a gesture in some pages
+    // A hidden page's frame loop stops; so does its sound, instead of playing the ring dry.
+    A.onVisibility = function() {
+      if (!A.ctx || A.unlock) return;  // not started yet: the first gesture starts it
+      if (document.hidden) A.ctx.suspend().catch(function() {});
+      else A.ctx.resume().catch(function() {});
+    };
+    document.addEventListener('visibilitychange', A.onVisibility);
     Module['vantorAudio'] = A;
     return fail('');
   },
@@ -140,6 +148,8 @@ var VantorAudioLibrary = {
       });
       A.unlock = null;
     }
+    if (A.onVisibility) document.removeEventListener('visibilitychange', A.onVisibility);
+    A.onVisibility = null;
     if (A.node) {
       A.node.onaudioprocess = null;
       A.node.disconnect();
