@@ -4,8 +4,8 @@
 Each part is one visit of the page; the data folder's parts share a browser
 profile: a first tab writes the stored files, a second tab beside it must get
 read-only access, and a new browser on the same profile must read the files
-back byte for byte. A full quota, the sound sink and the text rasteriser
-follow. Chromium is driven over --remote-debugging-pipe (no extra packages).
+back byte for byte. A full quota, a browser without IndexedDB, the sound
+sink, the text rasteriser and the offline cache follow. Chromium is driven over --remote-debugging-pipe (no extra packages).
 Exit status 0 when every check passed; the sound's measured delays are printed.
 """
 import argparse
@@ -179,7 +179,8 @@ def offline(args, work, log):
                 break
             time.sleep(0.5)
         check("once the old tab is closed the new version serves the page", seen and seen.get("pageMarker") == "two",
-              "marker %r, workers %s" % ((seen or {}).get("pageMarker"), (seen or {}).get("workers")))
+              "marker %r, workers %s, update %s" % ((seen or {}).get("pageMarker"), (seen or {}).get("workers"),
+                                                    (seen or {}).get("updateError", "ok")))
         check("and the old version's cache is gone", seen and seen.get("cacheNames") == ["vantor-" + v2],
               str((seen or {}).get("cacheNames")))
     finally:
@@ -220,6 +221,7 @@ def main():
 
         b = Browser(os.path.join(work, "full"), log)
         visit(b, "quota")
+        visit(b, "noidb")
         visit(b, "text")
         # The sound at the default sizes, then at smaller blocks and fills for comparison.
         for sizes in ("", "&block=512&fill=1536", "&block=512&fill=1024"):

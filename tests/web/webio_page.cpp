@@ -154,6 +154,15 @@ void Mounted(void*, vt::web::StorageAccess access) {
     CheckFiles("read: after a restart, the first tab's files, byte for byte", 1);
     NoTemporaries("read");
     Done();
+  } else if (part == "noidb") {
+    // The page has made IndexedDB refuse to open, as some private windows do.
+    Check("noidb: the folder is kept in memory", access == StorageAccess::kMemory, vt::web::StorageAccessName(access));
+    Check("noidb: one log line says the storage cannot be opened", LogCount("cannot be opened") == 1,
+          std::to_string(LogCount("cannot be opened")) + " lines");
+    WriteFiles(5);
+    CheckFiles("noidb: the toy goes on and reads its own files", 5);
+    Check("noidb: nothing is handed to IndexedDB", vt::web::StorageStatsNow().saves == 0 && !g->data.readOnly());
+    Done();
   } else if (part == "quota") {
     // The page has made every IndexedDB put fail as a full disk does.
     WriteFiles(3);
@@ -436,7 +445,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", text.c_str());
   });
   vt::ui::SetTextLogHook([](int, const std::string& text) { g->logs.push_back(text); });
-  if (g->part == "write" || g->part == "second" || g->part == "read" || g->part == "quota") {
+  if (g->part == "write" || g->part == "second" || g->part == "read" || g->part == "quota" || g->part == "noidb") {
     vt::web::MountStorage(kFolder, &Mounted, nullptr);
   } else if (g->part == "audio") {
     AudioPart();
