@@ -250,13 +250,13 @@ def main():
             print("%s %s%s" % (mark, c["name"], " (" + c["detail"] + ")" if c["detail"] else ""))
         for k, v in sorted(r["values"].items()):
             print("     %s.%s = %.2f" % (r["part"], k, v))
-    print("webio_browser: %d checks, %d failed (chromium's log: %s)" %
-          (sum(len(r["checks"]) for r in results), failed, log.name))
-    if not failed:
-        shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
-        shutil.rmtree(os.path.join(work, "full"), ignore_errors=True)
-        shutil.rmtree(os.path.join(work, "offline"), ignore_errors=True)
-    return 1 if failed else 0
+    total = sum(len(r["checks"]) for r in results)
+    if failed:
+        print("webio_browser: %d of %d checks failed (profiles and chromium's log kept in %s)" % (failed, total, work))
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    print("webio_browser: %d checks passed" % total)
+    return 0
 
 
 if __name__ == "__main__":
