@@ -1,9 +1,10 @@
 // The mix out through Web Audio, on the page's one thread: once a frame the loop
 // renders the mixer into a ring kept by web_audio.js, and a ScriptProcessorNode
 // plays from that ring on the browser's audio clock. The ring is topped up to a
-// fixed fill, so the mixer renders exactly what is played and never runs ahead;
-// when the ring runs dry the output plays silence for the missing frames and
-// counts them, and the mix resumes where it stopped (nothing rendered is dropped).
+// fixed fill, so the mixer advances as fast as the output plays and never more
+// than the fill ahead of it; when the ring runs dry the output plays silence for
+// the missing frames and counts them, and the mix resumes where it stopped
+// (nothing rendered is dropped or skipped).
 // Browsers start an audio context only from a user's gesture: the context is made
 // at Open and resumed by the page's first touch, click or key.
 #pragma once
