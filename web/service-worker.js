@@ -4,7 +4,7 @@
 // beside the old one and takes over once no tab of the old one is open (or at
 // once when a page posts {type: 'vantor-activate'}); its activation deletes the
 // caches of every other version.
-// web/make-service-worker writes the version and the file list below.
+// tools/web/make-service-worker writes the version and the file list below.
 'use strict';
 
 const VERSION = '__VANTOR_VERSION__';

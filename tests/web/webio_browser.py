@@ -161,7 +161,7 @@ def offline(args, work, log):
             page = f.read()
         with open(os.path.join(site, "index.html"), "w") as f:
             f.write(page.replace("<head>", "<head>\n<!-- version marker: two -->", 1))
-        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "../../web/make-service-worker"), site],
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "../../tools/web/make-service-worker"), site],
                        check=True, stdout=subprocess.DEVNULL)
         v2 = sw_version(site)
         check("a changed file makes a new version", v2 and v2 != v1, v1 + " -> " + v2)
@@ -223,19 +223,28 @@ def main():
         visit(b, "quota")
         visit(b, "noidb")
         visit(b, "text")
-        # The sound at the default sizes, then at smaller blocks and fills for comparison.
-        for sizes in ("", "&block=512&fill=1536", "&block=512&fill=1024"):
+        b.close()
+
+        # The sound at the default sizes, then at smaller blocks and fills for comparison;
+        # each in a new profile, which no earlier gesture has let play on its own.
+        for n, sizes in enumerate(("", "&block=512&fill=1536", "&block=512&fill=1024")):
+            b = Browser(os.path.join(work, "sound%d" % n), log)
             session = b.open_tab(base + "audio" + sizes)
-            clicked = []
+            before = []
 
             def click_when_asked():
-                if not clicked and b.eval(session, "!!(window.webio && window.webio.waitingForClick)"):
+                # Half a second after the page asks, time for a resume without a gesture to have
+                # gone through if the browser allowed one; then the click.
+                if not before and b.eval(session, "!!(window.webio && window.webio.waitingForClick)"):
+                    time.sleep(0.5)
+                    before.append(b.eval(session, "Module.vantorAudio.ctx.state"))
                     b.click(session)
-                    clicked.append(1)
-            results.append(b.wait_done(session, args.timeout, on_poll=click_when_asked))
-            results[-1]["part"] += sizes.replace("&", " ")
-            b.send("Target.closeTarget", {"targetId": b.last_target})
-        b.close()
+            r = b.wait_done(session, args.timeout, on_poll=click_when_asked)
+            r["part"] += sizes.replace("&", " ")
+            r["checks"].insert(0, {"name": "audio: the context waits for a gesture", "ok": before == ["suspended"],
+                                   "detail": "before the click: %s" % (before[0] if before else "never asked")})
+            results.append(r)
+            b.close()
 
         results.append(offline(args, work, log))
     finally:

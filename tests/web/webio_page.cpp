@@ -238,7 +238,6 @@ void RingChecks() {
 
 double gStart = 0;
 int gFill = 0;
-int gSuspendedFrames = 0;  // frames before the click found the context waiting
 bool gTapped = false;
 
 void AudioFrame() {
@@ -246,7 +245,6 @@ void AudioFrame() {
   const auto s = gSink->StatsNow();
   const double now = emscripten_get_now();
   if (!s.running) {
-    gSuspendedFrames++;
     if (now - gStart > 20000) {
       Check("audio: the context runs after a click", false, "still suspended");
       emscripten_cancel_main_loop();
@@ -265,8 +263,6 @@ void AudioFrame() {
     return;
   }
   if (s.tapDelayMs < 0 && now - gStart < 5000) return;
-  Check("audio: the context waits for a gesture, then runs after a click", gSuspendedFrames > 0 && s.running,
-        std::to_string(gSuspendedFrames) + " frames waited");
   Check("audio: the context plays at the mixer's rate", s.sampleRate == 48000, std::to_string(s.sampleRate));
   Check("audio: the processor plays from the ring", s.played > 0, std::to_string(s.played) + " frames");
   Check("audio: a tap's first frame was heard", s.tapDelayMs > 0, std::to_string(s.tapDelayMs) + " ms");
