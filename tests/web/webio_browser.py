@@ -222,6 +222,8 @@ def main():
         b = Browser(os.path.join(work, "full"), log)
         visit(b, "quota")
         visit(b, "noidb")
+        visit(b, "nolocks")
+        visit(b, "silent")
         visit(b, "text")
         b.close()
 

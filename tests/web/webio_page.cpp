@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_log.h"
 #include "platform/audio/mixer.h"
 #include "platform/backend/web/web_audio_sink.h"
 #include "platform/backend/web/web_storage.h"
@@ -163,6 +164,13 @@ void Mounted(void*, vt::web::StorageAccess access) {
     CheckFiles("noidb: the toy goes on and reads its own files", 5);
     Check("noidb: nothing is handed to IndexedDB", vt::web::StorageStatsNow().saves == 0 && !g->data.readOnly());
     Done();
+  } else if (part == "nolocks") {
+    // The page has taken Web Locks away, as an address that is not a secure context does.
+    Check("nolocks: the tab writes, as on a file system without locks", access == StorageAccess::kWriter,
+          vt::web::StorageAccessName(access));
+    Check("nolocks: one log line says a second tab would not be kept out", LogCount("no Web Locks") == 1,
+          std::to_string(LogCount("no Web Locks")) + " lines");
+    Done();
   } else if (part == "quota") {
     // The page has made every IndexedDB put fail as a full disk does.
     WriteFiles(3);
@@ -276,6 +284,42 @@ void AudioFrame() {
   Report("underruns", static_cast<double>(s.underruns));
   Report("playedFrames", static_cast<double>(s.played));
   emscripten_cancel_main_loop();
+  Done();
+}
+
+// A browser without Web Audio, and one that will not play at the mixer's rate:
+// one log line each, the sink stays closed and a top-up renders nothing.
+void SilentPart() {
+  struct Case {
+    const char* name;
+    const char* patch;  // run before the sink opens
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no Web Audio", "window.AudioContext = undefined; window.webkitAudioContext = undefined;",
+       "this browser has no Web Audio"},
+      {"another rate",
+       "window.AudioContext = class extends window.RealAudioContext {"
+       "  constructor(o) { super(Object.assign({}, o, {sampleRate: 44100})); } };",
+       "plays at 44100 Hz"},
+  };
+  emscripten_run_script("window.RealAudioContext = window.AudioContext;");
+  vt::audio::Mixer mixer;
+  for (const Case& c : cases) {
+    emscripten_run_script("window.AudioContext = window.RealAudioContext;");
+    emscripten_run_script(c.patch);
+    const size_t before = g->logs.size();
+    vt::web::WebAudioSink sink;
+    const bool open = sink.Open(mixer);
+    const bool said =
+        std::any_of(g->logs.begin() + static_cast<long>(before), g->logs.end(), [&](const std::string& l) {
+          return l.find("running silent") != std::string::npos && l.find(c.says) != std::string::npos;
+        });
+    Check(std::string("silent: ") + c.name + ": not opened, one log line says why",
+          !open && said && g->logs.size() == before + 1, g->logs.size() > before ? g->logs.back() : "no line");
+    Check(std::string("silent: ") + c.name + ": a top-up renders nothing",
+          sink.Pump() == 0 && !sink.StatsNow().open && mixer.RenderedFrames() == 0);
+  }
   Done();
 }
 
@@ -441,10 +485,14 @@ int main(int argc, char** argv) {
     std::printf("%s\n", text.c_str());
   });
   vt::ui::SetTextLogHook([](int, const std::string& text) { g->logs.push_back(text); });
-  if (g->part == "write" || g->part == "second" || g->part == "read" || g->part == "quota" || g->part == "noidb") {
+  vt::audio::SetAudioLogHook([](int, const std::string& text) { g->logs.push_back(text); });
+  if (g->part == "write" || g->part == "second" || g->part == "read" || g->part == "quota" || g->part == "noidb" ||
+      g->part == "nolocks") {
     vt::web::MountStorage(kFolder, &Mounted, nullptr);
   } else if (g->part == "audio") {
     AudioPart();
+  } else if (g->part == "silent") {
+    SilentPart();
   } else if (g->part == "text") {
     TextPart();
   } else {

@@ -51,6 +51,9 @@ void Mounted(int access, const char* why) {
   if (s.access == StorageAccess::kMemory)
     Log::Warning("app data: the browser's storage cannot be opened (" + std::string(why ? why : "unknown") +
                  "); the stored files are kept in memory for this visit");
+  else if (s.access == StorageAccess::kWriter && why)
+    Log::Warning("app data: " + std::string(why) +
+                 "; this tab writes the stored files, and a second tab of the page would write them too");
   if (s.ready) s.ready(s.user, s.access);
 }
 }  // namespace

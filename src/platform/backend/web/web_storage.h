@@ -3,6 +3,8 @@
 // an entry, every save one transaction (a closed tab mid-save leaves the save
 // before it). A Web Lock stands for the desktop's "vantor.lock": the first tab
 // of the origin holds the folder; another tab reads the files and writes none.
+// Where the page has no Web Locks (not a secure context) every tab writes, as on
+// a file system without locks, and the log says so once.
 // The page calls MountStorage once, before anything reads a stored file.
 #pragma once
 

@@ -130,7 +130,7 @@ var VantorStorageLibrary = {
       if (err) return finish(2, VantorStorage.errorText(err));
       var locks = typeof navigator != 'undefined' && navigator.locks;
       // A browser without Web Locks writes as a file system without locks does.
-      if (!locks || !locks.request) return finish(0, null);
+      if (!locks || !locks.request) return finish(0, 'no Web Locks here (an https address or 127.0.0.1 has them)');
       locks.request('vantor.lock:' + folder, {ifAvailable: true}, function(lock) {
         if (!lock) {
           finish(1, null);
