@@ -217,6 +217,13 @@ def main():
         b.close()
         b = Browser(profile, log)   # a restart on the same profile
         visit(b, "read")
+        b.send("Target.closeTarget", {"targetId": b.last_target})  # lets go of the folder
+        time.sleep(0.5)
+        visit(b, "torn")
+        b.send("Target.closeTarget", {"targetId": b.last_target})  # mid-save
+        b.close()
+        b = Browser(profile, log)
+        visit(b, "whole")
         b.close()
 
         b = Browser(os.path.join(work, "full"), log)

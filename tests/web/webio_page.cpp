@@ -164,6 +164,21 @@ void Mounted(void*, vt::web::StorageAccess access) {
     CheckFiles("noidb: the toy goes on and reads its own files", 5);
     Check("noidb: nothing is handed to IndexedDB", vt::web::StorageStatsNow().saves == 0 && !g->data.readOnly());
     Done();
+  } else if (part == "torn") {
+    // New content for every file, and the driver closes the tab the moment this says done,
+    // while the save is under way.
+    WriteFiles(7);
+    Check("torn: a save is under way as the tab closes", vt::web::StorageStatsNow().busy);
+    Done();
+  } else if (part == "whole") {
+    // After that: every file from one save, the old one or the new one, byte for byte.
+    int variant = 0;
+    for (int v : {1, 7})
+      if (g->data.Read("settings.json", kMax).bytes == Bytes("settings.json", v)) variant = v;
+    Check("whole: settings.json is one save's content, whole", variant != 0);
+    if (variant != 0) CheckFiles("whole: every file from that same save", variant);
+    Report("variant", variant);
+    Done();
   } else if (part == "nolocks") {
     // The page has taken Web Locks away, as an address that is not a secure context does.
     Check("nolocks: the tab writes, as on a file system without locks", access == StorageAccess::kWriter,
@@ -487,7 +502,7 @@ int main(int argc, char** argv) {
   vt::ui::SetTextLogHook([](int, const std::string& text) { g->logs.push_back(text); });
   vt::audio::SetAudioLogHook([](int, const std::string& text) { g->logs.push_back(text); });
   if (g->part == "write" || g->part == "second" || g->part == "read" || g->part == "quota" || g->part == "noidb" ||
-      g->part == "nolocks") {
+      g->part == "nolocks" || g->part == "torn" || g->part == "whole") {
     vt::web::MountStorage(kFolder, &Mounted, nullptr);
   } else if (g->part == "audio") {
     AudioPart();
