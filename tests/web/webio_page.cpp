@@ -403,6 +403,23 @@ void TextPart() {
         out.w >= one.w + 6 && out.h >= one.h + 6 && out.w <= one.w + 12 && out.h <= one.h + 12,
         std::to_string(out.w) + "x" + std::to_string(out.h));
   Check("text: an outline inks more pixels", Coverage(out) > Coverage(one));
+  // A capital with an accent reaches above the ascent: its outline still adds the full
+  // width above it (nothing is cut at the raster's top).
+  auto inkRows = [](const vt::ui::RasterText& t) {
+    int first = -1, last = -1;
+    for (int y = 0; y < t.h; ++y)
+      for (int x = 0; x < t.w; ++x)
+        if (t.rgba[(static_cast<size_t>(y) * t.w + x) * 4 + 3] > 0) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+    return first < 0 ? 0 : last - first + 1;
+  };
+  const int tallFill = inkRows(raster.Render("\u01fa\u1e4e\u00c5", st));
+  const int tallOutlined = inkRows(raster.Render("\u01fa\u1e4e\u00c5", outlined));
+  Check("text: an outlined accent keeps its outline above it", tallOutlined >= tallFill + 2 * outlined.outlinePx,
+        std::to_string(tallFill) + " inked rows, outlined " + std::to_string(tallOutlined));
 
   vt::ui::TextStyle wrapped = st;
   wrapped.wrap = true;

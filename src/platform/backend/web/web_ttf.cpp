@@ -50,7 +50,9 @@ Glyph Measure(const TTF_Font* f, int index) {
   g.minx = x0 - o;
   g.maxx = x1 + f->embolden + o;
   g.miny = -y1 - o;
-  g.maxy = -y0 + o;
+  // The top counts the outline twice: the text code takes 2 x outline off it when it
+  // looks for ink above the ascent, and so keeps an outlined capital's top row inside.
+  g.maxy = -y0 + 2 * o;
   g.advance = static_cast<int>(std::lround(adv * f->scale)) + f->embolden;
   return g;
 }
