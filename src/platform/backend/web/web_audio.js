@@ -87,6 +87,7 @@ var VantorAudioLibrary = {
   vantor_audio_open__deps: ['$VantorAudio', 'malloc'],
   vantor_audio_open: function(rate, block, capacity) {
     var A = VantorAudio;
+    // The answer is a new C string: why there is no output, or "" when there is one.
     var fail = function(why) { return allocateUTF8(why); };
     var Ctx = typeof AudioContext != 'undefined' ? AudioContext
             : typeof webkitAudioContext != 'undefined' ? webkitAudioContext : null;
@@ -136,7 +137,7 @@ var VantorAudioLibrary = {
     };
     document.addEventListener('visibilitychange', A.onVisibility);
     Module['vantorAudio'] = A;
-    return fail('');
+    return fail('');  // no reason: open
   },
 
   vantor_audio_close__deps: ['$VantorAudio'],
