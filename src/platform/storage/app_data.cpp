@@ -23,7 +23,23 @@ constexpr bool kWriterThread = false;
 #else
 constexpr bool kWriterThread = true;
 #endif
+
+#ifdef __EMSCRIPTEN__
+AppData::BrowserHooks& Hooks() {
+  static AppData::BrowserHooks hooks;
+  return hooks;
+}
+void Changed() {
+  if (Hooks().changed) Hooks().changed();
+}
+#else
+void Changed() {}
+#endif
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+void AppData::SetBrowserHooks(BrowserHooks hooks) { Hooks() = hooks; }
+#endif
 
 AppData& AppData::Get() { return World::Get().Service<StorageService>().appData; }
 
@@ -86,6 +102,18 @@ void AppData::Open() {
   access_ = Access::Writer;
   // The folder is made now for the lock file; a first launch writes into it at once anyway.
   if (!storage::MakeFolders(dir)) return;
+#ifdef __EMSCRIPTEN__
+  // The page's file system has no locks between tabs; the browser's lock stands in.
+  if (!Hooks().holdsFolder || Hooks().holdsFolder()) {
+    storage::RemoveStaleTemporaries(dir);
+    return;
+  }
+  access_ = Access::ReadOnly;
+  Log::Warning("app data: another tab holds '" + dir +
+               "' (vantor.lock); this one reads the stored files and writes none of them, its changes last for "
+               "this visit only");
+  return;
+#endif
   const std::string path = PathOf(kLockFileName);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -118,6 +146,7 @@ std::string AppData::KeepAside(const std::string& name, std::string& why) {
     return "";
   }
   if (!storage::KeepAside(PathOf(name), kBadCopies, &why)) return "";
+  Changed();
   return name + ".bad";
 }
 
@@ -272,6 +301,7 @@ AppData::Result AppData::Perform(Job& job) {
   if (!storage::MakeFolders(job.folder, &why)) {
     why = "cannot be written (its folder cannot be made: " + why + ")";
   } else if (storage::WriteFileAtomic(job.path, job.bytes, &why)) {
+    Changed();  // a no-op off the browser, where this may be the writer thread
     return {job.name, {}, {}, true};
   }
   return {job.name, std::move(job.bytes), why, false};

@@ -83,6 +83,17 @@ class AppData {
   // Writes asked for (each Write and WriteSoon counts).
   int writes() const { return writes_; }
 
+#ifdef __EMSCRIPTEN__
+  // The browser's stand-ins for the lock file and the disk: whether this tab holds
+  // the folder (a Web Lock taken before the first read), and what keeps the
+  // folder after a file in it changed (see backend/web/web_storage.h).
+  struct BrowserHooks {
+    bool (*holdsFolder)() = nullptr;
+    void (*changed)() = nullptr;
+  };
+  static void SetBrowserHooks(BrowserHooks hooks);
+#endif
+
  private:
   struct Job {
     std::string name, path, folder, bytes;

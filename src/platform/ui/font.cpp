@@ -1,8 +1,12 @@
 // Font files, the per-size cache and run-by-run font fallback.
 #include "platform/ui/font.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/backend/web/web_ttf.h"  // the same calls on stb_truetype
+#else
 #include <SDL.h>
 #include <SDL_ttf.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>

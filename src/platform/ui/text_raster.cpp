@@ -1,8 +1,12 @@
 // Text layout (runs, line breaks, alignment) and drawing into an RGBA raster.
 #include "platform/ui/text_raster.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/backend/web/web_ttf.h"  // the same calls on stb_truetype
+#else
 #include <SDL.h>
 #include <SDL_ttf.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
