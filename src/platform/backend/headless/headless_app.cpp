@@ -26,14 +26,14 @@ namespace vt {
 
 const char* AppUsage() {
   return "usage: vantor [--headless --script FILE] [--content DIR] [--scene NAME] [--data-dir DIR]\n"
-         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE] [--frames N]\n";
+         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE] [--clips DIR] [--frames N]\n";
 }
 
 bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
   // The options whose value is taken as it is: a file, a folder or a name.
   const std::pair<const char*, std::string*> texts[] = {
       {"--script", &o.script}, {"--content", &o.content}, {"--scene", &o.scene}, {"--data-dir", &o.dataDir},
-      {"--trace", &o.trace},   {"--shots", &o.shots},     {"--wav", &o.wav},
+      {"--trace", &o.trace},   {"--shots", &o.shots},     {"--wav", &o.wav},     {"--clips", &o.clips},
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -142,6 +142,7 @@ int HeadlessApp::RunScript(const std::string& script) {
       trace.Attach(world);
       PointerInput::Get();
       if (onWorldReady) onWorldReady(opt_);
+      if (onClipsWanted && ScriptRunner::Uses(script, "clip")) onClipsWanted(opt_);
 
       // Active flags set by the scene's data are its starting state, not changes.
       trace.quietActive = true;
@@ -151,7 +152,7 @@ int HeadlessApp::RunScript(const std::string& script) {
         error_ = "cannot load scene '" + opt_.scene + "' from " + Resources::Root();
         status = 1;
       } else {
-        ScriptRunner runner(ScriptRunner::Options{.shotsDir = opt_.shots, .shot = shotHook});
+        ScriptRunner runner(ScriptRunner::Options{.shotsDir = opt_.shots, .clipsDir = opt_.clips, .shot = shotHook});
         status = runner.Run(script);
         if (status != 0) error_ = runner.error();
         if (shotsDone) shotsDone();

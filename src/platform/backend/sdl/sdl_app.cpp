@@ -20,6 +20,7 @@
 #include "platform/core/world.h"
 #include "platform/input/key_input.h"
 #include "platform/input/pointer_input.h"
+#include "platform/render/frame_grabber.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shot_writer.h"
 #include "platform/resources/resources.h"
@@ -27,6 +28,7 @@
 #include "platform/scene_draw/frame_collector.h"
 #include "platform/storage/app_data.h"
 #include "platform/time/random.h"
+#include "platform/video/clip_recorder.h"
 
 namespace vt {
 
@@ -168,6 +170,15 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
       status = 1;
     } else {
       FrameCollector collector;
+      // The moment recorder: the scene (without the interface) every 1/30 s,
+      // read back a frame or two later and encoded on its worker with the mix.
+      video::ClipRecorder recorder;
+      render::FrameGrabber grabber(recorder.Width(), recorder.Height());
+      MomentRecorder::Set(&recorder);
+      recorder.SetCapturing(true);  // the toy's setting may switch it off as it starts
+      AudioSystem::Get().mixer().SetTap(&recorder);
+      renderer.SetGrab(&grabber);
+      auto pushPicture = [&recorder](const uint8_t* px, double t) { recorder.PushFrame(px, t); };
       // The first frame's pictures decode in the background while its frame runs.
       collector.PrefetchShown(renderer);
       SdlPointerFeed feed(PointerInput::Get());
@@ -191,7 +202,11 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
         ReadyPictures(renderer, collector, frames, std::chrono::duration<double>(now - started).count());
         int w = 0, h = 0;
         window.DrawableSize(w, h);
+        if (recorder.FrameDue(world.time())) grabber.Arm(world.time());
         collector.RenderFrame(renderer, w, h);
+        grabber.Collect(pushPicture);
+        if (!recorder.Capturing() && grabber.Holding()) grabber.Free();
+        recorder.Poll();
         if (shot) {
           std::error_code ec;
           std::filesystem::create_directories(shotDir, ec);
@@ -210,6 +225,10 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
         if (++frames == 1) device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
         if (opt.frames > 0 && frames >= static_cast<uint64_t>(opt.frames)) break;
       }
+      AudioSystem::Get().mixer().SetTap(nullptr);
+      renderer.SetGrab(nullptr);
+      grabber.Free();
+      MomentRecorder::Set(nullptr);
       world.Clear();
     }
     device.Close();  // it pulls from this world's mixer
