@@ -48,7 +48,9 @@ void WireHeadless(HeadlessApp& app) {
   // The recorder outlives the world, whose mixer calls it.
   auto clips = std::make_shared<std::shared_ptr<video::ClipRecorder>>();
   app.onClipsWanted = [pictures, clips](const AppOptions&) {
-    auto recorder = std::make_shared<video::ClipRecorder>(video::RecorderOptions{.threaded = false});
+    video::RecorderOptions synchronous;
+    synchronous.threaded = false;
+    auto recorder = std::make_shared<video::ClipRecorder>(synchronous);
     *clips = recorder;
     MomentRecorder::Set(recorder.get());
     recorder->SetCapturing(true);

@@ -189,7 +189,9 @@ void ClipRecorder::Process(std::unique_lock<std::mutex>& lock) {
     // The span's packets, taken now: the ring goes on trimming while the file is written.
     std::vector<Packet> span;
     double first = 0, last = 0;
-    if (!video_.empty()) {
+    const bool overlaps = !video_.empty() && job.from < TimeOf(*video_.back()) + 1.0 / opt_.encoder.fps &&
+                          job.to > TimeOf(*video_.front());
+    if (overlaps) {
       const double from = std::max(job.from, TimeOf(*video_.front()));
       size_t k = 0;
       for (size_t i = 0; i < video_.size(); ++i)

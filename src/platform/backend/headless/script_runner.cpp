@@ -568,12 +568,17 @@ bool ScriptRunner::ClipCommand(const Line& l, std::string& reason) {
     if (!r.ok) ev["problem"] = r.problem;
     Trace::Emit("clip", ev);
   };
+  auto refuse = [&](const std::string& why) {
+    ClipWriteResult r;
+    r.problem = "clip " + file + ": " + why;
+    emit(r);
+  };
   MomentRecorder* rec = MomentRecorder::Get();
   double from = 0, to = 0;
   if (!rec) {
-    emit({.problem = "clip " + file + ": nothing is captured in this run"});
+    refuse("nothing is captured in this run");
   } else if (!rec->Moment(from, to)) {
-    emit({.problem = "clip " + file + ": no moment has ended yet"});
+    refuse("no moment has ended yet");
   } else {
     rec->WriteClip(from, to, file, emit);
   }
