@@ -6,8 +6,11 @@
 
 namespace vantor::moment {
 
-// A transformation, a completion or a final attack starts now.
-void Begins();
+// A transformation, a completion or a final attack starts now. A card's
+// transformation ends a quiet while after the new form shows; one begun
+// `untilSettled` (the device's shows, whose form comes half way) only once
+// it Settles.
+void Begins(bool untilSettled = false);
 // Its effect has played out: the moment ends once the scene has stayed
 // quiet a little while after this.
 void Settles();

@@ -56,7 +56,7 @@ Routine ZentabStates::Henshin() {
   else if (z_.zentabState != ZentabState::Wait)
     co_return;
   TimelineClock clock;
-  moment::Begins();
+  moment::Begins(true);
   if (SoundManager* s = SoundManager::instance.get()) s->StopSound();
   SoundManager::Play("Audio/Zentab/start");
   z_.StartCoroutine(z_.isSuper ? z_.SuperHenshinAnimate() : z_.HenshinAnimate());
@@ -121,7 +121,7 @@ Routine ZentabStates::Fbutton() {
   std::erase_if(readyList, [](const Ref<ZentabButton>& b) { return !b; });
   if (readyList.empty()) co_return;
   TimelineClock clock;
-  moment::Begins();
+  moment::Begins(true);
   VantorDriver* d = VantorDriver::instance.get();
   bool videoOn = d && d->VideoOn();
   size_t n = readyList.size();

@@ -17,8 +17,8 @@ namespace vantor {
 using namespace vt;
 
 namespace moment {
-void Begins() {
-  if (MomentSaver* s = MomentSaver::instance.get()) s->Begins();
+void Begins(bool untilSettled) {
+  if (MomentSaver* s = MomentSaver::instance.get()) s->Begins(untilSettled);
 }
 void Settles() {
   if (MomentSaver* s = MomentSaver::instance.get()) s->Settles();
@@ -52,17 +52,23 @@ std::string MomentSaver::FormName() const {
   return c ? c->name() : std::string();
 }
 
-void MomentSaver::Begins() {
+void MomentSaver::Begins(bool untilSettled) {
   // A moment already under way keeps its start: a chain of effects is one moment.
-  if (inMoment_) return;
+  if (inMoment_) {
+    untilSettled_ = untilSettled_ || untilSettled;
+    return;
+  }
   inMoment_ = true;
+  untilSettled_ = untilSettled;
   begun_ = Time::time();
   formSeen_ = FormName();
   quietFrom_ = -1;
 }
 
 void MomentSaver::Settles() {
-  if (inMoment_) quietFrom_ = Time::time();
+  if (!inMoment_) return;
+  quietFrom_ = Time::time();
+  untilSettled_ = false;
 }
 
 void MomentSaver::Update() {
@@ -71,7 +77,7 @@ void MomentSaver::Update() {
     const std::string form = FormName();
     if (form != formSeen_) {
       formSeen_ = form;
-      quietFrom_ = now;
+      if (!untilSettled_) quietFrom_ = now;
     }
     if ((quietFrom_ >= 0 && now - quietFrom_ >= quietSeconds) || now - begun_ >= longestSeconds) End(now);
   }

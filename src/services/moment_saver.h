@@ -1,6 +1,7 @@
 // The toy's side of clips: it follows the moment from its start (the belt
 // closing on a card, the device's hero button, its final attack) to the end
-// of its effect (the new form on screen and a short quiet), then shows a small
+// of its effect (the new form on screen, or the device's show over, and a
+// short quiet), then shows a small
 // save button for a few seconds; a tap writes the moment as a clip into the
 // user's videos folder and a caption says where it went. The "ClipCapture"
 // setting (on unless stored off) switches the capture itself.
@@ -29,7 +30,7 @@ class MomentSaver : public Component {
   void OnDestroy() override;
   void Update() override;
 
-  void Begins();
+  void Begins(bool untilSettled = false);
   void Settles();
   // The save button's tap.
   void Save();
@@ -49,6 +50,7 @@ class MomentSaver : public Component {
   std::string FormName() const;
 
   bool inMoment_ = false;
+  bool untilSettled_ = false;
   double begun_ = 0;
   std::string formSeen_;
   double quietFrom_ = -1;  // when the scene last changed form or settled; -1 not yet

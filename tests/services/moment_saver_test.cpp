@@ -50,6 +50,8 @@ class MomentSaverTest : public testing::ToyFixture {
   void TearDown() override { MomentRecorder::Set(nullptr); }
   void Load() {
     ASSERT_TRUE(LoadScene(R"({"objects": [
+      {"name": "Hero"},
+      {"name": "Belt", "components": [{"type": "VantorDriver", "curChar": "Hero"}]},
       {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Caption", "components": [{"type": "Text"}]}, {"name": "Close", "active": false},
         {"name": "ClipSave", "active": false}]},
@@ -96,6 +98,41 @@ TEST_F(MomentSaverTest, AMomentEndsAQuietWhileAfterItSettlesAndTheButtonLivesIts
   vt::testing::StepFor(world, 0.2);
   EXPECT_FALSE(Shown());
   EXPECT_TRUE(recorder.writes.empty());
+}
+
+TEST_F(MomentSaverTest, ANewFormEndsACardsMomentButNotOneThatWaitsToSettle) {
+  Load();
+  GameObject* hero = world.Find("Hero");
+  ASSERT_NE(hero, nullptr);
+  // A card: the new form on screen, then a quiet while.
+  moment::Begins();
+  vt::testing::StepFor(world, 1.0);
+  hero->SetName("Vantor");
+  const double shown = world.time();
+  vt::testing::StepTo(world, shown + saver->quietSeconds - 0.05);
+  EXPECT_TRUE(saver->InMoment());
+  vt::testing::StepFor(world, 0.1);
+  EXPECT_FALSE(saver->InMoment());
+  EXPECT_TRUE(Shown());
+  double from = 0, to = 0;
+  recorder.Moment(from, to);
+  // The device: its form comes half way through its show; the show's end counts.
+  moment::Begins(true);
+  vt::testing::StepFor(world, 1.0);
+  hero->SetName("VantorK");
+  vt::testing::StepFor(world, saver->quietSeconds * 3);
+  EXPECT_TRUE(saver->InMoment()) << "the new form alone does not end the device's show";
+  moment::Settles();
+  vt::testing::StepFor(world, saver->quietSeconds + 0.05);
+  EXPECT_FALSE(saver->InMoment());
+  double from2 = 0, to2 = 0;
+  recorder.Moment(from2, to2);
+  EXPECT_GT(from2 + saver->leadSeconds, to) << "the second moment began after the first ended";
+  EXPECT_NEAR(to2 - from2, saver->leadSeconds + 1.0 + saver->quietSeconds * 3 + saver->quietSeconds, 0.1);
+  // The file is named after the form at the end.
+  saver->Save();
+  ASSERT_EQ(recorder.writes.size(), 1u);
+  EXPECT_NE(recorder.writes[0].file.find(" VantorK.mp4"), std::string::npos) << recorder.writes[0].file;
 }
 
 TEST_F(MomentSaverTest, AMomentThatNeverSettlesEndsAtTheCap) {

@@ -24,6 +24,9 @@ void SdlOffscreenShots::Capture(video::ClipRecorder& recorder, double now) {
   }
   if (!recorder.FrameDue(now) || !Ready()) return;
   window_.MakeCurrent();
+  // Drawn at the clip's size straight away: a quarter of the design size's pixels.
+  if (renderer_.DrawWidth() != recorder.Width() || renderer_.DrawHeight() != recorder.Height())
+    renderer_.SetDrawSize(recorder.Width(), recorder.Height());
   if (!grabber_) grabber_ = std::make_unique<render::FrameGrabber>(recorder.Width(), recorder.Height());
   grabber_->Arm(now);
   renderer_.SetGrab(grabber_.get());
@@ -36,6 +39,8 @@ void SdlOffscreenShots::Capture(video::ClipRecorder& recorder, double now) {
 bool SdlOffscreenShots::Shot(const std::string& file) {
   if (!Ready()) return false;
   window_.MakeCurrent();
+  // Pictures are always at the design size, whatever clips are drawn at.
+  if (renderer_.DrawWidth() != renderer_.DesignWidth()) renderer_.SetDrawSize(0, 0);
   collector_.RenderFrame(renderer_, 0, 0);
   std::vector<uint8_t> px;
   int w = 0, h = 0;
