@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/storage/settings_store.h"
+#include "platform/ui/toggle.h"
 #include "platform/video/moment_recorder.h"
 #include "services/tip.h"
 
@@ -40,6 +41,7 @@ void MomentSaver::Awake() { instance = Ref<MomentSaver>(this); }
 void MomentSaver::Start() {
   capture = SettingsStore::Get().GetInt(kSettingKey, 1) != 0;
   if (MomentRecorder* r = MomentRecorder::Get()) r->SetCapturing(capture);
+  if (Toggle* t = captureToggle.get()) t->SetIsOnWithoutNotify(capture);
   if (GameObject* b = saveButton.get()) b->SetActive(false);
 }
 
@@ -153,6 +155,7 @@ void MomentSaver::SetCapture(bool on) {
 
 void MomentSaver::Register(TypeBuilder<MomentSaver>& t) {
   t.Field("saveButton", &MomentSaver::saveButton)
+      .Field("captureToggle", &MomentSaver::captureToggle)
       .Field("showSeconds", &MomentSaver::showSeconds)
       .Field("quietSeconds", &MomentSaver::quietSeconds)
       .Field("longestSeconds", &MomentSaver::longestSeconds)

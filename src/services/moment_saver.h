@@ -11,6 +11,10 @@
 
 #include "common/types.h"
 
+namespace vt {
+class Toggle;
+}
+
 namespace vantor {
 
 class MomentSaver : public Component {
@@ -18,12 +22,13 @@ class MomentSaver : public Component {
   static inline Ref<MomentSaver> instance;
   static constexpr const char* kSettingKey = "ClipCapture";
 
-  Ref<GameObject> saveButton;  // the interface control shown after a moment
-  float showSeconds = 5;       // how long the button stays
-  float quietSeconds = 1.5f;   // after the new form shows (or the effect settles) the moment ends
-  float longestSeconds = 18;   // a moment ends at the latest this long after it began
-  float leadSeconds = 0.5f;    // the clip starts this much before the moment
-  bool capture = true;         // the setting, as read at start
+  Ref<GameObject> saveButton;     // the interface control shown after a moment
+  Ref<vt::Toggle> captureToggle;  // the settings' switch, set to the stored value at start
+  float showSeconds = 5;          // how long the button stays
+  float quietSeconds = 1.5f;      // after the new form shows (or the effect settles) the moment ends
+  float longestSeconds = 18;      // a moment ends at the latest this long after it began
+  float leadSeconds = 0.5f;       // the clip starts this much before the moment
+  bool capture = true;            // the setting, as read at start
 
   void Awake() override;
   void Start() override;
@@ -34,7 +39,7 @@ class MomentSaver : public Component {
   void Settles();
   // The save button's tap.
   void Save();
-  // The setting: stored, and the capture switched at once.
+  // The setting (the toggle's listener): stored, and the capture switched at once.
   void SetCapture(bool on);
 
   // "Vantor 2026-12-26 03-14-07 VantorK.mp4" for that local time and form.

@@ -7,6 +7,7 @@
 #include "common/moment_marks.h"
 #include "platform/storage/settings_store.h"
 #include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 #include "platform/video/moment_recorder.h"
 #include "services/tip.h"
 #include "support/toy_fixture.h"
@@ -54,10 +55,12 @@ class MomentSaverTest : public testing::ToyFixture {
       {"name": "Belt", "components": [{"type": "VantorDriver", "curChar": "Hero"}]},
       {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Caption", "components": [{"type": "Text"}]}, {"name": "Close", "active": false},
-        {"name": "ClipSave", "active": false}]},
+        {"name": "ClipSave", "active": false},
+        {"name": "Clips", "components": [{"type": "Toggle", "isOn": true}]}]},
       {"name": "Tips", "components": [{"type": "AudioSource"}, {"type": "Tip", "textMesh": "Canvas/Caption",
         "CloseButton": "Canvas/Close"}]},
-      {"name": "Saver", "components": [{"type": "MomentSaver", "saveButton": "Canvas/ClipSave"}]}]})"));
+      {"name": "Saver", "components": [{"type": "MomentSaver", "saveButton": "Canvas/ClipSave",
+        "captureToggle": "Canvas/Clips"}]}]})"));
     saver = MomentSaver::instance.get();
     ASSERT_NE(saver, nullptr);
     world.Frame();
@@ -198,6 +201,7 @@ TEST_F(MomentSaverTest, TheStoredSettingSwitchesTheCapture) {
   SettingsStore::Get().SetInt(MomentSaver::kSettingKey, 0);
   Load();
   EXPECT_EQ(recorder.switches, std::vector<bool>{false});
+  EXPECT_FALSE(saver->captureToggle->isOn) << "the panel's switch shows the stored value";
   saver->SetCapture(true);
   EXPECT_TRUE(recorder.capturing);
   EXPECT_EQ(SettingsStore::Get().GetInt(MomentSaver::kSettingKey, -1), 1);
