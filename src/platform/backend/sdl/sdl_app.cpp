@@ -116,6 +116,17 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
   auto collector = std::make_shared<FrameCollector>();
   auto ready = app.onWorldReady;
   const auto started = std::chrono::steady_clock::now();
+  // Clips are taken as the window's own loop takes them: from the frames drawn
+  // for the window, read back a frame or two later, encoded on the worker.
+  std::unique_ptr<video::ClipRecorder> recorder;
+  render::FrameGrabber grabber(video::EncoderSettings{}.width, video::EncoderSettings{}.height);
+  app.onClipsWanted = [&](const AppOptions&) {
+    recorder = std::make_unique<video::ClipRecorder>();
+    MomentRecorder::Set(recorder.get());
+    recorder->SetCapturing(true);
+    AudioSystem::Get().mixer().SetTap(recorder.get());
+    renderer.SetGrab(&grabber);
+  };
   app.onWorldReady = [&, ready, collector, started](const AppOptions& o) {
     if (ready) ready(o);
     auto frames = std::make_shared<uint64_t>(0);
@@ -125,7 +136,14 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
       int w = 0, h = 0;
       window.DrawableSize(w, h);
+      const double now = World::Get().time();
+      if (recorder && recorder->FrameDue(now)) grabber.Arm(now);
       collector->RenderFrame(renderer, w, h);
+      if (recorder) {
+        grabber.Collect([&](const uint8_t* px, double t) { recorder->PushFrame(px, t); });
+        if (!recorder->Capturing() && grabber.Holding()) grabber.Free();
+        recorder->Poll();
+      }
       window.Present();
     });
   };
@@ -144,8 +162,17 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
     renderer.SetDrawSize(backW, backH);
     return ok && writer.Write(file, std::move(px), w, h, true);
   };
-  app.shotsDone = [&writer] { writer.Wait(); };
+  app.shotsDone = [&] {
+    writer.Wait();
+    if (recorder) {  // writes still under way finish, and are traced, inside the run
+      recorder->Settle();
+      recorder->Poll();
+    }
+  };
   int status = app.Run();
+  renderer.SetGrab(nullptr);
+  grabber.Free();
+  recorder.reset();
   // The same line as the headless run's: a failed script line names its file.
   if (status != 0)
     std::fprintf(stderr, "vantor: %s%s\n", status == 2 ? (opt_.script + ": ").c_str() : "", app.error().c_str());
