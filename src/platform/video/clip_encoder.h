@@ -34,10 +34,11 @@ class ClipEncoder {
   virtual ~ClipEncoder() = default;
   // "" once both encoders are open, else why not.
   virtual std::string Open(const EncoderSettings& settings) = 0;
-  // One picture, RGBA with rows from the bottom (as GL reads them), at the
-  // settings' size; `index` counts pictures from the recording's start.
+  // One picture at the settings' size: planes Y (w x h), U and V (w/2 x h/2),
+  // packed, top row first, BT.709 studio range (as the GPU grab packs them);
+  // `index` counts pictures from the recording's start.
   // Packets that come out are appended to `out`. False with `why` on failure.
-  virtual bool EncodeVideo(const uint8_t* rgba, int64_t index, std::vector<EncodedPacket>& out, std::string& why) = 0;
+  virtual bool EncodeVideo(const uint8_t* i420, int64_t index, std::vector<EncodedPacket>& out, std::string& why) = 0;
   // Interleaved stereo float samples; whole AAC frames come out as packets.
   virtual bool EncodeAudio(const float* stereo, int frames, std::vector<EncodedPacket>& out, std::string& why) = 0;
   // Writes `packets` (each track's in order, pictures starting at a keyframe)

@@ -97,8 +97,8 @@ bool ClipRecorder::FrameDue(double now) const {
   return !started_ || std::llround((now - start_) * opt_.encoder.fps) > lastIndex_;
 }
 
-void ClipRecorder::PushFrame(const uint8_t* rgba, double now) {
-  if (!capturing_.load() || !rgba) return;
+void ClipRecorder::PushFrame(const uint8_t* i420, double now) {
+  if (!capturing_.load() || !i420) return;
   std::unique_lock lock(mutex_);
   if (!started_) {
     started_ = true;
@@ -116,12 +116,12 @@ void ClipRecorder::PushFrame(const uint8_t* rgba, double now) {
   Picture p;
   p.index = index;
   if (!spare_.empty()) {
-    p.rgba = std::move(spare_.back());
+    p.i420 = std::move(spare_.back());
     spare_.pop_back();
   }
-  const size_t bytes = size_t(opt_.encoder.width) * size_t(opt_.encoder.height) * 4;
-  p.rgba.resize(bytes);
-  std::memcpy(p.rgba.data(), rgba, bytes);
+  const size_t bytes = size_t(opt_.encoder.width) * size_t(opt_.encoder.height) * 3 / 2;
+  p.i420.resize(bytes);
+  std::memcpy(p.i420.data(), i420, bytes);
   waiting_.push_back(std::move(p));
   if (opt_.threaded) {
     lock.unlock();
@@ -181,7 +181,7 @@ void ClipRecorder::Process(std::unique_lock<std::mutex>& lock) {
       lock.lock();
       if (gen != generation_) break;
       Keep(out);
-      if (spare_.size() < kPicturesInFlight) spare_.push_back(std::move(p.rgba));
+      if (spare_.empty()) spare_.push_back(std::move(p.i420));  // one to reuse, no more
       continue;
     }
     Job job = std::move(jobs_.front());
@@ -250,7 +250,7 @@ void ClipRecorder::EncodePicture(Picture& p, std::vector<EncodedPacket>& out) {
     std::vector<float> silence(size_t(due - samplesIn_) * 2, 0.0f);
     if (encoder_->EncodeAudio(silence.data(), int(due - samplesIn_), out, why)) samplesIn_ = due;
   }
-  if (!encoder_->EncodeVideo(p.rgba.data(), p.index, out, why)) Log::Warning("clip capture: " + why);
+  if (!encoder_->EncodeVideo(p.i420.data(), p.index, out, why)) Log::Warning("clip capture: " + why);
 }
 
 void ClipRecorder::DrainMix(std::vector<EncodedPacket>& out) {

@@ -43,9 +43,10 @@ class ClipRecorder final : public MomentRecorder, public audio::MixTap {
   // ------------------------------------------------ the backend (main thread)
   // Whether a picture is due at world time `now`: one each 1/fps s.
   bool FrameDue(double now) const;
-  // A picture taken at `now`, RGBA rows from the bottom at the encoder's
-  // size; copied. Dropped when the worker is still busy with two.
-  void PushFrame(const uint8_t* rgba, double now);
+  // A picture taken at `now`: planes Y, U, V at the encoder's size, top row
+  // first (as the frame grab hands them); copied. Dropped when the worker is
+  // still busy with two.
+  void PushFrame(const uint8_t* i420, double now);
   // Runs the `done` of writes that finished (call between frames).
   void Poll();
   int Width() const { return opt_.encoder.width; }
@@ -68,7 +69,7 @@ class ClipRecorder final : public MomentRecorder, public audio::MixTap {
  private:
   using Packet = std::shared_ptr<const EncodedPacket>;
   struct Picture {
-    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> i420;
     int64_t index = 0;
   };
   struct Job {

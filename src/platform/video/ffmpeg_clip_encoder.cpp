@@ -1,47 +1,33 @@
-// The clip encoder of the codec module: pictures through libswscale into
-// H.264 Main (libx264), the mix into AAC (FFmpeg's own encoder), and clips
-// written by libavformat's MP4 muxer with the index moved to the front.
+// The clip encoder of the codec module: planar pictures (already converted on
+// the GPU) into H.264 Main (libx264), the mix into AAC (FFmpeg's own encoder),
+// and clips written by libavformat's MP4 muxer with the index moved to the front.
 #include "platform/video/clip_encoder.h"
 
 #include "platform/core/codec_module.h"
 #include "platform/video/av_error.h"
+#include "platform/video/av_handles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace vt::video {
 
 namespace {
 
-struct CodecCloser {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameCloser {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketCloser {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsCloser {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 struct OutputCloser {
   void operator()(AVFormatContext* f) const {
     if (f->pb) avio_closep(&f->pb);
     avformat_free_context(f);
   }
 };
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
-using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
 
 class FfmpegClipEncoder final : public ClipEncoder {
  public:
@@ -65,8 +51,8 @@ class FfmpegClipEncoder final : public ClipEncoder {
     v->bit_rate = s.videoBitrate;
     v->rc_max_rate = s.videoBitrate * 3 / 2;
     v->rc_buffer_size = s.videoBitrate * 2;
-    // Two threads are plenty at this size; more would each hold pictures of their own.
-    v->thread_count = 2;
+    // One thread keeps up at this size; more would each hold pictures of their own.
+    v->thread_count = 1;
     v->color_range = AVCOL_RANGE_MPEG;
     v->colorspace = AVCOL_SPC_BT709;
     v->color_primaries = AVCOL_PRI_BT709;
@@ -96,13 +82,6 @@ class FfmpegClipEncoder final : public ClipEncoder {
     err = avcodec_open2(a, aac, nullptr);
     if (err < 0) return "the AAC encoder cannot start (" + AvError(err) + ")";
 
-    sws_.reset(sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                              nullptr, nullptr, nullptr));
-    if (!sws_) return "the picture converter cannot start";
-    // Full-range RGB in, limited-range BT.709 out, as the stream is tagged.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sws_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-
     picture_.reset(av_frame_alloc());
     picture_->format = AV_PIX_FMT_YUV420P;
     picture_->width = s.width;
@@ -118,14 +97,15 @@ class FfmpegClipEncoder final : public ClipEncoder {
     return "";
   }
 
-  bool EncodeVideo(const uint8_t* rgba, int64_t index, std::vector<EncodedPacket>& out, std::string& why) override {
+  bool EncodeVideo(const uint8_t* i420, int64_t index, std::vector<EncodedPacket>& out, std::string& why) override {
     if (!video_) return Fail(why, "the encoder is not open");
     if (av_frame_make_writable(picture_.get()) < 0) return Fail(why, "no memory for a picture");
-    // Rows from the bottom: start at the last row and step backwards.
-    const int stride = settings_.width * 4;
-    const uint8_t* src[1] = {rgba + size_t(stride) * size_t(settings_.height - 1)};
-    const int srcStride[1] = {-stride};
-    sws_scale(sws_.get(), src, srcStride, 0, settings_.height, picture_->data, picture_->linesize);
+    // The planes come packed; the frame's rows may be padded.
+    const int w[3] = {settings_.width, settings_.width / 2, settings_.width / 2};
+    const int h[3] = {settings_.height, settings_.height / 2, settings_.height / 2};
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < h[p]; ++y, i420 += w[p])
+        std::memcpy(picture_->data[p] + size_t(y) * size_t(picture_->linesize[p]), i420, size_t(w[p]));
     picture_->pts = index;
     return Drain(video_.get(), picture_.get(), true, out, why);
   }
@@ -249,7 +229,6 @@ class FfmpegClipEncoder final : public ClipEncoder {
 
   EncoderSettings settings_;
   CodecPtr video_, audio_;
-  std::unique_ptr<SwsContext, SwsCloser> sws_;
   FramePtr picture_, sound_;
   PacketPtr packet_;
   int filled_ = 0;       // samples waiting in sound_

@@ -67,16 +67,25 @@ RecorderOptions Small(bool fake, int* opened = nullptr) {
   return o;
 }
 
-// Pictures at 30 a second from world time `from` for `seconds`, each one
-// solid `rgba`, with a frame's share of quiet mix before each.
-void Feed(ClipRecorder& r, double from, double seconds, uint32_t rgba = 0xff2040c0) {
-  std::vector<uint32_t> px(size_t(kW) * kH, rgba);
+// One even picture: luma y, chroma u and v.
+std::vector<uint8_t> Planes(uint8_t y, uint8_t u, uint8_t v) {
+  const size_t luma = size_t(kW) * kH;
+  std::vector<uint8_t> px(luma * 3 / 2, v);
+  std::fill_n(px.begin(), luma, y);
+  std::fill_n(px.begin() + std::ptrdiff_t(luma), luma / 4, u);
+  return px;
+}
+
+// Pictures at 30 a second from world time `from` for `seconds`, each one the
+// same planes, with a frame's share of quiet mix before each.
+void Feed(ClipRecorder& r, double from, double seconds) {
+  std::vector<uint8_t> px = Planes(97, 100, 180);
   std::vector<float> mix(1600 * 2, 0.0f);
   for (int i = 0; i < int(seconds * 30 + 0.5); ++i) {
     const double t = from + i / 30.0;
     r.OnMix(mix.data(), 1600);
     ASSERT_TRUE(r.FrameDue(t));
-    r.PushFrame(reinterpret_cast<const uint8_t*>(px.data()), t);
+    r.PushFrame(px.data(), t);
     EXPECT_FALSE(r.FrameDue(t + 0.001)) << "one picture per 1/30 s";
   }
 }
@@ -143,8 +152,7 @@ TEST(ClipRecorder, OffFreesTheRingAndKeepsNothingUntilOnAgain) {
   EXPECT_EQ(r.GetStats().packets, 0u);
   EXPECT_EQ(r.GetStats().bytes, 0u);
   EXPECT_FALSE(r.FrameDue(5.0));
-  std::vector<uint32_t> px(size_t(kW) * kH, 0);
-  r.PushFrame(reinterpret_cast<const uint8_t*>(px.data()), 5.0);
+  r.PushFrame(Planes(0, 128, 128).data(), 5.0);
   EXPECT_EQ(r.GetStats().packets, 0u) << "a picture handed in while off is not kept";
   // On again: a fresh encoder and a fresh clock, the old moment gone.
   r.SetCapturing(true);
@@ -178,7 +186,7 @@ TEST_F(ClipWrite, WritesTheSpanFromTheKeyframeBeforeItWithTheIndexFirst) {
   EXPECT_LT(moov, mdat) << "the index comes before the media";
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.mp4"}) << "no temporary left";
 
-  // Read back with the program's own decoder: 60 pictures of the colour fed in.
+  // Read back with the program's own decoder: 60 pictures of the planes fed in.
   std::string why;
   auto dec = NewClipDecoder(why);
   ASSERT_TRUE(dec) << why;
@@ -190,9 +198,9 @@ TEST_F(ClipWrite, WritesTheSpanFromTheKeyframeBeforeItWithTheIndexFirst) {
   int pictures = 0;
   while (dec->Next(f, why) == 1) {
     if (pictures++ == 30) {
-      // Fed R=0xc0 G=0x40 B=0x20: a reddish luma well above black and below white.
-      EXPECT_NEAR(int(f.Y()[kW * kH / 2]), 97, 12);
-      EXPECT_GT(int(f.V()[0]), 150) << "red stays red (V well above grey)";
+      EXPECT_NEAR(int(f.Y()[kW * kH / 2]), 97, 3);
+      EXPECT_NEAR(int(f.U()[kW * kH / 8]), 100, 3) << "the planes keep their order";
+      EXPECT_NEAR(int(f.V()[kW * kH / 8]), 180, 3);
     }
   }
   EXPECT_EQ(pictures, 60);

@@ -18,11 +18,11 @@ TEST(ClipRecorderWorker, EncodesOnTheWorkerAndAnswersOnPoll) {
   o.encoder.height = 64;
   ClipRecorder r(o);
   r.SetCapturing(true);
-  std::vector<uint32_t> px(64 * 64, 0xff808080);
+  std::vector<uint8_t> px(64 * 64 * 3 / 2, 128);
   std::vector<float> mix(1600 * 2, 0.1f);
   for (int i = 0; i < 45; ++i) {
     std::thread([&] { r.OnMix(mix.data(), 1600); }).join();  // the mix comes from its own thread
-    r.PushFrame(reinterpret_cast<const uint8_t*>(px.data()), i / 30.0);
+    r.PushFrame(px.data(), i / 30.0);
     r.Settle();
   }
   double from = 0, to = 0;

@@ -550,18 +550,11 @@ bool ScriptRunner::ShotCommand(const Line& l, std::string& reason) { return Shot
 // The clip of the last moment the toy marked, written before the next line
 // (the runner's writes are synchronous) and traced as one `clip` event.
 bool ScriptRunner::ClipCommand(const Line& l, std::string& reason) {
-  namespace fs = std::filesystem;
   const std::string& name = l.args[0].text;
-  fs::path rel(name);
-  bool bad = name.empty() || rel.is_absolute();
-  for (auto& part : rel) bad |= part == "..";
-  if (bad) {
-    reason = "bad clip name " + Quote(name);
-    return false;
-  }
+  if (opt_.clipsDir.empty() && InFolder("", name, ".mp4", "clip", reason).empty()) return false;
   if (opt_.clipsDir.empty()) opt_.clipsDir = DefaultClipFolder();
-  std::string file = (fs::path(opt_.clipsDir) / rel).string();
-  if (rel.extension() != ".mp4") file += ".mp4";
+  const std::string file = InFolder(opt_.clipsDir, name, ".mp4", "clip", reason);
+  if (file.empty()) return false;
   auto emit = [file](const ClipWriteResult& r) {
     json ev = {{"file", file}, {"ok", r.ok}};
     if (r.ok) ev["seconds"] = std::round(r.seconds * 1000) / 1000;
@@ -761,17 +754,25 @@ void ScriptRunner::CheckWatches() {
   }
 }
 
-bool ScriptRunner::Shot(const std::string& name, std::string& reason) {
+std::string ScriptRunner::InFolder(const std::string& dir, const std::string& name, const char* extension,
+                                   const char* what, std::string& reason) {
   namespace fs = std::filesystem;
   fs::path rel(name);
   bool bad = name.empty() || rel.is_absolute();
   for (auto& part : rel) bad |= part == "..";
   if (bad) {
-    reason = "bad picture name " + Quote(name);
-    return false;
+    reason = std::string("bad ") + what + " name " + Quote(name);
+    return "";
   }
-  std::string file = (fs::path(opt_.shotsDir) / rel).string();
-  if (rel.extension() != ".png") file += ".png";
+  std::string file = (fs::path(dir) / rel).string();
+  if (rel.extension() != extension) file += extension;
+  return file;
+}
+
+bool ScriptRunner::Shot(const std::string& name, std::string& reason) {
+  namespace fs = std::filesystem;
+  const std::string file = InFolder(opt_.shotsDir, name, ".png", "picture", reason);
+  if (file.empty()) return false;
   if (!opt_.shot) {
     Log::Warning("shot " + name + ": no offscreen rendering in this run; no picture written");
     return true;

@@ -155,6 +155,10 @@ class ScriptRunner {
   bool FindComponent(GameObject* o, const std::string& typeName, Component*& out, std::string& reason) const;
   void CheckWatches();
   bool Shot(const std::string& name, std::string& reason);
+  // DIR/NAME (with `extension` added unless it ends so), or "" with `reason`
+  // set when NAME is empty, absolute or climbs out with "..".
+  static std::string InFolder(const std::string& dir, const std::string& name, const char* extension, const char* what,
+                              std::string& reason);
   Camera* RequireCamera(std::string& reason) const;
 
   Options opt_;
