@@ -47,12 +47,13 @@ void WireHeadless(HeadlessApp& app) {
   // Only a script that writes clips pays for drawing the frames they hold.
   // The recorder outlives the world, whose mixer calls it.
   auto clips = std::make_shared<std::shared_ptr<video::ClipRecorder>>();
-  app.onClipsWanted = [pictures, clips](const AppOptions&) {
+  app.onClipsWanted = [pictures, clips](const AppOptions& opt) {
     video::RecorderOptions synchronous;
     synchronous.threaded = false;
     auto recorder = std::make_shared<video::ClipRecorder>(synchronous);
     *clips = recorder;
     MomentRecorder::Set(recorder.get());
+    recorder->SetClipFolder(opt.clips);
     recorder->SetCapturing(true);
     AudioSystem::Get().mixer().SetTap(recorder.get());
     World::Get().AddPhase(FramePhase::Render,

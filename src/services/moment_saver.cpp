@@ -130,7 +130,7 @@ void MomentSaver::Save() {
     Caption("Clips cannot be saved here");
     return;
   }
-  if (folder_.empty()) folder_ = DefaultClipFolder();
+  if (folder_.empty()) folder_ = r->ClipFolder().empty() ? DefaultClipFolder() : r->ClipFolder();
   const std::string file = (std::filesystem::path(folder_) / ClipName(std::time(nullptr), form_)).string();
   const std::string folder = folder_;
   r->WriteClip(from_, to_, file, [folder](const ClipWriteResult& res) {

@@ -47,7 +47,10 @@ class FakeRecorder final : public MomentRecorder {
 
 class MomentSaverTest : public testing::ToyFixture {
  protected:
-  void SetUp() override { MomentRecorder::Set(&recorder); }
+  void SetUp() override {
+    MomentRecorder::Set(&recorder);
+    recorder.SetClipFolder(clips.str());
+  }
   void TearDown() override { MomentRecorder::Set(nullptr); }
   void Load() {
     ASSERT_TRUE(LoadScene(R"({"objects": [
@@ -68,6 +71,7 @@ class MomentSaverTest : public testing::ToyFixture {
   bool Shown() { return saver->saveButton->activeSelf(); }
   std::string Caption() { return Tip::instance->textMesh->text; }
 
+  vt::testing::TempFolder clips{"vantor-clips"};
   FakeRecorder recorder;
   MomentSaver* saver = nullptr;
 };
@@ -181,7 +185,7 @@ TEST_F(MomentSaverTest, ATapWritesTheMomentAndCaptionsWhereItWent) {
   EXPECT_EQ(recorder.writes[0].from, from);
   EXPECT_EQ(recorder.writes[0].to, to);
   const std::filesystem::path file = recorder.writes[0].file;
-  EXPECT_EQ(file.parent_path().filename(), "Vantor");
+  EXPECT_EQ(file.parent_path(), clips.path()) << "the recorder's folder when it names one";
   EXPECT_EQ(file.extension(), ".mp4");
   EXPECT_NE(Caption().find(file.parent_path().string()), std::string::npos) << Caption();
 

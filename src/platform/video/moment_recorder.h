@@ -50,6 +50,11 @@ class MomentRecorder {
     return hasMoment_;
   }
 
+  // Where the toy's save button writes; "" the user's videos folder
+  // (DefaultClipFolder). The runner sets its --clips folder here.
+  void SetClipFolder(const std::string& dir) { folder_ = dir; }
+  const std::string& ClipFolder() const { return folder_; }
+
   static MomentRecorder* Get() { return current_; }
   static void Set(MomentRecorder* r) { current_ = r; }
 
@@ -57,6 +62,7 @@ class MomentRecorder {
   inline static MomentRecorder* current_ = nullptr;
   double momentFrom_ = 0, momentTo_ = 0;
   bool hasMoment_ = false;
+  std::string folder_;
 };
 
 // The folder clips go to: "Vantor" in the user's videos folder, as

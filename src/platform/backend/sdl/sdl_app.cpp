@@ -120,9 +120,10 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
   // for the window, read back a frame or two later, encoded on the worker.
   std::unique_ptr<video::ClipRecorder> recorder;
   render::FrameGrabber grabber(video::EncoderSettings{}.width, video::EncoderSettings{}.height);
-  app.onClipsWanted = [&](const AppOptions&) {
+  app.onClipsWanted = [&](const AppOptions& o) {
     recorder = std::make_unique<video::ClipRecorder>();
     MomentRecorder::Set(recorder.get());
+    recorder->SetClipFolder(o.clips);
     recorder->SetCapturing(true);
     AudioSystem::Get().mixer().SetTap(recorder.get());
     renderer.SetGrab(&grabber);
