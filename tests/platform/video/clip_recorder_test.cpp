@@ -185,6 +185,7 @@ TEST_F(ClipWrite, WritesTheSpanFromTheKeyframeBeforeItWithTheIndexFirst) {
   ASSERT_NE(mdat, boxes.end());
   EXPECT_LT(moov, mdat) << "the index comes before the media";
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.mp4"}) << "no temporary left";
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644)) << "the user's video, not a private temporary";
 
   // Read back with the program's own decoder: 60 pictures of the planes fed in.
   std::string why;
