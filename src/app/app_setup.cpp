@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/font.h"
+#include "platform/video/clip_recorder.h"
 
 namespace vt {
 
@@ -42,6 +43,21 @@ void WireHeadless(HeadlessApp& app) {
     }
     // The mix follows the virtual clock: exactly one frame's samples per frame.
     World::Get().AddPhase(FramePhase::Render, [](float dt) { AudioSystem::Get().StepVirtual(dt); });
+  };
+  // Only a script that writes clips pays for drawing the frames they hold.
+  // The recorder outlives the world, whose mixer calls it.
+  auto clips = std::make_shared<std::shared_ptr<video::ClipRecorder>>();
+  app.onClipsWanted = [pictures, clips](const AppOptions& opt) {
+    video::RecorderOptions synchronous;
+    synchronous.threaded = false;
+    auto recorder = std::make_shared<video::ClipRecorder>(synchronous);
+    *clips = recorder;
+    MomentRecorder::Set(recorder.get());
+    recorder->SetClipFolder(opt.clips);
+    recorder->SetCapturing(true);
+    AudioSystem::Get().mixer().SetTap(recorder.get());
+    World::Get().AddPhase(FramePhase::Render,
+                          [pictures, recorder](float) { pictures->Capture(*recorder, World::Get().time()); });
   };
 }
 

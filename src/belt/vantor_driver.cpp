@@ -6,6 +6,7 @@
 #include "belt/vantor_card.h"
 #include "belt/vantor_effect.h"
 #include "common/device_seat.h"
+#include "common/moment_marks.h"
 #include "common/ui_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
@@ -74,6 +75,7 @@ void VantorDriver::CloseDriver() {
       return;
     }
     StartHenshin(*this, *card);
+    moment::Begins();
     return;
   }
   GameObject* c = curChar.get();
@@ -87,7 +89,10 @@ void VantorDriver::ZentabDriver() {
   SoundManager::Play("Audio/VantorDriver/open");
   CameraShake::Request(0.1f, 0.05f);
   Fire(animator, "pull");
-  if (VantorCard* card = curCard.get()) StartHenshin(*this, *card);
+  if (VantorCard* card = curCard.get()) {
+    StartHenshin(*this, *card);
+    moment::Begins();
+  }
 }
 
 void VantorDriver::InitDefaultChar() {

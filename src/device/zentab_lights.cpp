@@ -4,6 +4,7 @@
 #include "device/zentab_lights.h"
 
 #include "belt/vantor_driver.h"
+#include "common/moment_marks.h"
 #include "device/timeline_clock.h"
 #include "device/zentab.h"
 #include "device/zentab_button.h"
@@ -115,6 +116,7 @@ Routine ZentabLights::HenshinAnimate() {
   Flash(z_.Riders(true), 0.2f, 1, 0.2f);
   z_.zentabState = ZentabState::AfterHenshin;
   BeltExit();
+  moment::Settles();
 }
 
 Routine ZentabLights::SuperHenshinAnimate() {
@@ -129,6 +131,7 @@ Routine ZentabLights::SuperHenshinAnimate() {
   z_.zentabState = ZentabState::AfterHenshin;
   BeltExit();
   z_.CloseVKBG();
+  moment::Settles();
 }
 
 // Pushed into the belt before the transformation: the nine riders are called

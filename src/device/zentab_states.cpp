@@ -3,6 +3,7 @@
 #include "device/zentab_states.h"
 
 #include "belt/vantor_driver.h"
+#include "common/moment_marks.h"
 #include "device/timeline_clock.h"
 #include "device/zentab.h"
 #include "device/zentab_button.h"
@@ -55,6 +56,7 @@ Routine ZentabStates::Henshin() {
   else if (z_.zentabState != ZentabState::Wait)
     co_return;
   TimelineClock clock;
+  moment::Begins(true);
   if (SoundManager* s = SoundManager::instance.get()) s->StopSound();
   SoundManager::Play("Audio/Zentab/start");
   z_.StartCoroutine(z_.isSuper ? z_.SuperHenshinAnimate() : z_.HenshinAnimate());
@@ -119,6 +121,7 @@ Routine ZentabStates::Fbutton() {
   std::erase_if(readyList, [](const Ref<ZentabButton>& b) { return !b; });
   if (readyList.empty()) co_return;
   TimelineClock clock;
+  moment::Begins(true);
   VantorDriver* d = VantorDriver::instance.get();
   bool videoOn = d && d->VideoOn();
   size_t n = readyList.size();
@@ -166,6 +169,7 @@ Routine ZentabStates::Fbutton() {
   z_.SpawnChar();
   z_.CardAnimation();
   readyList.clear();
+  moment::Settles();
 }
 
 }  // namespace vantor

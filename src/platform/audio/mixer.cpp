@@ -424,6 +424,15 @@ void Mixer::Render(float* out, int frames) {
   if (limit_) limiter_.Process(out, frames);
   for (size_t i = 0; i < n; ++i) out[i] = SoftClip(out[i]);
   renderedFrames_.fetch_add(frames, std::memory_order_relaxed);
+  if (tapMutex_.try_lock()) {
+    if (tap_) tap_->OnMix(out, frames);
+    tapMutex_.unlock();
+  }
+}
+
+void Mixer::SetTap(MixTap* tap) {
+  std::lock_guard lock(tapMutex_);
+  tap_ = tap;
 }
 
 }  // namespace vt::audio

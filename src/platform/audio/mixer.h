@@ -29,6 +29,14 @@ struct ChannelId {
 enum class Bus : int32_t { kEffects, kVoices, kMusic };
 inline constexpr int kBusCount = 3;
 
+// Hears the mix as it is rendered (the moment recorder keeps it); called on
+// the thread that renders, after each Render, with what Render wrote.
+class MixTap {
+ public:
+  virtual ~MixTap() = default;
+  virtual void OnMix(const float* interleaved, int frames) = 0;
+};
+
 class Mixer {
  public:
   struct Options {
@@ -101,6 +109,8 @@ class Mixer {
   // ---------------------------------------------------------------- audio thread
   // Writes `frames` interleaved stereo frames (2 * frames floats). Never allocates.
   void Render(float* out, int frames);
+  // Any thread; null removes the tap. Once it returns, no Render calls the old one.
+  void SetTap(MixTap* tap);
   // Total frames rendered so far (any thread).
   int64_t RenderedFrames() const { return renderedFrames_.load(std::memory_order_relaxed); }
 
@@ -162,6 +172,9 @@ class Mixer {
   bool limit_ = false;
   Limiter limiter_;
   std::atomic<int64_t> renderedFrames_{0};
+  // Render only tries it: a tap being swapped misses a buffer rather than block the device.
+  std::mutex tapMutex_;
+  MixTap* tap_ = nullptr;
 };
 
 // The last bound on every output sample (after the limiter, when there is one):

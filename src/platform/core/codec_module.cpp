@@ -8,10 +8,12 @@
 
 #include "platform/audio/rate_converter.h"
 #include "platform/video/clip_decoder.h"
+#include "platform/video/clip_encoder.h"
 
 // Defined where the codecs are linked in; null in the program, which opens the module.
 extern "C" __attribute__((weak)) int vt_codecs_interface();
 extern "C" __attribute__((weak)) vt::video::ClipDecoder* vt_new_clip_decoder();
+extern "C" __attribute__((weak)) vt::video::ClipEncoder* vt_new_clip_encoder();
 extern "C" __attribute__((weak)) vt::audio::RateConverter* vt_new_rate_converter(int, int, std::string*);
 
 namespace vt {
@@ -23,6 +25,7 @@ constexpr const char* kModuleFile = "vantor_codecs.so";
 struct Module {
   std::once_flag once;
   decltype(&vt_new_clip_decoder) newDecoder = nullptr;
+  decltype(&vt_new_clip_encoder) newEncoder = nullptr;
   decltype(&vt_new_rate_converter) newConverter = nullptr;
   std::string why;         // why there is none
   bool toldVideo = false;  // the clips have said so once
@@ -43,20 +46,23 @@ std::string TryOpen(const std::string& path, Module& m) {
   }
   auto version = reinterpret_cast<decltype(&vt_codecs_interface)>(dlsym(handle, "vt_codecs_interface"));
   auto decoder = reinterpret_cast<decltype(&vt_new_clip_decoder)>(dlsym(handle, "vt_new_clip_decoder"));
+  auto encoder = reinterpret_cast<decltype(&vt_new_clip_encoder)>(dlsym(handle, "vt_new_clip_encoder"));
   auto converter = reinterpret_cast<decltype(&vt_new_rate_converter)>(dlsym(handle, "vt_new_rate_converter"));
-  if (!version || !decoder || !converter || version() != kCodecModuleInterface) {
+  if (!version || !decoder || !encoder || !converter || version() != kCodecModuleInterface) {
     dlclose(handle);
     return "is from another build of the program";
   }
   m.newDecoder = decoder;  // the handle stays open for the rest of the run
+  m.newEncoder = encoder;
   m.newConverter = converter;
   return "";
 }
 
 void Find(Module& m) {
-  if (vt_codecs_interface && vt_new_clip_decoder && vt_new_rate_converter &&
+  if (vt_codecs_interface && vt_new_clip_decoder && vt_new_clip_encoder && vt_new_rate_converter &&
       vt_codecs_interface() == kCodecModuleInterface) {
     m.newDecoder = vt_new_clip_decoder;
+    m.newEncoder = vt_new_clip_encoder;
     m.newConverter = vt_new_rate_converter;
     return;
   }
@@ -93,6 +99,14 @@ std::unique_ptr<video::ClipDecoder> NewClipDecoder(std::string& why) {
   std::lock_guard lock(m.mutex);
   if (!m.toldVideo) why = "video: " + m.why + "; clips are skipped";  // later clips are skipped without a line each
   m.toldVideo = true;
+  return nullptr;
+}
+
+std::unique_ptr<video::ClipEncoder> NewClipEncoder(std::string& why) {
+  Module& m = Found();
+  why.clear();
+  if (m.newEncoder) return std::unique_ptr<video::ClipEncoder>(m.newEncoder());
+  why = m.why;
   return nullptr;
 }
 

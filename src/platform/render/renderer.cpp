@@ -132,6 +132,7 @@ struct Renderer::Impl {
   int dw = 0, dh = 0;    // the render targets: the design size, or smaller for a small window
   int uiW = 0, uiH = 0;  // the design size, the space interface quads are given in
   bool batching = true;
+  FrameGrab* grab = nullptr;
   bool hasFrame = false;
   bool warnedCamera = false;
   RenderStats stats;
@@ -716,6 +717,10 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   windowTarget.h = dh;
   PostProcess(f.post, plan, direct ? windowTarget : postOut);
   DrawVideos(f);
+  if (grab && grab->Wanted()) {
+    grab->Grab(output == &windowTarget ? 0 : output->fbo, dw, dh);
+    glBindVertexArray(vao);
+  }
   DrawUi(uiBatches);
   glDisable(GL_BLEND);
 
@@ -868,6 +873,7 @@ bool Renderer::SavePng(const std::string& path) const {
 }
 
 void Renderer::SetSkipLevels(int levels) { impl_->textures.SetSkipLevels(levels); }
+void Renderer::SetGrab(FrameGrab* grab) { impl_->grab = grab; }
 void Renderer::SetBatching(bool on) { impl_->batching = on; }
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
 

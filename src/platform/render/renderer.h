@@ -31,6 +31,16 @@ struct RendererDef {
 // has work. Sprite pictures count as white: a glow that might show always runs.
 PassPlan PlanPasses(const FrameDraws& frame);
 
+// Takes the scene's picture after the world, the grade and any clip are drawn
+// and before the interface goes over it. `fbo` holds the picture (0: the
+// window), `w` x `h` pixels; the grab may bind what it likes.
+class FrameGrab {
+ public:
+  virtual ~FrameGrab() = default;
+  virtual bool Wanted() const = 0;
+  virtual void Grab(unsigned fbo, int w, int h) = 0;
+};
+
 class Renderer {
  public:
   Renderer();
@@ -81,6 +91,9 @@ class Renderer {
   // is written straight into the window.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) const;
   bool SavePng(const std::string& path) const;
+
+  // Null: no grab. Frames whose grab is not Wanted() draw as without one.
+  void SetGrab(FrameGrab* grab);
 
   // Off: one draw per sprite (for measuring what batching saves).
   void SetBatching(bool on);

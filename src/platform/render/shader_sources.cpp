@@ -52,6 +52,10 @@ const ShaderSource kSources[] = {
         "video.frag",
 #include "platform/render/shaders/video.frag"
     },
+    {
+        "grab_i420.frag",
+#include "platform/render/shaders/grab_i420.frag"
+    },
 };
 }  // namespace
 

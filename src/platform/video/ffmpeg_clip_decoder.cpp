@@ -4,6 +4,7 @@
 
 #include "platform/core/codec_module.h"
 #include "platform/video/av_error.h"
+#include "platform/video/av_handles.h"
 #include "platform/video/frame_converter.h"
 
 extern "C" {
@@ -35,22 +36,10 @@ void QuietLibraries() {
 struct FormatCloser {
   void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 };
-struct CodecCloser {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameCloser {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketCloser {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct SwrCloser {
   void operator()(SwrContext* s) const { swr_free(&s); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
-using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
 
 // Opens the file and its best stream of `type`; "" on success, else why not.
 std::string OpenStream(const std::string& file, AVMediaType type, FormatPtr& fmt, CodecPtr& codec, int& index,

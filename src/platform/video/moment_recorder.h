@@ -37,11 +37,36 @@ class MomentRecorder {
   // the headless runner, whose writes are synchronous).
   virtual void WriteClip(double from, double to, const std::string& file, Done done) = 0;
 
+  // The moment a clip should hold, marked by the toy when one ends (world
+  // clock); the runner's `clip` writes it. False until one is marked.
+  void SetMoment(double from, double to) {
+    momentFrom_ = from;
+    momentTo_ = to;
+    hasMoment_ = true;
+  }
+  bool Moment(double& from, double& to) const {
+    from = momentFrom_;
+    to = momentTo_;
+    return hasMoment_;
+  }
+
+  // Where the toy's save button writes; "" the user's videos folder
+  // (DefaultClipFolder). The runner sets its --clips folder here.
+  void SetClipFolder(const std::string& dir) { folder_ = dir; }
+  const std::string& ClipFolder() const { return folder_; }
+
   static MomentRecorder* Get() { return current_; }
   static void Set(MomentRecorder* r) { current_ = r; }
 
  private:
   inline static MomentRecorder* current_ = nullptr;
+  double momentFrom_ = 0, momentTo_ = 0;
+  bool hasMoment_ = false;
+  std::string folder_;
 };
+
+// The folder clips go to: "Vantor" in the user's videos folder, as
+// `xdg-user-dir VIDEOS` names it (run directly, no shell), else ~/Videos/Vantor.
+std::string DefaultClipFolder();
 
 }  // namespace vt

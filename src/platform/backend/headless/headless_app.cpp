@@ -27,7 +27,8 @@ namespace vt {
 
 const char* AppUsage() {
   return "usage: vantor [--headless --script FILE] [--content DIR] [--scene NAME] [--data-dir DIR]\n"
-         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE] [--frames N] [--packs DIR]\n"
+         "              [--seed N] [--trace FILE] [--shots DIR] [--wav FILE] [--clips DIR] [--frames N]\n"
+         "              [--packs DIR]\n"
          "       vantor --check-pack DIR\n";
 }
 
@@ -36,7 +37,8 @@ bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string&
   const std::pair<const char*, std::string*> texts[] = {
       {"--script", &o.script},    {"--content", &o.content}, {"--scene", &o.scene},
       {"--data-dir", &o.dataDir}, {"--trace", &o.trace},     {"--shots", &o.shots},
-      {"--wav", &o.wav},          {"--packs", &o.packs},     {"--check-pack", &o.checkPack},
+      {"--wav", &o.wav},          {"--clips", &o.clips},     {"--packs", &o.packs},
+      {"--check-pack", &o.checkPack},
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -146,6 +148,7 @@ int HeadlessApp::RunScript(const std::string& script) {
       PointerInput::Get();
       if (onWorldReady) onWorldReady(opt_);
       CardPacks::LoadAtStart(opt_.packs);
+      if (onClipsWanted && ScriptRunner::Uses(script, "clip")) onClipsWanted(opt_);
 
       // Active flags set by the scene's data are its starting state, not changes.
       trace.quietActive = true;
@@ -155,7 +158,7 @@ int HeadlessApp::RunScript(const std::string& script) {
         error_ = "cannot load scene '" + opt_.scene + "' from " + Resources::Root();
         status = 1;
       } else {
-        ScriptRunner runner(ScriptRunner::Options{.shotsDir = opt_.shots, .shot = shotHook});
+        ScriptRunner runner(ScriptRunner::Options{.shotsDir = opt_.shots, .clipsDir = opt_.clips, .shot = shotHook});
         status = runner.Run(script);
         if (status != 0) error_ = runner.error();
         if (shotsDone) shotsDone();

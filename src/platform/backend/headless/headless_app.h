@@ -19,6 +19,7 @@ struct AppOptions {
   std::string trace;             // --trace FILE; "" is standard output
   std::string shots = "shots";   // --shots DIR
   std::string wav;               // --wav FILE: the mixer's output as a WAV file
+  std::string clips;             // --clips DIR: where `clip` writes; "" the user's videos folder
   int frames = 0;                // --frames N: the window quits after N frames (0: never)
   std::string packs;             // --packs DIR: a folder of card packs, beside the app data's packs/
   std::string checkPack;         // --check-pack DIR: check one pack, print its problems, quit
@@ -38,6 +39,10 @@ class HeadlessApp {
   // Runs when the script has ended, before the trace closes: waits for pictures
   // still being written (a failure is logged there).
   std::function<void()> shotsDone;
+  // Runs after onWorldReady when the script has a `clip` line: the lead
+  // installs a moment recorder and the offscreen capture here, so runs
+  // without clips draw nothing they did not draw before.
+  std::function<void(const AppOptions&)> onClipsWanted;
   // Runs after the world exists and before the scene loads (the lead wires
   // the mixer, the settings store and rendering here).
   std::function<void(const AppOptions&)> onWorldReady;

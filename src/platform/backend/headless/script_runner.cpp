@@ -17,6 +17,7 @@
 #include "platform/input/pointer_input.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui_hooks.h"
+#include "platform/video/moment_recorder.h"
 
 namespace vt {
 
@@ -191,6 +192,7 @@ const std::vector<ScriptRunner::Command>& ScriptRunner::Commands() {
       {"slider", {{"REF", K::Ref}, {"VALUE", K::Number}}, &ScriptRunner::Slider},
       {"watch", {{"REF", K::Ref}, {"Component.field", K::Word}}, &ScriptRunner::WatchCommand},
       {"shot", {{"NAME", K::Word}}, &ScriptRunner::ShotCommand},
+      {"clip", {{"NAME", K::Word}}, &ScriptRunner::ClipCommand},
       {"try", {{"tap|press|drag ...", K::Rest}}, &ScriptRunner::Try},
   };
   return table;
@@ -364,6 +366,18 @@ int ScriptRunner::Check(std::string_view script, std::string& error) {
   return ForEachLine(script, check, error) ? 0 : 2;
 }
 
+bool ScriptRunner::Uses(std::string_view script, std::string_view command) {
+  bool found = false;
+  Line parsed;
+  auto look = [&](std::string_view line, std::string& reason) {
+    if (ParseLine(line, parsed, reason) && parsed.command && parsed.command->name == command) found = true;
+    return true;  // a bad line is the run's to report
+  };
+  std::string error;
+  ForEachLine(script, look, error);
+  return found;
+}
+
 bool ScriptRunner::RunLine(std::string_view line, std::string& reason) {
   Line l;
   if (!ParseLine(line, l, reason)) return false;
@@ -532,6 +546,37 @@ bool ScriptRunner::WatchCommand(const Line& l, std::string& reason) {
 }
 
 bool ScriptRunner::ShotCommand(const Line& l, std::string& reason) { return Shot(l.args[0].text, reason); }
+
+// The clip of the last moment the toy marked, written before the next line
+// (the runner's writes are synchronous) and traced as one `clip` event.
+bool ScriptRunner::ClipCommand(const Line& l, std::string& reason) {
+  const std::string& name = l.args[0].text;
+  if (opt_.clipsDir.empty() && InFolder("", name, ".mp4", "clip", reason).empty()) return false;
+  if (opt_.clipsDir.empty()) opt_.clipsDir = DefaultClipFolder();
+  const std::string file = InFolder(opt_.clipsDir, name, ".mp4", "clip", reason);
+  if (file.empty()) return false;
+  auto emit = [file](const ClipWriteResult& r) {
+    json ev = {{"file", file}, {"ok", r.ok}};
+    if (r.ok) ev["seconds"] = std::round(r.seconds * 1000) / 1000;
+    if (!r.ok) ev["problem"] = r.problem;
+    Trace::Emit("clip", ev);
+  };
+  auto refuse = [&](const std::string& why) {
+    ClipWriteResult r;
+    r.problem = "clip " + file + ": " + why;
+    emit(r);
+  };
+  MomentRecorder* rec = MomentRecorder::Get();
+  double from = 0, to = 0;
+  if (!rec) {
+    refuse("nothing is captured in this run");
+  } else if (!rec->Moment(from, to)) {
+    refuse("no moment has ended yet");
+  } else {
+    rec->WriteClip(from, to, file, emit);
+  }
+  return true;
+}
 
 bool ScriptRunner::Try(const Line& l, std::string& reason) {
   Line inner;
@@ -709,17 +754,25 @@ void ScriptRunner::CheckWatches() {
   }
 }
 
-bool ScriptRunner::Shot(const std::string& name, std::string& reason) {
+std::string ScriptRunner::InFolder(const std::string& dir, const std::string& name, const char* extension,
+                                   const char* what, std::string& reason) {
   namespace fs = std::filesystem;
   fs::path rel(name);
   bool bad = name.empty() || rel.is_absolute();
   for (auto& part : rel) bad |= part == "..";
   if (bad) {
-    reason = "bad picture name " + Quote(name);
-    return false;
+    reason = std::string("bad ") + what + " name " + Quote(name);
+    return "";
   }
-  std::string file = (fs::path(opt_.shotsDir) / rel).string();
-  if (rel.extension() != ".png") file += ".png";
+  std::string file = (fs::path(dir) / rel).string();
+  if (rel.extension() != extension) file += extension;
+  return file;
+}
+
+bool ScriptRunner::Shot(const std::string& name, std::string& reason) {
+  namespace fs = std::filesystem;
+  const std::string file = InFolder(opt_.shotsDir, name, ".png", "picture", reason);
+  if (file.empty()) return false;
   if (!opt_.shot) {
     Log::Warning("shot " + name + ": no offscreen rendering in this run; no picture written");
     return true;

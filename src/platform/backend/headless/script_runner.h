@@ -8,7 +8,7 @@
 //
 // Pointer commands run their own frames: tap = press frame + release frame,
 // press / move / release / up / hold-screen = one frame, drag = press, one move
-// a frame over SECONDS, release. call, watch, toggle, slider and shot run none.
+// a frame over SECONDS, release. call, watch, toggle, slider, shot and clip run none.
 // Double quotes group words ("Main Camera"); '#' outside quotes starts a comment.
 //
 // The commands are one table (script_runner.cpp): a row gives a command's name,
@@ -56,6 +56,7 @@ class ScriptRunner {
 
   struct Options {
     std::string shotsDir = "shots";
+    std::string clipsDir;  // "" the user's videos folder (DefaultClipFolder)
     // Writes a PNG of the current frame; false when it could not.
     std::function<bool(const std::string& file)> shot;
   };
@@ -92,6 +93,8 @@ class ScriptRunner {
   // Reads every line as Run would, carrying out none (needs no World): 0, or 2
   // with `error` set as Run sets it for the first line it would refuse before running it.
   static int Check(std::string_view script, std::string& error);
+  // Whether any line of the script is the command `command` (bad lines aside).
+  static bool Uses(std::string_view script, std::string_view command);
   // Takes one line apart and checks its words against the command table.
   static bool ParseLine(std::string_view line, Line& out, std::string& reason);
   // Each command's usage line, in table order.
@@ -135,6 +138,7 @@ class ScriptRunner {
   bool Slider(const Line& l, std::string& reason);
   bool WatchCommand(const Line& l, std::string& reason);
   bool ShotCommand(const Line& l, std::string& reason);
+  bool ClipCommand(const Line& l, std::string& reason);
   // `try` runs a tap, press or drag, skipping it (with a log line) when the
   // press cannot reach its object; any other refusal still stops the run.
   bool Try(const Line& l, std::string& reason);
@@ -151,6 +155,10 @@ class ScriptRunner {
   bool FindComponent(GameObject* o, const std::string& typeName, Component*& out, std::string& reason) const;
   void CheckWatches();
   bool Shot(const std::string& name, std::string& reason);
+  // DIR/NAME (with `extension` added unless it ends so), or "" with `reason`
+  // set when NAME is empty, absolute or climbs out with "..".
+  static std::string InFolder(const std::string& dir, const std::string& name, const char* extension, const char* what,
+                              std::string& reason);
   Camera* RequireCamera(std::string& reason) const;
 
   Options opt_;

@@ -22,6 +22,7 @@
 #include "platform/core/world.h"
 #include "platform/input/key_input.h"
 #include "platform/input/pointer_input.h"
+#include "platform/render/frame_grabber.h"
 #include "platform/render/program_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shot_writer.h"
@@ -31,6 +32,7 @@
 #include "platform/scene_draw/frame_collector.h"
 #include "platform/storage/app_data.h"
 #include "platform/time/random.h"
+#include "platform/video/clip_recorder.h"
 
 namespace vt {
 
@@ -181,6 +183,18 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
   auto collector = std::make_shared<FrameCollector>();
   auto ready = app.onWorldReady;
   const auto started = std::chrono::steady_clock::now();
+  // Clips are taken as the window's own loop takes them: from the frames drawn
+  // for the window, read back a frame or two later, encoded on the worker.
+  std::unique_ptr<video::ClipRecorder> recorder;
+  render::FrameGrabber grabber(video::EncoderSettings{}.width, video::EncoderSettings{}.height);
+  app.onClipsWanted = [&](const AppOptions& o) {
+    recorder = std::make_unique<video::ClipRecorder>();
+    MomentRecorder::Set(recorder.get());
+    recorder->SetClipFolder(o.clips);
+    recorder->SetCapturing(true);
+    AudioSystem::Get().mixer().SetTap(recorder.get());
+    renderer.SetGrab(&grabber);
+  };
   app.onWorldReady = [&, ready, collector, started](const AppOptions& o) {
     if (ready) ready(o);
     auto frames = std::make_shared<uint64_t>(0);
@@ -190,7 +204,14 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
       int w = 0, h = 0;
       window.DrawableSize(w, h);
+      const double now = World::Get().time();
+      if (recorder && recorder->FrameDue(now)) grabber.Arm(now);
       collector->RenderFrame(renderer, w, h);
+      if (recorder) {
+        grabber.Collect([&](const uint8_t* px, double t) { recorder->PushFrame(px, t); });
+        if (!recorder->Capturing() && grabber.Holding()) grabber.Free();
+        recorder->Poll();
+      }
       window.Present();
     });
   };
@@ -209,8 +230,17 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
     renderer.SetDrawSize(backW, backH);
     return ok && writer.Write(file, std::move(px), w, h, true);
   };
-  app.shotsDone = [&writer] { writer.Wait(); };
+  app.shotsDone = [&] {
+    writer.Wait();
+    if (recorder) {  // writes still under way finish, and are traced, inside the run
+      recorder->Settle();
+      recorder->Poll();
+    }
+  };
   int status = app.Run();
+  renderer.SetGrab(nullptr);
+  grabber.Free();
+  recorder.reset();
   // The same line as the headless run's: a failed script line names its file.
   if (status != 0)
     std::fprintf(stderr, "vantor: %s%s\n", status == 2 ? (opt_.script + ": ").c_str() : "", app.error().c_str());
@@ -266,6 +296,15 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
     } else {
       render::Renderer& renderer = *ownRenderer;
       FrameCollector& collector = *ownCollector;
+      // The moment recorder: the scene (without the interface) every 1/30 s,
+      // read back a frame or two later and encoded on its worker with the mix.
+      video::ClipRecorder recorder;
+      render::FrameGrabber grabber(recorder.Width(), recorder.Height());
+      MomentRecorder::Set(&recorder);
+      recorder.SetCapturing(true);  // the toy's setting may switch it off as it starts
+      AudioSystem::Get().mixer().SetTap(&recorder);
+      renderer.SetGrab(&grabber);
+      auto pushPicture = [&recorder](const uint8_t* px, double t) { recorder.PushFrame(px, t); };
       SdlPointerFeed feed(PointerInput::Get());
       auto last = std::chrono::steady_clock::now();
       uint64_t frames = 0;
@@ -287,7 +326,11 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
         ReadyPictures(renderer, collector, frames, std::chrono::duration<double>(now - started).count());
         int w = 0, h = 0;
         window.DrawableSize(w, h);
+        if (recorder.FrameDue(world.time())) grabber.Arm(world.time());
         collector.RenderFrame(renderer, w, h);
+        grabber.Collect(pushPicture);
+        if (!recorder.Capturing() && grabber.Holding()) grabber.Free();
+        recorder.Poll();
         if (shot) {
           std::error_code ec;
           std::filesystem::create_directories(shotDir, ec);
@@ -306,6 +349,10 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
         if (++frames == 1) device.Open(AudioSystem::Get().mixer());  // silent (and said so once) without a device
         if (opt.frames > 0 && frames >= static_cast<uint64_t>(opt.frames)) break;
       }
+      AudioSystem::Get().mixer().SetTap(nullptr);
+      renderer.SetGrab(nullptr);
+      grabber.Free();
+      MomentRecorder::Set(nullptr);
       world.Clear();
     }
     device.Close();  // it pulls from this world's mixer

@@ -3,12 +3,15 @@
 // without pictures start fast. The files are compressed on a worker.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/backend/sdl/sdl_window.h"
+#include "platform/render/frame_grabber.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shot_writer.h"
 #include "platform/scene_draw/frame_collector.h"
+#include "platform/video/clip_recorder.h"
 
 namespace vt {
 
@@ -18,6 +21,10 @@ class SdlOffscreenShots {
   // False, with one log line the first time, when offscreen GL cannot start;
   // false with a log line when the file cannot be created.
   bool Shot(const std::string& file);
+  // While `recorder` captures and a picture is due at `now`, draws the
+  // current world and hands its scene (no interface) to the recorder; while
+  // it does not, the grab's GL objects are let go.
+  void Capture(video::ClipRecorder& recorder, double now);
   // Returns once every picture is on disk; false when one could not be written.
   bool Wait() { return writer_.Wait(); }
 
@@ -26,6 +33,8 @@ class SdlOffscreenShots {
   render::Renderer renderer_;
   FrameCollector collector_;
   bool tried_ = false, ok_ = false;
+  std::unique_ptr<render::FrameGrabber> grabber_;
+  bool Ready();
   render::ShotWriter writer_;  // last: finishes its files before the rest goes
 };
 
