@@ -35,10 +35,9 @@ const char* AppUsage() {
 bool ParseAppArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
   // The options whose value is taken as it is: a file, a folder or a name.
   const std::pair<const char*, std::string*> texts[] = {
-      {"--script", &o.script},    {"--content", &o.content}, {"--scene", &o.scene},
-      {"--data-dir", &o.dataDir}, {"--trace", &o.trace},     {"--shots", &o.shots},
-      {"--wav", &o.wav},          {"--clips", &o.clips},     {"--packs", &o.packs},
-      {"--check-pack", &o.checkPack},
+      {"--script", &o.script}, {"--content", &o.content},      {"--scene", &o.scene}, {"--data-dir", &o.dataDir},
+      {"--trace", &o.trace},   {"--shots", &o.shots},          {"--wav", &o.wav},     {"--clips", &o.clips},
+      {"--packs", &o.packs},   {"--check-pack", &o.checkPack},
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
