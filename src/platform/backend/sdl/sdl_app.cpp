@@ -323,6 +323,7 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
         float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
         last = now;
         world.Frame(dt);
+        device.AdvanceSilent(dt);
         ReadyPictures(renderer, collector, frames, std::chrono::duration<double>(now - started).count());
         int w = 0, h = 0;
         window.DrawableSize(w, h);

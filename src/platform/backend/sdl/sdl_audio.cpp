@@ -14,8 +14,9 @@ SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
 bool SdlAudioDevice::Open(audio::Mixer& mixer, int bufferFrames) {
   Close();
-  auto silent = [](const char* why) {
+  auto silent = [&](const char* why) {
     audio::AudioLog(audio::kLogWarning, std::string("audio: no audio device, running silent: ") + why);
+    silent_ = std::make_unique<audio::SinkDriver>(mixer, nowhere_);
     return false;
   };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
@@ -52,12 +53,17 @@ void SdlAudioDevice::Close() {
     device_ = 0;
   }
   mixer_ = nullptr;
+  silent_.reset();
   rate_ = 0;
   bufferFrames_ = 0;
   if (subsystemUp_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemUp_ = false;
   }
+}
+
+void SdlAudioDevice::AdvanceSilent(double dt) {
+  if (silent_) silent_->Step(dt);
 }
 
 void SdlAudioDevice::Callback(void* userdata, uint8_t* stream, int len) {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "platform/audio/audio_sink.h"
 
 namespace vt::audio {
 class Mixer;
@@ -19,8 +22,13 @@ class SdlAudioDevice {
 
   // Opens the default output and starts pulling from `mixer`. Returns false when there is
   // no device, after one log line "audio: no audio device, running silent: <reason>";
-  // the caller then runs silent. bufferFrames is a hint (SDL may pick another size).
+  // the mix then runs silent, on the frame clock through AdvanceSilent.
+  // bufferFrames is a hint (SDL may pick another size).
   bool Open(audio::Mixer& mixer, int bufferFrames = 1024);
+  // Without a device, mixes (and drops) what dt seconds owe, so sounds still play
+  // out in time: their positions move and they end, as with a device. Nothing while
+  // a device pulls, or before Open.
+  void AdvanceSilent(double dt);
   // Stops the callback (waiting for one in progress) and releases the device.
   void Close();
   bool IsOpen() const { return device_ != 0; }
@@ -33,6 +41,8 @@ class SdlAudioDevice {
   static void Callback(void* userdata, uint8_t* stream, int len);
 
   uint32_t device_ = 0;
+  audio::NullSink nowhere_;
+  std::unique_ptr<audio::SinkDriver> silent_;  // set while running without a device
   audio::Mixer* mixer_ = nullptr;
   int rate_ = 0;
   int bufferFrames_ = 0;
