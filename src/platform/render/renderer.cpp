@@ -32,6 +32,7 @@ struct Batch {
   uint32_t firstQuad = 0, quads = 0;
   MaskInteraction mask = MaskInteraction::None;
   bool repeat = false;
+  bool plain = false;  // sprites and interface quads whose material does nothing
 };
 
 struct Program {
@@ -139,7 +140,7 @@ struct Renderer::Impl {
   TextureCache textures;
   TextureId white = 0;  // stands in for "no texture" on interface quads
 
-  Program sprite, mask, light, copy, prefilter, down, blur, post;
+  Program sprite, spritePlain, mask, light, copy, prefilter, down, blur, post;
 
   // Clips: one single-channel texture per player, refilled when its picture changes.
   struct VideoProgram {
@@ -188,7 +189,8 @@ struct Renderer::Impl {
   void Upload();
 
   // Passes
-  void DrawBatches(const std::vector<Batch>& list, bool useStencil);
+  void DrawBatches(const std::vector<Batch>& list, bool useStencil, bool sprites = false);
+  void DrawSprites(const std::vector<Batch>& list, bool useStencil, const float xform[4]);
   void Fullscreen(const gl::RenderTarget& target);
   void PostProcess(const PostParams& post, const PassPlan& plan, const gl::RenderTarget& out);
   void DrawVideos(const FrameDraws& f);
@@ -253,9 +255,9 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   uiH = h;
   SizeFor(targetW, targetH);
 
-  bool ok = sprite.Build("sprite.vert", "sprite.frag") && mask.Build("sprite.vert", "mask.frag") &&
-            light.Build("sprite.vert", "light.frag") && copy.Build("fullscreen.vert", "copy.frag") &&
-            prefilter.Build("fullscreen.vert", "bloom_prefilter.frag") &&
+  bool ok = sprite.Build("sprite.vert", "sprite.frag") && spritePlain.Build("sprite.vert", "sprite_plain.frag") &&
+            mask.Build("sprite.vert", "mask.frag") && light.Build("sprite.vert", "light.frag") &&
+            copy.Build("fullscreen.vert", "copy.frag") && prefilter.Build("fullscreen.vert", "bloom_prefilter.frag") &&
             down.Build("fullscreen.vert", "downsample.frag") && blur.Build("fullscreen.vert", "blur.frag") &&
             post.Build("fullscreen.vert", "post.frag");
   if (!ok) return false;
@@ -309,7 +311,7 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
 }
 
 void Renderer::Impl::Shutdown() {
-  for (Program* p : {&sprite, &mask, &light, &copy, &prefilter, &down, &blur, &post}) p->Destroy();
+  for (Program* p : {&sprite, &spritePlain, &mask, &light, &copy, &prefilter, &down, &blur, &post}) p->Destroy();
   if (videoProgram.id) glDeleteProgram(videoProgram.id);
   videoProgram = {};
   DropVideoTextures(true);
@@ -347,7 +349,7 @@ void Renderer::Impl::AddToBatch(std::vector<Batch>& list, const Batch& key) {
   uint32_t quad = uint32_t(verts.size() / 4 - 1);
   if (batching && !list.empty()) {
     Batch& last = list.back();
-    if (last.tex == key.tex && last.mask == key.mask && last.repeat == key.repeat &&
+    if (last.tex == key.tex && last.mask == key.mask && last.repeat == key.repeat && last.plain == key.plain &&
         last.firstQuad + last.quads == quad) {
       ++last.quads;
       return;
@@ -391,7 +393,9 @@ void Renderer::Impl::BuildWorld(const FrameDraws& f) {
     PushQuad(s.corners, s.uv, s.mat.texOffset, c, s.mat.pixelateFade, s.mat.saturation, s.mat.metalFade, span,
              kUnitLocal);
     bool repeat = s.mat.texOffset.x != 0 || s.mat.texOffset.y != 0;
-    AddToBatch(worldBatches, {.tex = tex, .mask = s.mask, .repeat = repeat});
+    // The shader clamps the dissolve at 0; NaN in any of them takes the full material.
+    bool plain = s.mat.pixelateFade <= 0 && s.mat.metalFade <= 0 && s.mat.saturation == 1;
+    AddToBatch(worldBatches, {.tex = tex, .mask = s.mask, .repeat = repeat, .plain = plain});
     ++stats.spritesDrawn;
   }
 }
@@ -432,7 +436,7 @@ void Renderer::Impl::BuildUi(const std::vector<UIDraw>& quads, std::vector<Batch
     for (int i = 0; i < 4; ++i) p[i] = {c.x + d[i].x * cs - d[i].y * sn, c.y + d[i].x * sn + d[i].y * cs};
     if (!Finite(p[0]) || !Finite(p[2])) continue;
     PushQuad(p, u.uv, {0, 0}, u.color, 0, 1, 0, 0, kUnitLocal);
-    AddToBatch(batches, {.tex = tex});
+    AddToBatch(batches, {.tex = tex, .plain = true});
   }
 }
 
@@ -465,10 +469,16 @@ void Renderer::Impl::Upload() {
 // Passes
 // ---------------------------------------------------------------------------
 
-void Renderer::Impl::DrawBatches(const std::vector<Batch>& list, bool useStencil) {
+// `sprites`: each batch takes the sprite program its material needs (see DrawSprites).
+void Renderer::Impl::DrawBatches(const std::vector<Batch>& list, bool useStencil, bool sprites) {
   MaskInteraction current = MaskInteraction::None;
+  const Program* program = nullptr;
   if (useStencil) glDisable(GL_STENCIL_TEST);
   for (const Batch& b : list) {
+    if (sprites && program != (b.plain ? &spritePlain : &sprite)) {
+      program = b.plain ? &spritePlain : &sprite;
+      glUseProgram(program->id);
+    }
     if (useStencil && b.mask != current) {
       current = b.mask;
       if (current == MaskInteraction::None) {
@@ -486,6 +496,17 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& list, bool useStencil
     ++stats.drawCalls;
   }
   glDisable(GL_STENCIL_TEST);
+}
+
+// Sprites in the space `xform` maps to clip space: the full material only
+// where a batch needs it.
+void Renderer::Impl::DrawSprites(const std::vector<Batch>& list, bool useStencil, const float xform[4]) {
+  for (const Program* p : {&sprite, &spritePlain}) {
+    glUseProgram(p->id);
+    glUniform4f(p->xform, xform[0], xform[1], xform[2], xform[3]);
+    glUniform1i(p->tex, 0);
+  }
+  DrawBatches(list, useStencil, true);
 }
 
 void Renderer::Impl::Fullscreen(const gl::RenderTarget& target) {
@@ -697,10 +718,8 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   // Premultiplied alpha throughout.
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(sprite.id);
-  glUniform4f(sprite.xform, 1 / halfW, 1 / halfH, -cx / halfW, -cy / halfH);
-  glUniform1i(sprite.tex, 0);
-  DrawBatches(worldBatches, true);
+  const float world[4] = {1 / halfW, 1 / halfH, -cx / halfW, -cy / halfH};
+  DrawSprites(worldBatches, true, world);
 
   if (!lightBatches.empty()) {
     glBlendFunc(GL_ONE, GL_ONE);
@@ -737,10 +756,8 @@ void Renderer::Impl::DrawUi(const std::vector<Batch>& batches) {
 void Renderer::Impl::DrawDesignPixels(const std::vector<Batch>& batches) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(sprite.id);
-  glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
-  glUniform1i(sprite.tex, 0);
-  DrawBatches(batches, false);
+  const float design[4] = {2.0f / float(uiW), 2.0f / float(uiH), -1, -1};
+  DrawSprites(batches, false, design);
 }
 
 // ---------------------------------------------------------------------------

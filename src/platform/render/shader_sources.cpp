@@ -17,6 +17,10 @@ const ShaderSource kSources[] = {
 #include "platform/render/shaders/sprite.frag"
     },
     {
+        "sprite_plain.frag",
+#include "platform/render/shaders/sprite_plain.frag"
+    },
+    {
         "mask.frag",
 #include "platform/render/shaders/mask.frag"
     },
