@@ -884,6 +884,7 @@ bool Renderer::SavePng(const std::string& path) const {
 }
 
 void Renderer::SetSkipLevels(int levels) { impl_->textures.SetSkipLevels(levels); }
+void Renderer::SetDecodeWorkers(int workers) { impl_->textures.SetDecodeWorkers(workers); }
 void Renderer::SetBatching(bool on) { impl_->batching = on; }
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
 
