@@ -140,7 +140,7 @@ struct Renderer::Impl {
   TextureCache textures;
   TextureId white = 0;  // stands in for "no texture" on interface quads
 
-  Program sprite, spritePlain, mask, light, copy, prefilter, down, blur, post;
+  Program sprite, spritePlain, mask, light, copy, prefilter, down, blur, blur2d, post;
 
   // Clips: one single-channel texture per player, refilled when its picture changes.
   struct VideoProgram {
@@ -161,6 +161,7 @@ struct Renderer::Impl {
 
   gl::RenderTarget scene, postOut;
   gl::RenderTarget bloom[3], bloomTmp[3];    // quarter, eighth, sixteenth resolution
+  const gl::RenderTarget* blurred[3] = {};   // where each level's blurred picture is
   const gl::RenderTarget* output = nullptr;  // what the last frame ended in
   // The window itself, when the grade can write its picture straight there
   // (drawn at exactly the window's size): no copy left to present.
@@ -259,7 +260,7 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
             mask.Build("sprite.vert", "mask.frag") && light.Build("sprite.vert", "light.frag") &&
             copy.Build("fullscreen.vert", "copy.frag") && prefilter.Build("fullscreen.vert", "bloom_prefilter.frag") &&
             down.Build("fullscreen.vert", "downsample.frag") && blur.Build("fullscreen.vert", "blur.frag") &&
-            post.Build("fullscreen.vert", "post.frag");
+            blur2d.Build("fullscreen.vert", "blur2d.frag") && post.Build("fullscreen.vert", "post.frag");
   if (!ok) return false;
   videoProgram.id = gl::BuildProgram("fullscreen.vert", "video.frag");
   if (!videoProgram.id) return false;
@@ -311,7 +312,8 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
 }
 
 void Renderer::Impl::Shutdown() {
-  for (Program* p : {&sprite, &spritePlain, &mask, &light, &copy, &prefilter, &down, &blur, &post}) p->Destroy();
+  for (Program* p : {&sprite, &spritePlain, &mask, &light, &copy, &prefilter, &down, &blur, &blur2d, &post})
+    p->Destroy();
   if (videoProgram.id) glDeleteProgram(videoProgram.id);
   videoProgram = {};
   DropVideoTextures(true);
@@ -533,22 +535,29 @@ void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan, con
     glUniform2f(prefilter.texel, 1.0f / float(scene.w), 1.0f / float(scene.h));
     glBindTexture(GL_TEXTURE_2D, scene.color);
     Fullscreen(bloom[0]);
-    for (int i = 0; i < 3; ++i) {
-      if (i > 0) {
-        glUseProgram(down.id);
-        glUniform1i(down.tex, 0);
-        glUniform2f(down.texel, 1.0f / float(bloom[i - 1].w), 1.0f / float(bloom[i - 1].h));
-        glBindTexture(GL_TEXTURE_2D, bloom[i - 1].color);
-        Fullscreen(bloom[i]);
-      }
-      glUseProgram(blur.id);
-      glUniform1i(blur.tex, 0);
-      glUniform2f(blur.step, 1.0f / float(bloom[i].w), 0);
+    // The quarter level blurs in two one-axis passes; the smaller ones blur both
+    // axes in one pass, as each pass costs a software rasteriser a wait of its own.
+    glUseProgram(blur.id);
+    glUniform1i(blur.tex, 0);
+    glUniform2f(blur.step, 1.0f / float(bloom[0].w), 0);
+    glBindTexture(GL_TEXTURE_2D, bloom[0].color);
+    Fullscreen(bloomTmp[0]);
+    glUniform2f(blur.step, 0, 1.0f / float(bloom[0].h));
+    glBindTexture(GL_TEXTURE_2D, bloomTmp[0].color);
+    Fullscreen(bloom[0]);
+    blurred[0] = &bloom[0];
+    for (int i = 1; i < 3; ++i) {
+      glUseProgram(down.id);
+      glUniform1i(down.tex, 0);
+      glUniform2f(down.texel, 1.0f / float(blurred[i - 1]->w), 1.0f / float(blurred[i - 1]->h));
+      glBindTexture(GL_TEXTURE_2D, blurred[i - 1]->color);
+      Fullscreen(bloom[i]);
+      glUseProgram(blur2d.id);
+      glUniform1i(blur2d.tex, 0);
+      glUniform2f(blur2d.step, 1.0f / float(bloom[i].w), 1.0f / float(bloom[i].h));
       glBindTexture(GL_TEXTURE_2D, bloom[i].color);
       Fullscreen(bloomTmp[i]);
-      glUniform2f(blur.step, 0, 1.0f / float(bloom[i].h));
-      glBindTexture(GL_TEXTURE_2D, bloomTmp[i].color);
-      Fullscreen(bloom[i]);
+      blurred[i] = &bloomTmp[i];
     }
   }
 
@@ -559,7 +568,7 @@ void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan, con
   for (int i = 0; i < 3; ++i) {
     glUniform1i(post.bloom[i], i + 1);
     glActiveTexture(GLenum(GL_TEXTURE1 + i));
-    glBindTexture(GL_TEXTURE_2D, bloom[i].color);
+    glBindTexture(GL_TEXTURE_2D, blurred[i] ? blurred[i]->color : bloom[i].color);
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, scene.color);

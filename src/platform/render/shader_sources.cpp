@@ -41,6 +41,10 @@ const ShaderSource kSources[] = {
 #include "platform/render/shaders/bloom_prefilter.frag"
     },
     {
+        "blur2d.frag",
+#include "platform/render/shaders/blur2d.frag"
+    },
+    {
         "downsample.frag",
 #include "platform/render/shaders/downsample.frag"
     },
