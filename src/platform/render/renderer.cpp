@@ -134,6 +134,7 @@ struct Renderer::Impl {
   int uiW = 0, uiH = 0;  // the design size, the space interface quads are given in
   bool batching = true;
   bool hasFrame = false;
+  bool stencilClear = false;  // the scene's stencil holds no mask from an earlier frame
   bool warnedCamera = false;
   RenderStats stats;
 
@@ -213,6 +214,7 @@ void Renderer::Impl::SizeFor(int targetW, int targetH) {
 // The picture and its passes at the drawn size; the bloom chain at a quarter,
 // an eighth and a sixteenth of it.
 bool Renderer::Impl::CreateTargets() {
+  stencilClear = false;
   bool ok = scene.Create(dw, dh, true, "scene") && postOut.Create(dw, dh, false, "post");
   for (int i = 0; ok && i < 3; ++i) {
     int div = 4 << i;
@@ -704,7 +706,9 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   glStencilMask(0xFF);
   glClearColor(f.camera.clear.r, f.camera.clear.g, f.camera.clear.b, 1);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // The stencil is cleared only while masks use it, and once after.
+  glClear(GL_COLOR_BUFFER_BIT | (stencilClear && maskBatches.empty() ? 0 : GL_STENCIL_BUFFER_BIT));
+  stencilClear = maskBatches.empty();
 
   glBindVertexArray(vao);
   glActiveTexture(GL_TEXTURE0);

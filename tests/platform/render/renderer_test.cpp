@@ -542,6 +542,21 @@ TEST_F(SortTest, InsideMaskSpriteWithoutAnyMaskIsHidden) {
   Image img = gpu().Draw(f);
   EXPECT_EQ(MaxDiff(img.AtWorld(-2, 0), ClearPx(f.camera.clear)), 0);
   EXPECT_EQ(img.AtWorld(2, 0)[1], 255);
+
+  // A mask in one frame leaves nothing behind for the frames after it, however
+  // many go by without one (the stencil is kept clear only while it is unused).
+  FrameDraws masked = f;
+  MaskDraw m;
+  m.tex = gpu().white;
+  SetQuad(m.corners, {0, 0}, 3, 3);
+  masked.masks.push_back(m);
+  for (const FrameDraws* frame : {&masked, &f, &f, &masked, &f}) {
+    bool withMask = !frame->masks.empty();
+    SCOPED_TRACE(withMask ? "with the mask" : "without it");
+    Image shown = gpu().Draw(*frame);
+    EXPECT_EQ(shown.AtWorld(-2, 0)[0], withMask ? 255 : int(ClearPx(f.camera.clear)[0]));
+    EXPECT_EQ(shown.AtWorld(2, 0)[1], withMask ? int(ClearPx(f.camera.clear)[1]) : 255);
+  }
 }
 
 // ---------------------------------------------------------------------------
