@@ -141,7 +141,7 @@ struct Renderer::Impl {
   TextureCache textures;
   TextureId white = 0;  // stands in for "no texture" on interface quads
 
-  Program sprite, spritePlain, mask, light, copy, prefilter, down, blur, blur2d, post;
+  Program sprite, spritePlain, mask, light, copy, prefilter, down, blur, blur2d, combine, post;
 
   // Clips: one single-channel texture per player, refilled when its picture changes.
   struct VideoProgram {
@@ -162,7 +162,7 @@ struct Renderer::Impl {
 
   gl::RenderTarget scene, postOut;
   gl::RenderTarget bloom[3], bloomTmp[3];    // quarter, eighth, sixteenth resolution
-  const gl::RenderTarget* blurred[3] = {};   // where each level's blurred picture is
+  gl::RenderTarget bloomSum;                 // the levels summed, at the quarter size
   const gl::RenderTarget* output = nullptr;  // what the last frame ended in
   // The window itself, when the grade can write its picture straight there
   // (drawn at exactly the window's size): no copy left to present.
@@ -221,7 +221,7 @@ bool Renderer::Impl::CreateTargets() {
     ok = bloom[i].Create(std::max(1, dw / div), std::max(1, dh / div), false, "bloom") &&
          bloomTmp[i].Create(bloom[i].w, bloom[i].h, false, "bloom");
   }
-  return ok;
+  return ok && bloomSum.Create(bloom[0].w, bloom[0].h, false, "bloom", true);
 }
 
 bool Renderer::Impl::SetDrawSize(int targetW, int targetH) {
@@ -262,7 +262,8 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
             mask.Build("sprite.vert", "mask.frag") && light.Build("sprite.vert", "light.frag") &&
             copy.Build("fullscreen.vert", "copy.frag") && prefilter.Build("fullscreen.vert", "bloom_prefilter.frag") &&
             down.Build("fullscreen.vert", "downsample.frag") && blur.Build("fullscreen.vert", "blur.frag") &&
-            blur2d.Build("fullscreen.vert", "blur2d.frag") && post.Build("fullscreen.vert", "post.frag");
+            blur2d.Build("fullscreen.vert", "blur2d.frag") && combine.Build("fullscreen.vert", "bloom_combine.frag") &&
+            post.Build("fullscreen.vert", "post.frag");
   if (!ok) return false;
   videoProgram.id = gl::BuildProgram("fullscreen.vert", "video.frag");
   if (!videoProgram.id) return false;
@@ -314,7 +315,7 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
 }
 
 void Renderer::Impl::Shutdown() {
-  for (Program* p : {&sprite, &spritePlain, &mask, &light, &copy, &prefilter, &down, &blur, &blur2d, &post})
+  for (Program* p : {&sprite, &spritePlain, &mask, &light, &copy, &prefilter, &down, &blur, &blur2d, &combine, &post})
     p->Destroy();
   if (videoProgram.id) glDeleteProgram(videoProgram.id);
   videoProgram = {};
@@ -322,6 +323,7 @@ void Renderer::Impl::Shutdown() {
   scene.Destroy();
   postOut.Destroy();
   for (int i = 0; i < 3; ++i) bloom[i].Destroy(), bloomTmp[i].Destroy();
+  bloomSum.Destroy();
   if (vao) glDeleteVertexArrays(1, &vao);
   if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
   if (vbo) glDeleteBuffers(1, &vbo);
@@ -547,7 +549,7 @@ void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan, con
     glUniform2f(blur.step, 0, 1.0f / float(bloom[0].h));
     glBindTexture(GL_TEXTURE_2D, bloomTmp[0].color);
     Fullscreen(bloom[0]);
-    blurred[0] = &bloom[0];
+    const gl::RenderTarget* blurred[3] = {&bloom[0], nullptr, nullptr};  // each level's blurred picture
     for (int i = 1; i < 3; ++i) {
       glUseProgram(down.id);
       glUniform1i(down.tex, 0);
@@ -561,17 +563,25 @@ void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan, con
       Fullscreen(bloomTmp[i]);
       blurred[i] = &bloomTmp[i];
     }
+    // The levels summed at the quarter size, with as much of the intensity as keeps them within 1.
+    glUseProgram(combine.id);
+    glUniform1f(combine.bloomIntensity, std::min(intensity, 1.0f));
+    for (int i = 0; i < 3; ++i) {
+      glUniform1i(combine.bloom[i], i);
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_2D, blurred[i]->color);
+    }
+    Fullscreen(bloomSum);
+    glActiveTexture(GL_TEXTURE0);
   }
 
   glUseProgram(post.id);
   glUniform1i(post.scene, 0);
-  glUniform1f(post.bloomIntensity, intensity);
+  glUniform1f(post.bloomIntensity, intensity > 0 ? std::max(intensity, 1.0f) : 0.0f);
   glUniform1f(post.contrast, (contrast + 100.0f) / 100.0f);
-  for (int i = 0; i < 3; ++i) {
-    glUniform1i(post.bloom[i], i + 1);
-    glActiveTexture(GLenum(GL_TEXTURE1 + i));
-    glBindTexture(GL_TEXTURE_2D, blurred[i] ? blurred[i]->color : bloom[i].color);
-  }
+  glUniform1i(post.bloom[0], 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, bloomSum.color);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, scene.color);
   Fullscreen(out);

@@ -45,6 +45,10 @@ const ShaderSource kSources[] = {
 #include "platform/render/shaders/blur2d.frag"
     },
     {
+        "bloom_combine.frag",
+#include "platform/render/shaders/bloom_combine.frag"
+    },
+    {
         "downsample.frag",
 #include "platform/render/shaders/downsample.frag"
     },

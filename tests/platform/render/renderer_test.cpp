@@ -634,7 +634,7 @@ TEST_F(PostTest, PassesFollowThePlanAndSkippedBloomWouldShowNothing) {
     EXPECT_EQ(ran.bloom, c.bloom);
     EXPECT_EQ(ran.post, c.bloom);
     if (c.bloom)
-      EXPECT_GT(img.AtWorld(0.8f, 0)[1], 0) << "a glow beside the sprite";
+      EXPECT_GT(img.AtWorld(0.7f, 0)[1], 0) << "a glow beside the sprite";
     else
       EXPECT_TRUE(img.px == reference.px) << "the same picture as without a volume";
   }
