@@ -209,5 +209,38 @@ TEST_F(FirstShowTest, HiddenPictureIsOnScreenTheFrameItFirstShows) {
   }
 }
 
+// The window looks the scene over again every so often: each look asks only for
+// the pictures of objects made since the last one (a rider summoned, say), inactive
+// ones too, never again for one asked for or drawn, and never for one too big.
+TEST_F(FirstShowTest, LaterLooksAskOnlyForPicturesOfObjectsMadeSince) {
+  const auto root = dir / "looks";
+  std::filesystem::create_directories(root / "Image");
+  for (const char* name : {"Belt", "Rider", "Wall", "Huge"})
+    WritePicture((root / "Image" / (std::string(name) + ".png")).string(), name[0] == 'H' ? 400 : 40, 40, 10);
+  World w;
+  Resources::SetRoot(root.string());
+  auto addSprite = [&](const char* name, GameObject* parent, bool active) {
+    GameObject* o = w.CreateObject(name, parent);
+    o->AddComponent<SpriteRenderer>()->sprite = std::string("Image/") + name;
+    o->SetActive(active);
+    return o;
+  };
+  GameObject* belt = addSprite("Belt", nullptr, true);
+  w.Step(0.02f);
+  FrameCollector collector;
+  Renderer& r = gpu().renderer;
+  const int64_t limit = 300 * 40;  // "Huge" is 400x40
+  EXPECT_EQ(collector.PrefetchScene(r, limit), 1);
+  EXPECT_EQ(collector.PrefetchScene(r, limit), 0) << "nothing new since";
+  GameObject* rider = addSprite("Rider", belt, false);
+  addSprite("Wall", rider, false);
+  addSprite("Huge", nullptr, false);
+  w.Step(0.02f);
+  EXPECT_EQ(collector.PrefetchScene(r, limit), 2) << "the rider and the wall under it, inactive as they are";
+  EXPECT_EQ(collector.PrefetchScene(r, limit), 0);
+  UploadAll(r);
+  w.Clear();
+}
+
 }  // namespace
 }  // namespace vt::render::test

@@ -51,18 +51,20 @@ void LogFirstFrame(std::chrono::steady_clock::time_point started) {
 
 // Pictures decoded ahead go up at most this many bytes a frame.
 constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
+// Frames between looks for pictures of objects made since the last look.
+constexpr uint64_t kSceneLookFrames = 30;
 // Big pictures not drawn for this long give their texture memory back.
 constexpr double kIdleTextureSeconds = 10.0;
 
 // Before drawing frame `frame` (0 the first): pictures decoded ahead go up within
 // the frame's budget, and big ones left unused give their memory back. Once the
 // first frame is on screen, what is hidden is readied in the background, so its
-// first show costs no frame.
+// first show costs no frame; objects made later (a summoned rider, say) are
+// looked over twice a second, so theirs are ready before they show.
 void ReadyPictures(render::Renderer& renderer, FrameCollector& collector, uint64_t frame, double seconds) {
-  if (frame == 1) {
-    collector.SetPrefetch(true);
+  if (frame == 1) collector.SetPrefetch(true);
+  if (frame == 1 || (frame > 1 && frame % kSceneLookFrames == 0))
     collector.PrefetchScene(renderer, int64_t(kDesignWidth) * kDesignHeight);
-  }
   renderer.SetTextureClock(seconds);
   renderer.UploadPrefetched(kUploadBytesPerFrame);
   if (frame % 60 == 59) renderer.ReleaseIdleTextures(kIdleTextureSeconds);
