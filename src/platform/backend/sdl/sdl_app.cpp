@@ -51,6 +51,8 @@ void LogFirstFrame(std::chrono::steady_clock::time_point started) {
 
 // Pictures decoded ahead go up at most this many bytes a frame.
 constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
+// Pictures decoded at once in the background.
+constexpr int kDecodeWorkers = 3;
 // Frames between looks for pictures of objects made since the last look.
 constexpr uint64_t kSceneLookFrames = 30;
 // Big pictures not drawn for this long give their texture memory back.
@@ -101,6 +103,9 @@ int SdlApp::Run() {
   // level: leave it out and keep a quarter of the texture memory. Not in a
   // script run: its shots must match the headless runner's.
   if (!full && opt.script.empty() && fit.w * 2 <= kDesignWidth) renderer.SetSkipLevels(1);
+  // A few pictures decode side by side: a panel or a card wall that shows many
+  // new ones at once waits for the slowest, not for their sum.
+  renderer.SetDecodeWorkers(kDecodeWorkers);
   int status = opt.script.empty() ? RunLoop(window, renderer, started) : RunScript(window, renderer);
   renderer.Shutdown();
   window.Destroy();
