@@ -19,7 +19,8 @@ struct RenderTarget {
   GLuint fbo = 0, color = 0, depthStencil = 0;
   int w = 0, h = 0;
 
-  bool Create(int width, int height, bool withStencil, const char* name);
+  // `fine`: ten bits a colour channel (RGB10_A2) instead of eight, for sums of faint values.
+  bool Create(int width, int height, bool withStencil, const char* name, bool fine = false);
   void Destroy();
   void Bind() const;  // as the draw target, with a full viewport
 };

@@ -303,36 +303,52 @@ PictureDecoder::~PictureDecoder() {
     queue_.clear();
   }
   wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  for (std::thread& t : workers_) t.join();
+}
+
+void PictureDecoder::SetWorkers(int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  wanted_ = std::clamp(n, 1, kMaxWorkers);
+}
+
+// One more worker while the queue holds more than the idle ones can take.
+void PictureDecoder::StartWorkerLocked() {
+  if (int(workers_.size()) >= wanted_) return;
+  if (workers_.size() > running_.size() && queue_.size() <= workers_.size() - running_.size()) return;
+  workers_.emplace_back(&PictureDecoder::Run, this);
+}
+
+bool PictureDecoder::RunningLocked(const std::string& path) const {
+  return std::find(running_.begin(), running_.end(), path) != running_.end();
 }
 
 void PictureDecoder::Request(const std::string& path, int maxSide, int skipLevels) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (running_ == path || results_.count(path)) return;
+    if (RunningLocked(path) || results_.count(path)) return;
     for (const Job& j : queue_)
       if (j.path == path) return;
     queue_.push_back({path, maxSide, skipLevels});
-    if (!worker_.joinable()) worker_ = std::thread(&PictureDecoder::Run, this);
+    StartWorkerLocked();
   }
   wake_.notify_one();
 }
 
 bool PictureDecoder::Pending(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (running_ == path || results_.count(path)) return true;
+  if (RunningLocked(path) || results_.count(path)) return true;
   return std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
 }
 
 DecodedPicture PictureDecoder::Take(const std::string& path, int maxSide, int skipLevels) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (running_ != path && !results_.count(path)) {
+  if (!RunningLocked(path) && !results_.count(path)) {
     // Needed now: first in line, whether it was queued or not.
     auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
     Job job = it != queue_.end() ? *it : Job{path, maxSide, skipLevels};
     if (it != queue_.end()) queue_.erase(it);
     queue_.push_front(job);
-    if (!worker_.joinable()) worker_ = std::thread(&PictureDecoder::Run, this);
+    StartWorkerLocked();
     wake_.notify_one();
   }
   done_.wait(lock, [&] { return results_.count(path) > 0; });
@@ -354,11 +370,11 @@ void PictureDecoder::Run() {
     if (quit_) return;
     Job job = std::move(queue_.front());
     queue_.pop_front();
-    running_ = job.path;
+    running_.push_back(job.path);
     lock.unlock();
     DecodedPicture d = decode_(job.path, job.maxSide, job.skipLevels);
     lock.lock();
-    running_.clear();
+    running_.erase(std::find(running_.begin(), running_.end(), job.path));
     results_[job.path] = std::move(d);
     finishedOrder_.push_back(job.path);
     done_.notify_all();

@@ -1,6 +1,6 @@
 // PNG pictures to upload-ready pixels: premultiplied, bottom row first, with every
-// mip level. One worker thread does the decoding, so pictures can be made ready
-// in the background and a picture needed now waits only for itself.
+// mip level. Worker threads (one unless told more) do the decoding, so pictures
+// can be made ready in the background and a picture needed now waits only for itself.
 #pragma once
 
 #include <condition_variable>
@@ -73,6 +73,11 @@ class PictureDecoder {
   PictureDecoder(const PictureDecoder&) = delete;
   PictureDecoder& operator=(const PictureDecoder&) = delete;
 
+  // Up to `n` decodes at once from now on (1 to kMaxWorkers): a run that needs many
+  // pictures at one moment and can hold them all. Workers start as requests come.
+  static constexpr int kMaxWorkers = 8;
+  void SetWorkers(int n);
+
   // Queues a decode in the background unless that path is queued, in progress or done.
   void Request(const std::string& path, int maxSide, int skipLevels);
   // True from Request until the result is taken.
@@ -89,16 +94,19 @@ class PictureDecoder {
     int maxSide = 0, skipLevels = 0;
   };
   void Run();
+  void StartWorkerLocked();
+  bool RunningLocked(const std::string& path) const;
 
   DecodeFn decode_;
   mutable std::mutex mutex_;
   std::condition_variable wake_, done_;
   std::deque<Job> queue_;
-  std::string running_;  // the path being decoded, "" when idle
+  std::vector<std::string> running_;  // the paths being decoded
   std::unordered_map<std::string, DecodedPicture> results_;
   std::vector<std::string> finishedOrder_;
   bool quit_ = false;
-  std::thread worker_;  // started on the first request
+  int wanted_ = 1;
+  std::vector<std::thread> workers_;  // started as requests come, up to wanted_
 };
 
 }  // namespace vt::render

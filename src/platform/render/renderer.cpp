@@ -32,6 +32,7 @@ struct Batch {
   uint32_t firstQuad = 0, quads = 0;
   MaskInteraction mask = MaskInteraction::None;
   bool repeat = false;
+  bool plain = false;  // sprites and interface quads whose material does nothing
 };
 
 struct Program {
@@ -134,13 +135,14 @@ struct Renderer::Impl {
   bool batching = true;
   FrameGrab* grab = nullptr;
   bool hasFrame = false;
+  bool stencilClear = false;  // the scene's stencil holds no mask from an earlier frame
   bool warnedCamera = false;
   RenderStats stats;
 
   TextureCache textures;
   TextureId white = 0;  // stands in for "no texture" on interface quads
 
-  Program sprite, mask, light, copy, prefilter, down, blur, post;
+  Program sprite, spritePlain, mask, light, copy, prefilter, down, blur, blur2d, combine, post;
 
   // Clips: one single-channel texture per player, refilled when its picture changes.
   struct VideoProgram {
@@ -161,6 +163,7 @@ struct Renderer::Impl {
 
   gl::RenderTarget scene, postOut;
   gl::RenderTarget bloom[3], bloomTmp[3];    // quarter, eighth, sixteenth resolution
+  gl::RenderTarget bloomSum;                 // the levels summed, at the quarter size
   const gl::RenderTarget* output = nullptr;  // what the last frame ended in
   // The window itself, when the grade can write its picture straight there
   // (drawn at exactly the window's size): no copy left to present.
@@ -189,7 +192,8 @@ struct Renderer::Impl {
   void Upload();
 
   // Passes
-  void DrawBatches(const std::vector<Batch>& list, bool useStencil);
+  void DrawBatches(const std::vector<Batch>& list, bool useStencil, bool sprites = false);
+  void DrawSprites(const std::vector<Batch>& list, bool useStencil, const float xform[4]);
   void Fullscreen(const gl::RenderTarget& target);
   void PostProcess(const PostParams& post, const PassPlan& plan, const gl::RenderTarget& out);
   void DrawVideos(const FrameDraws& f);
@@ -211,13 +215,14 @@ void Renderer::Impl::SizeFor(int targetW, int targetH) {
 // The picture and its passes at the drawn size; the bloom chain at a quarter,
 // an eighth and a sixteenth of it.
 bool Renderer::Impl::CreateTargets() {
+  stencilClear = false;
   bool ok = scene.Create(dw, dh, true, "scene") && postOut.Create(dw, dh, false, "post");
   for (int i = 0; ok && i < 3; ++i) {
     int div = 4 << i;
     ok = bloom[i].Create(std::max(1, dw / div), std::max(1, dh / div), false, "bloom") &&
          bloomTmp[i].Create(bloom[i].w, bloom[i].h, false, "bloom");
   }
-  return ok;
+  return ok && bloomSum.Create(bloom[0].w, bloom[0].h, false, "bloom", true);
 }
 
 bool Renderer::Impl::SetDrawSize(int targetW, int targetH) {
@@ -254,10 +259,11 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   uiH = h;
   SizeFor(targetW, targetH);
 
-  bool ok = sprite.Build("sprite.vert", "sprite.frag") && mask.Build("sprite.vert", "mask.frag") &&
-            light.Build("sprite.vert", "light.frag") && copy.Build("fullscreen.vert", "copy.frag") &&
-            prefilter.Build("fullscreen.vert", "bloom_prefilter.frag") &&
+  bool ok = sprite.Build("sprite.vert", "sprite.frag") && spritePlain.Build("sprite.vert", "sprite_plain.frag") &&
+            mask.Build("sprite.vert", "mask.frag") && light.Build("sprite.vert", "light.frag") &&
+            copy.Build("fullscreen.vert", "copy.frag") && prefilter.Build("fullscreen.vert", "bloom_prefilter.frag") &&
             down.Build("fullscreen.vert", "downsample.frag") && blur.Build("fullscreen.vert", "blur.frag") &&
+            blur2d.Build("fullscreen.vert", "blur2d.frag") && combine.Build("fullscreen.vert", "bloom_combine.frag") &&
             post.Build("fullscreen.vert", "post.frag");
   if (!ok) return false;
   videoProgram.id = gl::BuildProgram("fullscreen.vert", "video.frag");
@@ -310,13 +316,15 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
 }
 
 void Renderer::Impl::Shutdown() {
-  for (Program* p : {&sprite, &mask, &light, &copy, &prefilter, &down, &blur, &post}) p->Destroy();
+  for (Program* p : {&sprite, &spritePlain, &mask, &light, &copy, &prefilter, &down, &blur, &blur2d, &combine, &post})
+    p->Destroy();
   if (videoProgram.id) glDeleteProgram(videoProgram.id);
   videoProgram = {};
   DropVideoTextures(true);
   scene.Destroy();
   postOut.Destroy();
   for (int i = 0; i < 3; ++i) bloom[i].Destroy(), bloomTmp[i].Destroy();
+  bloomSum.Destroy();
   if (vao) glDeleteVertexArrays(1, &vao);
   if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
   if (vbo) glDeleteBuffers(1, &vbo);
@@ -348,7 +356,7 @@ void Renderer::Impl::AddToBatch(std::vector<Batch>& list, const Batch& key) {
   uint32_t quad = uint32_t(verts.size() / 4 - 1);
   if (batching && !list.empty()) {
     Batch& last = list.back();
-    if (last.tex == key.tex && last.mask == key.mask && last.repeat == key.repeat &&
+    if (last.tex == key.tex && last.mask == key.mask && last.repeat == key.repeat && last.plain == key.plain &&
         last.firstQuad + last.quads == quad) {
       ++last.quads;
       return;
@@ -392,7 +400,9 @@ void Renderer::Impl::BuildWorld(const FrameDraws& f) {
     PushQuad(s.corners, s.uv, s.mat.texOffset, c, s.mat.pixelateFade, s.mat.saturation, s.mat.metalFade, span,
              kUnitLocal);
     bool repeat = s.mat.texOffset.x != 0 || s.mat.texOffset.y != 0;
-    AddToBatch(worldBatches, {.tex = tex, .mask = s.mask, .repeat = repeat});
+    // The shader clamps the dissolve at 0; NaN in any of them takes the full material.
+    bool plain = s.mat.pixelateFade <= 0 && s.mat.metalFade <= 0 && s.mat.saturation == 1;
+    AddToBatch(worldBatches, {.tex = tex, .mask = s.mask, .repeat = repeat, .plain = plain});
     ++stats.spritesDrawn;
   }
 }
@@ -433,7 +443,7 @@ void Renderer::Impl::BuildUi(const std::vector<UIDraw>& quads, std::vector<Batch
     for (int i = 0; i < 4; ++i) p[i] = {c.x + d[i].x * cs - d[i].y * sn, c.y + d[i].x * sn + d[i].y * cs};
     if (!Finite(p[0]) || !Finite(p[2])) continue;
     PushQuad(p, u.uv, {0, 0}, u.color, 0, 1, 0, 0, kUnitLocal);
-    AddToBatch(batches, {.tex = tex});
+    AddToBatch(batches, {.tex = tex, .plain = true});
   }
 }
 
@@ -466,10 +476,16 @@ void Renderer::Impl::Upload() {
 // Passes
 // ---------------------------------------------------------------------------
 
-void Renderer::Impl::DrawBatches(const std::vector<Batch>& list, bool useStencil) {
+// `sprites`: each batch takes the sprite program its material needs (see DrawSprites).
+void Renderer::Impl::DrawBatches(const std::vector<Batch>& list, bool useStencil, bool sprites) {
   MaskInteraction current = MaskInteraction::None;
+  const Program* program = nullptr;
   if (useStencil) glDisable(GL_STENCIL_TEST);
   for (const Batch& b : list) {
+    if (sprites && program != (b.plain ? &spritePlain : &sprite)) {
+      program = b.plain ? &spritePlain : &sprite;
+      glUseProgram(program->id);
+    }
     if (useStencil && b.mask != current) {
       current = b.mask;
       if (current == MaskInteraction::None) {
@@ -487,6 +503,17 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& list, bool useStencil
     ++stats.drawCalls;
   }
   glDisable(GL_STENCIL_TEST);
+}
+
+// Sprites in the space `xform` maps to clip space: the full material only
+// where a batch needs it.
+void Renderer::Impl::DrawSprites(const std::vector<Batch>& list, bool useStencil, const float xform[4]) {
+  for (const Program* p : {&sprite, &spritePlain}) {
+    glUseProgram(p->id);
+    glUniform4f(p->xform, xform[0], xform[1], xform[2], xform[3]);
+    glUniform1i(p->tex, 0);
+  }
+  DrawBatches(list, useStencil, true);
 }
 
 void Renderer::Impl::Fullscreen(const gl::RenderTarget& target) {
@@ -513,34 +540,49 @@ void Renderer::Impl::PostProcess(const PostParams& pp, const PassPlan& plan, con
     glUniform2f(prefilter.texel, 1.0f / float(scene.w), 1.0f / float(scene.h));
     glBindTexture(GL_TEXTURE_2D, scene.color);
     Fullscreen(bloom[0]);
-    for (int i = 0; i < 3; ++i) {
-      if (i > 0) {
-        glUseProgram(down.id);
-        glUniform1i(down.tex, 0);
-        glUniform2f(down.texel, 1.0f / float(bloom[i - 1].w), 1.0f / float(bloom[i - 1].h));
-        glBindTexture(GL_TEXTURE_2D, bloom[i - 1].color);
-        Fullscreen(bloom[i]);
-      }
-      glUseProgram(blur.id);
-      glUniform1i(blur.tex, 0);
-      glUniform2f(blur.step, 1.0f / float(bloom[i].w), 0);
+    // The quarter level blurs in two one-axis passes; the smaller ones blur both
+    // axes in one pass, as each pass costs a software rasteriser a wait of its own.
+    glUseProgram(blur.id);
+    glUniform1i(blur.tex, 0);
+    glUniform2f(blur.step, 1.0f / float(bloom[0].w), 0);
+    glBindTexture(GL_TEXTURE_2D, bloom[0].color);
+    Fullscreen(bloomTmp[0]);
+    glUniform2f(blur.step, 0, 1.0f / float(bloom[0].h));
+    glBindTexture(GL_TEXTURE_2D, bloomTmp[0].color);
+    Fullscreen(bloom[0]);
+    const gl::RenderTarget* blurred[3] = {&bloom[0], nullptr, nullptr};  // each level's blurred picture
+    for (int i = 1; i < 3; ++i) {
+      glUseProgram(down.id);
+      glUniform1i(down.tex, 0);
+      glUniform2f(down.texel, 1.0f / float(blurred[i - 1]->w), 1.0f / float(blurred[i - 1]->h));
+      glBindTexture(GL_TEXTURE_2D, blurred[i - 1]->color);
+      Fullscreen(bloom[i]);
+      glUseProgram(blur2d.id);
+      glUniform1i(blur2d.tex, 0);
+      glUniform2f(blur2d.step, 1.0f / float(bloom[i].w), 1.0f / float(bloom[i].h));
       glBindTexture(GL_TEXTURE_2D, bloom[i].color);
       Fullscreen(bloomTmp[i]);
-      glUniform2f(blur.step, 0, 1.0f / float(bloom[i].h));
-      glBindTexture(GL_TEXTURE_2D, bloomTmp[i].color);
-      Fullscreen(bloom[i]);
+      blurred[i] = &bloomTmp[i];
     }
+    // The levels summed at the quarter size, with as much of the intensity as keeps them within 1.
+    glUseProgram(combine.id);
+    glUniform1f(combine.bloomIntensity, std::min(intensity, 1.0f));
+    for (int i = 0; i < 3; ++i) {
+      glUniform1i(combine.bloom[i], i);
+      glActiveTexture(GLenum(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_2D, blurred[i]->color);
+    }
+    Fullscreen(bloomSum);
+    glActiveTexture(GL_TEXTURE0);
   }
 
   glUseProgram(post.id);
   glUniform1i(post.scene, 0);
-  glUniform1f(post.bloomIntensity, intensity);
+  glUniform1f(post.bloomIntensity, intensity > 0 ? std::max(intensity, 1.0f) : 0.0f);
   glUniform1f(post.contrast, (contrast + 100.0f) / 100.0f);
-  for (int i = 0; i < 3; ++i) {
-    glUniform1i(post.bloom[i], i + 1);
-    glActiveTexture(GLenum(GL_TEXTURE1 + i));
-    glBindTexture(GL_TEXTURE_2D, bloom[i].color);
-  }
+  glUniform1i(post.bloom[0], 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, bloomSum.color);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, scene.color);
   Fullscreen(out);
@@ -675,7 +717,9 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   glStencilMask(0xFF);
   glClearColor(f.camera.clear.r, f.camera.clear.g, f.camera.clear.b, 1);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // The stencil is cleared only while masks use it, and once after.
+  glClear(GL_COLOR_BUFFER_BIT | (stencilClear && maskBatches.empty() ? 0 : GL_STENCIL_BUFFER_BIT));
+  stencilClear = maskBatches.empty();
 
   glBindVertexArray(vao);
   glActiveTexture(GL_TEXTURE0);
@@ -698,10 +742,8 @@ void Renderer::Impl::Render(const FrameDraws& f, int winW, int winH) {
   // Premultiplied alpha throughout.
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(sprite.id);
-  glUniform4f(sprite.xform, 1 / halfW, 1 / halfH, -cx / halfW, -cy / halfH);
-  glUniform1i(sprite.tex, 0);
-  DrawBatches(worldBatches, true);
+  const float world[4] = {1 / halfW, 1 / halfH, -cx / halfW, -cy / halfH};
+  DrawSprites(worldBatches, true, world);
 
   if (!lightBatches.empty()) {
     glBlendFunc(GL_ONE, GL_ONE);
@@ -742,10 +784,8 @@ void Renderer::Impl::DrawUi(const std::vector<Batch>& batches) {
 void Renderer::Impl::DrawDesignPixels(const std::vector<Batch>& batches) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(sprite.id);
-  glUniform4f(sprite.xform, 2.0f / float(uiW), 2.0f / float(uiH), -1, -1);
-  glUniform1i(sprite.tex, 0);
-  DrawBatches(batches, false);
+  const float design[4] = {2.0f / float(uiW), 2.0f / float(uiH), -1, -1};
+  DrawSprites(batches, false, design);
 }
 
 // ---------------------------------------------------------------------------
@@ -874,6 +914,7 @@ bool Renderer::SavePng(const std::string& path) const {
 
 void Renderer::SetSkipLevels(int levels) { impl_->textures.SetSkipLevels(levels); }
 void Renderer::SetGrab(FrameGrab* grab) { impl_->grab = grab; }
+void Renderer::SetDecodeWorkers(int workers) { impl_->textures.SetDecodeWorkers(workers); }
 void Renderer::SetBatching(bool on) { impl_->batching = on; }
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
 

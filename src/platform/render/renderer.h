@@ -99,6 +99,8 @@ class Renderer {
   void SetBatching(bool on);
   // Levels of detail left out of pictures loaded from now on (see TextureCache).
   void SetSkipLevels(int levels);
+  // Pictures decoded at once in the background (1 unless set; see PictureDecoder).
+  void SetDecodeWorkers(int workers);
   const RenderStats& Stats() const;
 
  private:

@@ -17,6 +17,10 @@ const ShaderSource kSources[] = {
 #include "platform/render/shaders/sprite.frag"
     },
     {
+        "sprite_plain.frag",
+#include "platform/render/shaders/sprite_plain.frag"
+    },
+    {
         "mask.frag",
 #include "platform/render/shaders/mask.frag"
     },
@@ -35,6 +39,14 @@ const ShaderSource kSources[] = {
     {
         "bloom_prefilter.frag",
 #include "platform/render/shaders/bloom_prefilter.frag"
+    },
+    {
+        "blur2d.frag",
+#include "platform/render/shaders/blur2d.frag"
+    },
+    {
+        "bloom_combine.frag",
+#include "platform/render/shaders/bloom_combine.frag"
     },
     {
         "downsample.frag",

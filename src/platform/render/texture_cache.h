@@ -89,6 +89,7 @@ class TextureCache {
   // picture is never drawn larger than half its size (a small window), so its
   // top level would never be sampled. Sizes still report the picture's own.
   void SetSkipLevels(int n) { skipLevels_ = n < 0 ? 0 : n > 2 ? 2 : n; }
+  void SetDecodeWorkers(int n) { decoder_.SetWorkers(n); }  // see PictureDecoder::SetWorkers
 
  private:
   struct Entry {

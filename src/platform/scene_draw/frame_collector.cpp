@@ -75,11 +75,20 @@ void FrameCollector::Walk(GameObject* o, render::FrameDraws& out, render::Render
         if (prefetch_) Prefetch(sr->sprite, sr->loadedSprite == sr->sprite ? sr->texture : 0, r);
         continue;
       }
-      EnsureTexture(*sr, r);
-      if (!sr->texture) continue;
+      // A new picture (a card turned, a form's first show): with the background
+      // decoder at hand, every new picture of the frame is asked for first and
+      // waited for together after the walk, its draw kept in its place meanwhile.
+      const bool later = prefetch_ && sr->loadedSprite != sr->sprite && !sr->sprite.empty();
+      if (later) {
+        if (auto file = Resources::Resolve(sr->sprite, ResourceKind::Picture, false)) r.PrefetchTexture(*file);
+        pending_.push_back({sr, o, out.sprites.size()});
+      } else {
+        EnsureTexture(*sr, r);
+        if (!sr->texture) continue;
+      }
       render::SpriteDraw d;
       d.tex = sr->texture;
-      Corners(o->transform(), SizeOf(sr->size, sr->texW, sr->texH), d.corners);
+      if (!later) Corners(o->transform(), SizeOf(sr->size, sr->texW, sr->texH), d.corners);
       d.uv = {0, 0, 1, 1};
       if (sr->flipX) d.uv = {1, d.uv.y, -1, d.uv.h};
       if (sr->flipY) d.uv = {d.uv.x, 1, d.uv.w, -1};
@@ -154,6 +163,17 @@ int64_t Texels(const std::string& file) {
 
 }  // namespace
 
+void FrameCollector::LoadPending(render::FrameDraws& out, render::Renderer& r) {
+  for (const Pending& p : pending_) {
+    SpriteRenderer& sr = *p.sprite;
+    EnsureTexture(sr, r);
+    render::SpriteDraw& d = out.sprites[p.draw];
+    d.tex = sr.texture;  // 0 for a picture that cannot be read: the renderer skips it
+    Corners(p.object->transform(), SizeOf(sr.size, sr.texW, sr.texH), d.corners);
+  }
+  pending_.clear();
+}
+
 void FrameCollector::SetPrefetch(bool on) {
   prefetch_ = on;
   ui_->prefetch = on;
@@ -207,6 +227,7 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
     out.camera.clear = cam->backgroundColor;
   }
   Walk(World::Get().root(), out, renderer);
+  LoadPending(out, renderer);
   ui_->splitOrder = INT32_MAX;
   for (const auto& v : out.videos) ui_->splitOrder = std::min(ui_->splitOrder, v.coverCanvasesBelow);
   ui_->Collect(out.ui, renderer, &out.uiBehind);

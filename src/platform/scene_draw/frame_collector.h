@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"
@@ -13,6 +14,7 @@
 namespace vt {
 
 class GameObject;
+class SpriteRenderer;
 class UICollector;
 
 class FrameCollector {
@@ -40,7 +42,16 @@ class FrameCollector {
  private:
   void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r);
   void Prefetch(const std::string& sprite, render::TextureId loaded, render::Renderer& r);
+  void LoadPending(render::FrameDraws& out, render::Renderer& r);
 
+  // Sprites showing a new picture this frame, their draws held in place while
+  // every such picture decodes side by side (when prefetching).
+  struct Pending {
+    SpriteRenderer* sprite;
+    GameObject* object;
+    size_t draw;  // index in FrameDraws::sprites
+  };
+  std::vector<Pending> pending_;
   std::unique_ptr<UICollector> ui_;  // keeps the label textures between frames
   render::FrameDraws frame_;         // reused: no per-frame allocation once warm
   bool prefetch_ = false;

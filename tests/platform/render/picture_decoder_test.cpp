@@ -358,6 +358,33 @@ TEST_F(PictureDecoderQueue, NeededPictureJumpsTheQueueAndRequestsAreNotRepeated)
   EXPECT_EQ(g.calls, 4);
 }
 
+// With more workers, that many requests are held at the gate at once and no
+// more; each result is its own path's, and a Take still waits only for itself.
+TEST_F(PictureDecoderQueue, WorkersDecodeSideBySideUpToTheirNumber) {
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    {
+      std::lock_guard<std::mutex> lock(g.m);
+      g.open = false;
+      g.order.clear();
+      g.calls = 0;
+    }
+    PictureDecoder dec(GatedDecode);
+    dec.SetWorkers(workers);
+    for (const char* p : {"a", "b", "c", "d", "bad"}) dec.Request(p, 64, 1);
+    ASSERT_TRUE(vt::testing::WaitFor([&] { return g.calls == workers; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g.calls, workers) << "no more at once than asked for";
+    Open();
+    DecodedPicture d = dec.Take("d", 64, 0);
+    EXPECT_TRUE(d.ok());
+    EXPECT_EQ(d.pixels[0], 1);
+    EXPECT_EQ(dec.Take("bad", 64, 0).error, "broken");
+    for (const char* p : {"a", "b", "c"}) EXPECT_TRUE(dec.Take(p, 64, 0).ok()) << p;
+    EXPECT_EQ(g.calls, 5) << "each path decoded once";
+  }
+}
+
 TEST_F(PictureDecoderQueue, EndingDropsWhatWasNotStarted) {
   std::thread opener;
   {

@@ -378,6 +378,53 @@ TEST_F(MaterialTest, DissolveHidesMoreAsFadeRises) {
   EXPECT_LT(visibleShare(0.998f), 0.02) << "the shader itself must reach nothing near 1";
 }
 
+// A material that does nothing takes the plain program; its pixels are the full
+// material's. Near-neutral values go through the full one, so each pair below
+// draws the same sprites once by each program. Tints, alpha, shrinking (mip
+// levels), a turned quad and a negative tint are all covered.
+TEST_F(MaterialTest, NeutralMaterialDrawsAsTheFullOneDoes) {
+  auto scene = [&](float saturation) {
+    FrameDraws f = gpu().Frame();
+    SpriteDraw shrunk = Sprite(gpu().gradient, {-2.5f, 2.5f}, 0.2f, {1, 0.8f, 0.6f, 0.7f});
+    SpriteDraw big = Sprite(gpu().gradient, {2.5f, 2.5f}, 2, {0.5f, 1, 1, 1});
+    SpriteDraw turned = Sprite(gpu().disc, {-2.5f, -2.5f}, 2);
+    turned.corners[1] = {-0.5f, -3.5f};
+    turned.corners[3] = {-4.5f, -1.5f};
+    SpriteDraw negative = Sprite(gpu().white, {2.5f, -2.5f}, 1, {-0.5f, 1, 0.25f, 1});
+    for (SpriteDraw* s : {&shrunk, &big, &turned, &negative}) {
+      s->mat.saturation = saturation;
+      f.sprites.push_back(*s);
+    }
+    return f;
+  };
+  Image plain = gpu().Draw(scene(1));
+  EXPECT_EQ(gpu().renderer.Stats().spriteBatches, 3);
+  Image full = gpu().Draw(scene(1.0001f));
+  ASSERT_EQ(plain.px.size(), full.px.size());
+  int worst = 0;
+  long total = 0;
+  for (int y = 0; y < plain.h; ++y)
+    for (int x = 0; x < plain.w; ++x) {
+      int d = MaxDiff(plain.At(x, y), full.At(x, y));
+      worst = std::max(worst, d);
+      total += d;
+    }
+  // A software rasteriser may run so plain a program in 8-bit fixed point: a few levels at most.
+  EXPECT_LE(worst, 4);
+  EXPECT_LT(double(total) / (plain.w * plain.h), 0.25);
+  // Something was drawn: the big sprite's red ramp runs under its tint.
+  EXPECT_NEAR(plain.AtWorld(2.5f + 1.5f, 2.5f)[0], 0.5 * 0.875 * 255, 8);
+  EXPECT_EQ(plain.AtWorld(2.5f, -2.5f)[0], 0) << "a negative tint stays black";
+
+  // A plain sprite and a full one beside it, same picture: two draws.
+  FrameDraws f = gpu().Frame();
+  SpriteDraw a = Sprite(gpu().white, {-1, 0}, 0.9f), b = Sprite(gpu().white, {1, 0}, 0.9f);
+  b.mat.metalFade = 0.5f;
+  f.sprites = {a, b};
+  gpu().Draw(f);
+  EXPECT_EQ(gpu().renderer.Stats().spriteBatches, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Sorting and batching
 // ---------------------------------------------------------------------------
@@ -452,7 +499,7 @@ TEST_F(SortTest, BatchesJoinNeighboursWithTheSameTextureAndMaskMode) {
     FrameDraws f = gpu().Frame();
     for (size_t i = 0; i < c.texOfSprite.size(); ++i) {
       SpriteDraw s = Sprite(c.texOfSprite[i] ? gpu().white : gpu().gradient, {-4 + float(i) * 2, 0}, 0.9f);
-      s.mat.pixelateFade = 0.1f * float(i);  // different parameters never split a batch
+      s.mat.pixelateFade = 0.1f * float(i + 1);  // different parameters never split a batch
       if (!c.orders.empty()) s.sortingOrder = c.orders[i];
       if (!c.masks.empty()) s.mask = c.masks[i];
       f.sprites.push_back(s);
@@ -495,6 +542,21 @@ TEST_F(SortTest, InsideMaskSpriteWithoutAnyMaskIsHidden) {
   Image img = gpu().Draw(f);
   EXPECT_EQ(MaxDiff(img.AtWorld(-2, 0), ClearPx(f.camera.clear)), 0);
   EXPECT_EQ(img.AtWorld(2, 0)[1], 255);
+
+  // A mask in one frame leaves nothing behind for the frames after it, however
+  // many go by without one (the stencil is kept clear only while it is unused).
+  FrameDraws masked = f;
+  MaskDraw m;
+  m.tex = gpu().white;
+  SetQuad(m.corners, {0, 0}, 3, 3);
+  masked.masks.push_back(m);
+  for (const FrameDraws* frame : {&masked, &f, &f, &masked, &f}) {
+    bool withMask = !frame->masks.empty();
+    SCOPED_TRACE(withMask ? "with the mask" : "without it");
+    Image shown = gpu().Draw(*frame);
+    EXPECT_EQ(shown.AtWorld(-2, 0)[0], withMask ? 255 : int(ClearPx(f.camera.clear)[0]));
+    EXPECT_EQ(shown.AtWorld(2, 0)[1], withMask ? int(ClearPx(f.camera.clear)[1]) : 255);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -572,7 +634,7 @@ TEST_F(PostTest, PassesFollowThePlanAndSkippedBloomWouldShowNothing) {
     EXPECT_EQ(ran.bloom, c.bloom);
     EXPECT_EQ(ran.post, c.bloom);
     if (c.bloom)
-      EXPECT_GT(img.AtWorld(0.8f, 0)[1], 0) << "a glow beside the sprite";
+      EXPECT_GT(img.AtWorld(0.7f, 0)[1], 0) << "a glow beside the sprite";
     else
       EXPECT_TRUE(img.px == reference.px) << "the same picture as without a volume";
   }

@@ -320,5 +320,81 @@ TEST_F(FirstShowTest, HiddenPictureIsOnScreenTheFrameItFirstShows) {
   }
 }
 
+// Sprites that show new pictures in the same frame (a card wall filling) are
+// decoded side by side and drawn that frame in their places, each at its own
+// picture's size; one whose picture cannot be read draws nothing and holds up no other.
+TEST_F(FirstShowTest, NewPicturesOfOneFrameAllDrawInTheirPlaces) {
+  const auto root = dir / "wall";
+  std::filesystem::create_directories(root / "Image");
+  WritePicture((root / "Image/Wide.png").string(), 192, 96, 10);
+  WritePicture((root / "Image/Tall.png").string(), 96, 192, 250);
+  World w;
+  Resources::SetRoot(root.string());
+  std::vector<SpriteRenderer*> sprites;
+  for (const char* name : {"Wide", "Missing", "Tall"}) {
+    GameObject* o = w.CreateObject(name);
+    o->transform().SetPosition({name[0] == 'T' ? 3.0f : -3.0f, 0, 0});
+    sprites.push_back(o->AddComponent<SpriteRenderer>());
+  }
+  w.Step(0.02f);
+  FrameCollector collector;
+  collector.SetPrefetch(true);
+  Renderer& r = gpu().renderer;
+  render::FrameDraws empty;
+  collector.Collect(empty, r);
+  EXPECT_TRUE(empty.sprites.empty());
+  for (SpriteRenderer* sr : sprites) sr->sprite = "Image/" + sr->gameObject()->name();
+  render::FrameDraws f;
+  {
+    LogCapture log;
+    collector.Collect(f, r);
+    EXPECT_TRUE(log.Contains("Missing")) << "the unreadable one says so";
+  }
+  ASSERT_EQ(f.sprites.size(), 3u);
+  EXPECT_NE(f.sprites[0].tex, 0u);
+  EXPECT_EQ(f.sprites[1].tex, 0u);
+  EXPECT_NE(f.sprites[2].tex, 0u);
+  auto extent = [](const render::SpriteDraw& d) { return d.corners[2] - d.corners[0]; };
+  EXPECT_NEAR(extent(f.sprites[0]).x, 192 / kPixelsPerUnit, 1e-4);
+  EXPECT_NEAR(extent(f.sprites[0]).y, 96 / kPixelsPerUnit, 1e-4);
+  EXPECT_NEAR(extent(f.sprites[2]).x, 96 / kPixelsPerUnit, 1e-4);
+  EXPECT_NEAR(f.sprites[2].corners[0].x, 3 - 48 / kPixelsPerUnit, 1e-4);
+  UploadAll(r);
+  w.Clear();
+}
+
+// The window looks the scene over again every so often: each look asks only for
+// the pictures of objects made since the last one (a rider summoned, say), inactive
+// ones too, never again for one asked for or drawn, and never for one too big.
+TEST_F(FirstShowTest, LaterLooksAskOnlyForPicturesOfObjectsMadeSince) {
+  const auto root = dir / "looks";
+  std::filesystem::create_directories(root / "Image");
+  for (const char* name : {"Belt", "Rider", "Wall", "Huge"})
+    WritePicture((root / "Image" / (std::string(name) + ".png")).string(), name[0] == 'H' ? 400 : 40, 40, 10);
+  World w;
+  Resources::SetRoot(root.string());
+  auto addSprite = [&](const char* name, GameObject* parent, bool active) {
+    GameObject* o = w.CreateObject(name, parent);
+    o->AddComponent<SpriteRenderer>()->sprite = std::string("Image/") + name;
+    o->SetActive(active);
+    return o;
+  };
+  GameObject* belt = addSprite("Belt", nullptr, true);
+  w.Step(0.02f);
+  FrameCollector collector;
+  Renderer& r = gpu().renderer;
+  const int64_t limit = 300 * 40;  // "Huge" is 400x40
+  EXPECT_EQ(collector.PrefetchScene(r, limit), 1);
+  EXPECT_EQ(collector.PrefetchScene(r, limit), 0) << "nothing new since";
+  GameObject* rider = addSprite("Rider", belt, false);
+  addSprite("Wall", rider, false);
+  addSprite("Huge", nullptr, false);
+  w.Step(0.02f);
+  EXPECT_EQ(collector.PrefetchScene(r, limit), 2) << "the rider and the wall under it, inactive as they are";
+  EXPECT_EQ(collector.PrefetchScene(r, limit), 0);
+  UploadAll(r);
+  w.Clear();
+}
+
 }  // namespace
 }  // namespace vt::render::test

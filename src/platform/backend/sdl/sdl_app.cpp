@@ -85,6 +85,10 @@ void LogFirstFrame(const StartSteps& s) {
 
 // Pictures decoded ahead go up at most this many bytes a frame.
 constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
+// Pictures decoded at once in the background.
+constexpr int kDecodeWorkers = 3;
+// Frames between looks for pictures of objects made since the last look.
+constexpr uint64_t kSceneLookFrames = 30;
 // Big pictures not drawn for this long give their texture memory back.
 constexpr double kIdleTextureSeconds = 10.0;
 // Texture memory for pictures before the least recently used give theirs back:
@@ -95,12 +99,12 @@ constexpr size_t kTextureBudgetBytes = size_t(64) << 20;
 // Before drawing frame `frame` (0 the first): pictures decoded ahead go up within
 // the frame's budget, and big ones left unused give their memory back. Once the
 // first frame is on screen, what is hidden is readied in the background, so its
-// first show costs no frame.
+// first show costs no frame; objects made later (a summoned rider, say) are
+// looked over twice a second, so theirs are ready before they show.
 void ReadyPictures(render::Renderer& renderer, FrameCollector& collector, uint64_t frame, double seconds) {
-  if (frame == 1) {
-    collector.SetPrefetch(true);
+  if (frame == 1) collector.SetPrefetch(true);
+  if (frame == 1 || (frame > 1 && frame % kSceneLookFrames == 0))
     collector.PrefetchScene(renderer, int64_t(kDesignWidth) * kDesignHeight);
-  }
   renderer.SetTextureClock(seconds);
   renderer.UploadPrefetched(kUploadBytesPerFrame);
   if (frame % 60 == 59) renderer.ReleaseIdleTextures(kIdleTextureSeconds);
@@ -172,6 +176,9 @@ bool SdlApp::StartRenderer(SdlWindow& window, render::Renderer& renderer) {
     return false;
   }
   renderer.SetTextureBudget(kTextureBudgetBytes);
+  // A few pictures decode side by side: a panel or a card wall that shows many
+  // new ones at once waits for the slowest, not for their sum.
+  renderer.SetDecodeWorkers(kDecodeWorkers);
   return true;
 }
 
@@ -260,6 +267,7 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
   const int planned = SkipLevelsFor(planW, planH);
   auto ownRenderer = std::make_unique<render::Renderer>();
   ownRenderer->SetSkipLevels(planned);
+  ownRenderer->SetDecodeWorkers(kDecodeWorkers);
   // Opened once the first frame is on screen: finding a sound server can take
   // a tenth of a second, and the mixer keeps every voice until the device pulls.
   SdlAudioDevice device;
@@ -286,6 +294,7 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
         ownCollector = std::make_unique<FrameCollector>();
         ownRenderer = std::make_unique<render::Renderer>();
         ownRenderer->SetSkipLevels(skip);
+        ownRenderer->SetDecodeWorkers(kDecodeWorkers);
         ownCollector->PrefetchShown(*ownRenderer);
       }
       ready = StartWithKeptPrograms(window, *ownRenderer);

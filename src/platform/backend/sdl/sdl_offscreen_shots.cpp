@@ -5,11 +5,17 @@
 
 namespace vt {
 
+namespace {
+constexpr int kDecodeWorkers = 4;
+}  // namespace
+
 bool SdlOffscreenShots::Ready() {
   if (!tried_) {
     tried_ = true;
     ok_ = window_.CreateOffscreen(540, 960) && renderer_.Init();
     if (!ok_) Log::Error("shot: offscreen rendering could not be set up");
+    // A shot needs every picture on screen at once, and a run holds them all anyway.
+    if (ok_) renderer_.SetDecodeWorkers(kDecodeWorkers);
   }
   return ok_;
 }
@@ -41,6 +47,8 @@ bool SdlOffscreenShots::Shot(const std::string& file) {
   window_.MakeCurrent();
   // Pictures are always at the design size, whatever clips are drawn at.
   if (renderer_.DrawWidth() != renderer_.DesignWidth()) renderer_.SetDrawSize(0, 0);
+  // What shows starts decoding on the workers side by side; the draw takes each as it comes.
+  collector_.PrefetchShown(renderer_);
   collector_.RenderFrame(renderer_, 0, 0);
   std::vector<uint8_t> px;
   int w = 0, h = 0;
