@@ -1,9 +1,13 @@
-// Decoded sound clips and their loading through libsndfile.
+// Decoded sound clips and their loading through libsndfile (the web build:
+// through the decoder the browser backend sets, SetSoundFileDecoder).
 #include "platform/audio/audio_clip.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <sndfile.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -44,10 +48,12 @@ std::shared_ptr<const AudioClip> AudioClip::WithName(std::string name) const {
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 struct SndfileCloser {
   void operator()(SNDFILE* f) const { sf_close(f); }
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+#endif
 
 std::string Seconds(double s) {
   std::string text = std::to_string(s);
@@ -65,6 +71,7 @@ void MakeRoom(SampleVector& out, size_t more, size_t limit) {
   out.reserve(std::max(need, std::min(2 * out.capacity(), limit)));
 }
 
+#if !defined(__EMSCRIPTEN__)
 // Reads the whole file at kMixRate: mono at that rate is kept as one channel, anything
 // else becomes stereo (mono is doubled, more than two channels keep the first pair:
 // front left and right in every layout libsndfile reads). The file is converted block
@@ -138,6 +145,8 @@ std::shared_ptr<const AudioClip> Decode(SNDFILE* file, const SF_INFO& info, cons
   return std::make_shared<const AudioClip>(std::move(clipName), std::move(out), kept);
 }
 
+#endif
+
 // The loader's edge: whatever a bad file makes the decoder throw ends here as one line.
 template <typename Fn>
 std::shared_ptr<const AudioClip> Guarded(const std::string& label, Fn&& load) {
@@ -151,6 +160,7 @@ std::shared_ptr<const AudioClip> Guarded(const std::string& label, Fn&& load) {
   return nullptr;
 }
 
+#if !defined(__EMSCRIPTEN__)
 // A file held in memory, read through libsndfile's virtual I/O.
 struct MemoryFile {
   const unsigned char* data;
@@ -176,6 +186,8 @@ struct MemoryFile {
   static sf_count_t Tell(void* self) { return static_cast<MemoryFile*>(self)->pos; }
 };
 
+#endif
+
 }  // namespace
 
 std::string CheckSoundShape(int rate, int channels, int64_t frames, const ClipLimits& limits) {
@@ -188,6 +200,44 @@ std::string CheckSoundShape(int rate, int channels, int64_t frames, const ClipLi
     return "it is " + Seconds(static_cast<double>(frames) / rate) + " long, more than " + Seconds(limits.maxSeconds);
   return {};
 }
+
+#if defined(__EMSCRIPTEN__)
+
+namespace {
+SoundFileDecoder& TheSoundFileDecoder() {
+  static SoundFileDecoder decoder;
+  return decoder;
+}
+}  // namespace
+
+void SetSoundFileDecoder(SoundFileDecoder decoder) { TheSoundFileDecoder() = std::move(decoder); }
+
+std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, const void* data, size_t size,
+                                                    const ClipLimits& limits) {
+  return Guarded(name, [&]() -> std::shared_ptr<const AudioClip> {
+    const SoundFileDecoder& decode = TheSoundFileDecoder();
+    if (!decode) {
+      AudioLog(kLogError, "audio: cannot load '" + name + "': this build has no sound decoder yet");
+      return nullptr;
+    }
+    return decode(name, data, data ? size : 0, limits);
+  });
+}
+
+std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath, const ClipLimits& limits) {
+  std::FILE* f = std::fopen(filePath.c_str(), "rb");
+  if (!f) {
+    AudioLog(kLogError, "audio: cannot load '" + filePath + "': " + std::strerror(errno));
+    return nullptr;
+  }
+  std::vector<unsigned char> bytes;
+  unsigned char buf[1 << 16];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  return LoadClipFromMemory(std::filesystem::path(filePath).stem().string(), bytes.data(), bytes.size(), limits);
+}
+
+#else
 
 std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath, const ClipLimits& limits) {
   return Guarded(filePath, [&]() -> std::shared_ptr<const AudioClip> {
@@ -215,5 +265,7 @@ std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, con
     return Decode(file.get(), info, name, name, limits);
   });
 }
+
+#endif
 
 }  // namespace vt::audio

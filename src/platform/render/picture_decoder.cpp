@@ -1,9 +1,21 @@
 // Picture decoding through SDL2_image (after a look at the header), the flip to GL's
-// row order, premultiplication and the mip chain, on one worker thread.
+// row order, premultiplication and the mip chain, on one worker thread. The web
+// build decodes with stb_image on the calling thread (no SDL2 libraries there).
 #include "platform/render/picture_decoder.h"
 
+#if defined(__EMSCRIPTEN__)
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_THREAD_LOCALS
+#include <stb/stb_image.h>
+
+#include <fstream>
+#include <iterator>
+#else
 #include <SDL.h>
 #include <SDL_image.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -78,6 +90,32 @@ void PrepareLevels(const uint8_t* rgba, int w, int h, int skipLevels, DecodedPic
   for (size_t l = skip; l < all.size(); ++l) out.levels.push_back({all[l].w, all[l].h, all[l].offset - from});
 }
 
+#if defined(__EMSCRIPTEN__)
+
+DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels) {
+  DecodedPicture out;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    out.error = "cannot open " + path;
+    return out;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  out.error = PictureHeader::ReadPng(bytes.data(), bytes.size()).Check(maxSide);
+  if (!out.error.empty()) return out;
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
+  if (!rgba) {
+    out.error = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
+    return out;
+  }
+  bytes = {};
+  PrepareLevels(rgba, w, h, skipLevels, out);
+  stbi_image_free(rgba);
+  return out;
+}
+
+#else
+
 DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels) {
   DecodedPicture out;
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
@@ -123,12 +161,64 @@ DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipL
   return out;
 }
 
+#endif
+
 // ---------------------------------------------------------------- the worker
 
 PictureDecoder::PictureDecoder(DecodeFn decode) : decode_(decode ? decode : DecodePictureFile) {
+#if !defined(__EMSCRIPTEN__)
   // Once, here: SDL_image notes its set-up in a shared flag on every first call.
   IMG_Init(IMG_INIT_PNG);
+#endif
 }
+
+#if defined(VANTOR_NO_THREADS)
+
+// One thread: a request waits in the queue until RunQueued (the frame loop's turn
+// for background work) or a Take decodes it, on the caller's thread.
+PictureDecoder::~PictureDecoder() = default;
+
+void PictureDecoder::Request(const std::string& path, int maxSide, int skipLevels) {
+  if (results_.count(path)) return;
+  for (const Job& j : queue_)
+    if (j.path == path) return;
+  queue_.push_back({path, maxSide, skipLevels});
+}
+
+bool PictureDecoder::Pending(const std::string& path) const {
+  return results_.count(path) || std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
+}
+
+DecodedPicture PictureDecoder::Take(const std::string& path, int maxSide, int skipLevels) {
+  auto done = results_.find(path);
+  if (done != results_.end()) {
+    DecodedPicture out = std::move(done->second);
+    results_.erase(done);
+    finishedOrder_.erase(std::remove(finishedOrder_.begin(), finishedOrder_.end(), path), finishedOrder_.end());
+    return out;
+  }
+  auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
+  Job job = it != queue_.end() ? *it : Job{path, maxSide, skipLevels};
+  if (it != queue_.end()) queue_.erase(it);
+  return decode_(job.path, job.maxSide, job.skipLevels);
+}
+
+std::vector<std::string> PictureDecoder::Finished() const { return finishedOrder_; }
+
+size_t PictureDecoder::RunQueued(size_t maxJobs) {
+  size_t n = 0;
+  for (; n < maxJobs && !queue_.empty(); ++n) {
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    results_[job.path] = decode_(job.path, job.maxSide, job.skipLevels);
+    finishedOrder_.push_back(job.path);
+  }
+  return n;
+}
+
+#else
+
+size_t PictureDecoder::RunQueued(size_t) { return 0; }
 
 PictureDecoder::~PictureDecoder() {
   {
@@ -198,5 +288,7 @@ void PictureDecoder::Run() {
     done_.notify_all();
   }
 }
+
+#endif
 
 }  // namespace vt::render

@@ -1,6 +1,7 @@
 // PNG pictures to upload-ready pixels: premultiplied, bottom row first, with every
 // mip level. One worker thread does the decoding, so pictures can be made ready
-// in the background and a picture needed now waits only for itself.
+// in the background and a picture needed now waits only for itself (without
+// threads, VANTOR_NO_THREADS, the frame loop lends the decoder its spare turns).
 #pragma once
 
 #include <condition_variable>
@@ -55,6 +56,10 @@ class PictureDecoder {
   DecodedPicture Take(const std::string& path, int maxSide, int skipLevels);
   // Paths whose decode has finished, in the order they finished.
   std::vector<std::string> Finished() const;
+  // A build without threads (VANTOR_NO_THREADS) decodes up to `maxJobs` queued
+  // requests here, on the caller's thread, and returns how many; with a worker
+  // this does nothing (returns 0).
+  size_t RunQueued(size_t maxJobs);
 
  private:
   struct Job {
@@ -71,7 +76,9 @@ class PictureDecoder {
   std::unordered_map<std::string, DecodedPicture> results_;
   std::vector<std::string> finishedOrder_;
   bool quit_ = false;
+#if !defined(VANTOR_NO_THREADS)
   std::thread worker_;  // started on the first request
+#endif
 };
 
 }  // namespace vt::render

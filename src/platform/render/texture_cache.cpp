@@ -3,7 +3,11 @@
 #include "platform/render/texture_cache.h"
 
 #include <GLES3/gl3.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/html5_webgl.h>
+#else
 #include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -18,7 +22,11 @@ constexpr int kMaxSide = 16384;
 
 int TextureCache::MaxPictureSide() {
   GLint gl = 0;
+#if defined(__EMSCRIPTEN__)
+  if (emscripten_webgl_get_current_context()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl);
+#else
   if (SDL_GL_GetCurrentContext()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl);
+#endif
   return gl > 0 ? std::min<int>(gl, kMaxPictureSide) : kMaxPictureSide;
 }
 
@@ -147,6 +155,7 @@ void TextureCache::Prefetch(TextureId id) {
 
 int TextureCache::UploadPrefetched(size_t byteBudget) {
   if (prefetching_.empty()) return 0;
+  decoder_.RunQueued(1);  // without threads, one picture a frame is decoded here
   int n = 0;
   size_t spent = 0;
   for (const std::string& path : decoder_.Finished()) {

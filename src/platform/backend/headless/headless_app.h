@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,7 +30,10 @@ const char* AppUsage();
 
 class HeadlessApp {
  public:
-  explicit HeadlessApp(AppOptions o) : opt_(std::move(o)) {}
+  explicit HeadlessApp(AppOptions o);
+  ~HeadlessApp();
+  HeadlessApp(const HeadlessApp&) = delete;
+  HeadlessApp& operator=(const HeadlessApp&) = delete;
 
   // Writes a PNG of the current frame; set when offscreen rendering exists.
   std::function<bool(const std::string& file)> shotHook;
@@ -48,11 +52,25 @@ class HeadlessApp {
   // The same with the script given as text (tests).
   int RunScript(const std::string& script);
 
+  // The same run a line at a time, for a host that goes back to its event loop
+  // between lines (the web page): Start sets the run up and returns kMore, or
+  // the status RunScript would give when it cannot start; each Step carries out
+  // one line and returns kMore while lines remain, then the run's status (the
+  // world and the trace are closed by then).
+  static constexpr int kMore = -1;
+  int Start(const std::string& script);
+  int Step();
+
   const std::string& error() const { return error_; }
 
  private:
+  struct Session;
+  int Finish(int status);  // the script has ended: pictures written, then End
+  int End(int status);     // the world, the trace and its file closed
+
   AppOptions opt_;
   std::string error_;
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace vt

@@ -86,6 +86,14 @@ class ScriptRunner {
   int Run(const std::string& script);
   const std::string& error() const { return error_; }
 
+  // The same run a line at a time, for a host that must go back to its event
+  // loop between lines (the web page). Start takes the script (false, with
+  // error() set, when it is refused as a whole); each Next carries out one
+  // line and returns kMore while lines remain, then Run's status.
+  static constexpr int kMore = -1;
+  bool Start(std::string script);
+  int Next();
+
   // One line (no newline). False with `reason` set when it cannot be carried out.
   bool RunLine(std::string_view line, std::string& reason);
 
@@ -112,6 +120,15 @@ class ScriptRunner {
     std::string name;  // "Component.field"
     json last;
   };
+
+  // Where a run is in its script: the lines not yet taken and the last one's number.
+  struct Cursor {
+    std::string_view rest;
+    int number = 0;
+    bool Open(std::string_view script, std::string& error);
+    bool Take(std::string_view& line);
+  };
+  static std::string LineFault(std::string_view line);
 
   static const std::vector<Command>& Commands();
   // Splits a script into lines for `each` (text as written, no line end); false
@@ -155,6 +172,9 @@ class ScriptRunner {
 
   Options opt_;
   std::string error_;
+  std::string script_;  // the script being run a line at a time
+  Cursor cursor_;
+  bool failed_ = false;
   std::vector<Watch> watches_;
   Vec2 pointer_{};  // where the scripted pointer last was
   bool held_ = false;

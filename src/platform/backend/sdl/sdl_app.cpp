@@ -49,25 +49,6 @@ void LogFirstFrame(std::chrono::steady_clock::time_point started) {
   Log::Info("first frame presented after " + std::to_string(ms) + " ms");
 }
 
-// Pictures decoded ahead go up at most this many bytes a frame.
-constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
-// Big pictures not drawn for this long give their texture memory back.
-constexpr double kIdleTextureSeconds = 10.0;
-
-// Before drawing frame `frame` (0 the first): pictures decoded ahead go up within
-// the frame's budget, and big ones left unused give their memory back. Once the
-// first frame is on screen, what is hidden is readied in the background, so its
-// first show costs no frame.
-void ReadyPictures(render::Renderer& renderer, FrameCollector& collector, uint64_t frame, double seconds) {
-  if (frame == 1) {
-    collector.SetPrefetch(true);
-    collector.PrefetchScene(renderer, int64_t(kDesignWidth) * kDesignHeight);
-  }
-  renderer.SetTextureClock(seconds);
-  renderer.UploadPrefetched(kUploadBytesPerFrame);
-  if (frame % 60 == 59) renderer.ReleaseIdleTextures(kIdleTextureSeconds);
-}
-
 std::string ScreenshotName() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   return "vantor-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()) + ".png";
@@ -119,7 +100,7 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
     auto frames = std::make_shared<uint64_t>(0);
     World::Get().AddPhase(FramePhase::Render, [&, collector, started, frames](float) {
       window.PollEvents([](const SDL_Event&) {});
-      ReadyPictures(renderer, *collector, (*frames)++,
+      collector->ReadyPictures(renderer, (*frames)++,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
       int w = 0, h = 0;
       window.DrawableSize(w, h);
@@ -188,7 +169,7 @@ int SdlApp::RunLoop(SdlWindow& window, render::Renderer& renderer, std::chrono::
         float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
         last = now;
         world.Frame(dt);
-        ReadyPictures(renderer, collector, frames, std::chrono::duration<double>(now - started).count());
+        collector.ReadyPictures(renderer, frames, std::chrono::duration<double>(now - started).count());
         int w = 0, h = 0;
         window.DrawableSize(w, h);
         collector.RenderFrame(renderer, w, h);

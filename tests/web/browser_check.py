@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""The web build in a real browser (headless chromium), against the native build.
+
+  tests/web/browser_check.py [--native BIN] [--web DIR] [--out DIR] [--only NAME]
+
+Runs each road script in the page (index.html?script=PATH, on the virtual clock)
+and with the native headless runner, and compares their traces event for event;
+then loads the page on its real-time loop and checks that a first frame was drawn
+and is not blank. Exit status 0 when every check passed, 1 otherwise; each
+failure says what differed.
+"""
+
+import argparse
+import base64
+import html
+import http.server
+import json
+import os
+import re
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# The scripts played both ways, with the seed the scenario tests use.
+ROADS = ["road.txt", "device_video_road.txt"]
+SEED = "3"
+
+# Members that may differ between the builds, each for a stated reason.
+# Sound lengths come from the sound decoder; the web build's stand-in has none
+# yet, so every sound is traced with length 0 there.
+LOOSE = {("sound", "length"): "the web build has no sound decoder yet (length 0)"}
+
+
+def chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    sys.exit("browser_check: no chromium found (scripts/web installs Debian's)")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = lambda *a, **k: QuietHandler(*a, directory=folder, **k)  # noqa: E731
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def browse(url, profile, budget_ms, extra=()):
+    cmd = [chromium(), "--headless", "--no-sandbox", "--disable-gpu-sandbox", "--use-angle=swiftshader",
+           "--enable-unsafe-swiftshader", "--no-first-run", "--disable-extensions", "--mute-audio",
+           "--user-data-dir=" + profile, "--virtual-time-budget=%d" % budget_ms, *extra, url]
+    run = subprocess.run(cmd, capture_output=True, text=True, timeout=900)
+    return run.stdout, run.stderr
+
+
+def page_result(dom):
+    title = re.search(r"<title>(.*?)</title>", dom, re.S)
+    pre = re.search(r'<pre id="vantor-trace"[^>]*>(.*?)</pre>', dom, re.S)
+    shots = {m.group(1): base64.b64decode(m.group(2))
+             for m in re.finditer(r'<img class="vantor-shot" data-name="([^"]*)" src="data:image/png;base64,([^"]*)"',
+                                  dom)}
+    return (html.unescape(title.group(1)) if title else "",
+            html.unescape(pre.group(1)) if pre else "", shots)
+
+
+def native_trace(native, script, work):
+    trace = os.path.join(work, "native-trace.jsonl")
+    data = os.path.join(work, "native-data")
+    shots = os.path.join(work, "native-shots")
+    run = subprocess.run([native, "--headless", "--seed", SEED, "--scene", "Main", "--content",
+                          os.path.join(ROOT, "content"), "--data-dir", data, "--shots", shots, "--trace", trace,
+                          script], capture_output=True, text=True, timeout=900)
+    if run.returncode != 0:
+        raise RuntimeError("the native run failed: " + run.stderr.strip())
+    with open(trace, encoding="utf-8") as f:
+        return f.read(), shots
+
+
+def events(text):
+    return [json.loads(line) for line in text.splitlines() if line.strip()]
+
+
+def compare(native, web):
+    """Event for event; returns (failures, loosened) as lists of lines."""
+    failures, loosened = [], {}
+    for i in range(max(len(native), len(web))):
+        a = native[i] if i < len(native) else None
+        b = web[i] if i < len(web) else None
+        if a is None or b is None:
+            failures.append("event %d: only the %s build has %s" % (i + 1, "native" if b is None else "web",
+                                                                   json.dumps(a if b is None else b)))
+            break
+        keys = set(a) | set(b)
+        diff = []
+        for k in sorted(keys):
+            if a.get(k) == b.get(k):
+                continue
+            reason = LOOSE.get((a.get("ev"), k))
+            if reason and a.get("ev") == b.get("ev"):
+                loosened[reason] = loosened.get(reason, 0) + 1
+                continue
+            diff.append(k)
+        if diff:
+            failures.append("event %d differs in %s:\n  native %s\n  web    %s" % (i + 1, ", ".join(diff),
+                                                                                json.dumps(a), json.dumps(b)))
+            if len(failures) >= 5:
+                break
+    return failures, ["%d events: %s" % (n, why) for why, n in loosened.items()]
+
+
+def check_road(name, args, server, work):
+    script_rel = "tests/scenarios/scripts/" + name
+    native, _ = native_trace(args.native, os.path.join(ROOT, script_rel), work)
+    url = "http://127.0.0.1:%d/index.html?script=%s&seed=%s" % (server.server_address[1], script_rel, SEED)
+    dom, err = browse(url, os.path.join(work, "profile"), 3_600_000, ["--dump-dom"])
+    title, trace, shots = page_result(dom)
+    with open(os.path.join(work, "web-trace.jsonl"), "w", encoding="utf-8") as f:
+        f.write(trace)
+    for shot, png in shots.items():
+        with open(os.path.join(work, "web-shot-%s.png" % shot), "wb") as f:
+            f.write(png)
+    if title != "vantor: done":
+        return ["%s: the page ended with title %r%s" % (name, title, "\n" + err[-2000:] if err else "")], []
+    failures, loosened = compare(events(native), events(trace))
+    wanted = re.findall(r"^shot\s+(\S+)", open(os.path.join(ROOT, script_rel), encoding="utf-8").read(), re.M)
+    missing = [s for s in wanted if not shots.get(s, b"").startswith(b"\x89PNG")]
+    if missing:
+        failures.append("%s: the page gave no PNG for shot(s) %s" % (name, ", ".join(missing)))
+    return ["%s: %s" % (name, f) for f in failures], ["%s: %s" % (name, l) for l in loosened]
+
+
+def check_first_frame(server, work):
+    """The real-time loop: a first frame drawn, and not one colour."""
+    url = "http://127.0.0.1:%d/index.html?seed=%s" % (server.server_address[1], SEED)
+    shot = os.path.join(work, "first-frame.png")
+    dom, err = browse(url, os.path.join(work, "profile-live"), 20_000, ["--dump-dom"])
+    if "data-first-frame-ms" not in dom:
+        return ["first frame: the page never drew one" + ("\n" + err[-2000:] if err else "")]
+    browse(url, os.path.join(work, "profile-shot"), 20_000,
+           ["--window-size=412,915", "--force-device-scale-factor=2.625", "--screenshot=" + shot])
+    if not os.path.exists(shot):
+        return ["first frame: chromium wrote no screenshot"]
+    colours = png_colours(shot)
+    if colours < 16:
+        return ["first frame: the page looks blank (%d colours in %s)" % (colours, shot)]
+    return []
+
+
+def png_colours(path):
+    """How many different colours a sample of the PNG's pixels has (through Python's zlib only)."""
+    import struct
+    import zlib
+    data = open(path, "rb").read()
+    pos, idat, w, h, ctype = 8, b"", 0, 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    bpp = {2: 3, 6: 4}.get(ctype)
+    if not bpp:
+        return 0
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    prev = bytearray(stride)
+    seen = set()
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 255
+            elif f == 2:
+                line[x] = (line[x] + b) & 255
+            elif f == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        if y % 8 == 0:
+            for x in range(0, w, 8):
+                seen.add(bytes(line[x * bpp:x * bpp + 3]))
+        prev = line
+    return len(seen)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--native", default=os.path.join(ROOT, "build/release/vantor"))
+    ap.add_argument("--web", default=os.path.join(ROOT, "build/web"))
+    ap.add_argument("--out", default=None, help="keep traces, shots and screenshots here")
+    ap.add_argument("--only", default=None, help="one road script, or 'first-frame'")
+    args = ap.parse_args()
+    if not os.path.exists(os.path.join(args.web, "vantor.wasm")):
+        sys.exit("browser_check: no web build in %s (scripts/web --build)" % args.web)
+    out = args.out or tempfile.mkdtemp(prefix="vantor-browser-")
+    server = serve(args.web)
+    failures, notes = [], []
+    try:
+        for name in ROADS:
+            if args.only and args.only != name:
+                continue
+            work = os.path.join(out, name.replace(".txt", ""))
+            os.makedirs(work, exist_ok=True)
+            f, n = check_road(name, args, server, work)
+            failures += f
+            notes += n
+            print("browser_check: %s %s" % (name, "FAILED" if f else "matches the native trace"), flush=True)
+        if not args.only or args.only == "first-frame":
+            work = os.path.join(out, "first-frame")
+            os.makedirs(work, exist_ok=True)
+            f = check_first_frame(server, work)
+            failures += f
+            print("browser_check: first frame %s" % ("FAILED" if f else "drawn, not blank"), flush=True)
+    finally:
+        server.shutdown()
+    for n in notes:
+        print("browser_check: compared loosely: " + n)
+    for f in failures:
+        print("browser_check: " + f, file=sys.stderr)
+    print("browser_check: output in " + out)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
