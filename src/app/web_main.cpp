@@ -7,6 +7,7 @@
 #include "platform/audio/audio_log.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/audio/audio_source.h"
+#include "platform/backend/web/stb_sound_decoder.h"
 #include "platform/backend/web/web_app.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   vt::audio::SetAudioLogHook([](int level, const std::string& text) {
     vt::Log::Write(level >= 2 ? vt::LogLevel::Error : level == 1 ? vt::LogLevel::Warning : vt::LogLevel::Info, text);
   });
+  // Sound files through stb_vorbis until the browser decodes them.
+  vt::audio::SetSoundFileDecoder(vt::audio::DecodeVorbisClip);
   // The page lives on after main returns: so does the app.
   static std::unique_ptr<vt::WebApp> app;
   app = std::make_unique<vt::WebApp>(opt);
