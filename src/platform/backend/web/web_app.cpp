@@ -85,6 +85,13 @@ EM_JS(void, vt_page_first_frame, (double ms), {
   if (Module['onFirstFrame']) Module['onFirstFrame'](ms);
 });
 
+// How long a frame's work took (the benchmarks read the last few hundred).
+EM_JS(void, vt_page_frame_work, (double ms), {
+  var t = Module['vtFrameMs'] || (Module['vtFrameMs'] = []);
+  t.push(ms);
+  if (t.length > 600) t.shift();
+});
+
 // The next turn of a script run, as soon as the page's event loop allows: a
 // message to ourselves (no timer clamping, no animation frame).
 EM_JS(void, vt_page_next_turn, (void), {
@@ -96,8 +103,7 @@ EM_JS(void, vt_page_next_turn, (void), {
   Module['vtTurns'].port2.postMessage(0);
 });
 
-// The browser gave the drawing context back: everything drawn is made again
-// by starting the page afresh (the stored settings come back with it).
+// The last way back from a lost context.
 EM_JS(void, vt_page_reload, (void), { location.reload(); });
 
 namespace vt {
@@ -231,12 +237,22 @@ EM_BOOL OnOrientation(int, const EmscriptenOrientationChangeEvent*, void* p) {
 
 EM_BOOL OnContextLost(int, const void*, void* p) {
   static_cast<WebApp::State*>(p)->lost = true;
-  Log::Warning("the drawing context was lost; the page starts again when the browser gives it back");
+  Log::Warning("the drawing context was lost; drawing waits for the browser to give it back");
   return EM_TRUE;  // asks the browser to give it back
 }
 
-EM_BOOL OnContextRestored(int, const void*, void*) {
-  vt_page_reload();
+// Programs, targets and textures are made again under their old ids; should
+// that fail, the page starts afresh (the stored settings come back with it).
+EM_BOOL OnContextRestored(int, const void*, void* p) {
+  auto& s = *static_cast<WebApp::State*>(p);
+  emscripten_webgl_make_context_current(s.gl);
+  if (!s.renderer.Restore()) {
+    Log::Error("the drawing context came back but the renderer could not start again; the page reloads");
+    vt_page_reload();
+    return EM_TRUE;
+  }
+  s.lost = false;
+  Log::Info("the drawing context is back");
   return EM_TRUE;
 }
 
@@ -261,6 +277,7 @@ void ListenToPage(WebApp::State& s) {
 EM_BOOL PlayFrame(double nowMs, void* p) {
   auto& s = *static_cast<WebApp::State*>(p);
   if (s.lost) return EM_TRUE;
+  const double began = emscripten_get_now();
   FitCanvas(s);  // a rotation or a resize shows from the next frame on
   // The window's clock: the time since the last frame, a long stall (a hidden
   // tab) counting as one short frame.
@@ -269,6 +286,7 @@ EM_BOOL PlayFrame(double nowMs, void* p) {
   s.world->Frame(dt);
   s.collector.ReadyPictures(s.renderer, s.frames, (nowMs - s.startedMs) / 1000.0);
   s.collector.RenderFrame(s.renderer, s.view.canvas.windowW, s.view.canvas.windowH);
+  vt_page_frame_work(emscripten_get_now() - began);
   if (s.frames++ == 0) {
     // From the page's start (navigation), as a user waits for it.
     const double ms = emscripten_get_now();
@@ -401,6 +419,7 @@ int WebApp::Start() {
   }
   emscripten_webgl_make_context_current(s.gl);
   FitCanvas(s);
+  s.renderer.KeepPixelCopies(true);  // a lost context's textures from memory come back from these
   const render::Letterbox& fit = s.view.canvas;
   if (!s.renderer.Init({.targetWidth = fit.Valid() ? fit.w : 0, .targetHeight = fit.Valid() ? fit.h : 0})) {
     Log::Error("the renderer could not start");
