@@ -26,14 +26,17 @@ import threading
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-# The scripts played both ways, with the seed the scenario tests use.
-ROADS = ["road.txt", "device_video_road.txt"]
+# The scripts played both ways, with the seed the scenario tests use. The web
+# build has no clip decoder yet, so its clips are skipped as a desktop build's
+# are without its codec module: the clip road is held against a native run
+# without the module (the same skip path, the same log line).
+ROADS = {"road.txt": True, "device_video_road.txt": False}  # name: native run with its codec module
 SEED = "3"
 
-# Members that may differ between the builds, each for a stated reason.
-# Sound lengths come from the sound decoder; the web build's stand-in has none
-# yet, so every sound is traced with length 0 there.
-LOOSE = {("sound", "length"): "the web build has no sound decoder yet (length 0)"}
+# Lines only the web build traces, each for a stated reason; they are left out
+# of the comparison and counted.
+WEB_ONLY = [({"ev": "log", "level": "warning", "text": "text: this build has no text raster yet; labels are not drawn"},
+             "the web build draws no text until the browser's text raster is wired")]
 
 
 def chromium():
@@ -75,13 +78,19 @@ def page_result(dom):
             html.unescape(pre.group(1)) if pre else "", shots)
 
 
-def native_trace(native, script, work):
+def native_trace(native, script, work, codecs=True):
+    if not codecs:
+        # The program alone in a folder of its own: no codec module beside it.
+        bare = os.path.join(work, "bare")
+        os.makedirs(bare, exist_ok=True)
+        shutil.copy2(native, os.path.join(bare, "vantor"))
+        native = os.path.join(bare, "vantor")
     trace = os.path.join(work, "native-trace.jsonl")
     data = os.path.join(work, "native-data")
     shots = os.path.join(work, "native-shots")
     run = subprocess.run([native, "--headless", "--seed", SEED, "--scene", "Main", "--content",
                           os.path.join(ROOT, "content"), "--data-dir", data, "--shots", shots, "--trace", trace,
-                          script], capture_output=True, text=True, timeout=900)
+                          "--script", script], capture_output=True, text=True, timeout=900)
     if run.returncode != 0:
         raise RuntimeError("the native run failed: " + run.stderr.strip())
     with open(trace, encoding="utf-8") as f:
@@ -93,8 +102,16 @@ def events(text):
 
 
 def compare(native, web):
-    """Event for event; returns (failures, loosened) as lists of lines."""
+    """Event for event; returns (failures, notes) as lists of lines."""
     failures, loosened = [], {}
+    kept = []
+    for e in web:
+        why = next((why for pattern, why in WEB_ONLY if all(e.get(k) == v for k, v in pattern.items())), None)
+        if why:
+            loosened[why] = loosened.get(why, 0) + 1
+        else:
+            kept.append(e)
+    web = kept
     for i in range(max(len(native), len(web))):
         a = native[i] if i < len(native) else None
         b = web[i] if i < len(web) else None
@@ -107,22 +124,18 @@ def compare(native, web):
         for k in sorted(keys):
             if a.get(k) == b.get(k):
                 continue
-            reason = LOOSE.get((a.get("ev"), k))
-            if reason and a.get("ev") == b.get("ev"):
-                loosened[reason] = loosened.get(reason, 0) + 1
-                continue
             diff.append(k)
         if diff:
             failures.append("event %d differs in %s:\n  native %s\n  web    %s" % (i + 1, ", ".join(diff),
                                                                                 json.dumps(a), json.dumps(b)))
             if len(failures) >= 5:
                 break
-    return failures, ["%d events: %s" % (n, why) for why, n in loosened.items()]
+    return failures, ["%d web-only line(s) left out: %s" % (n, why) for why, n in loosened.items()]
 
 
-def check_road(name, args, server, work):
+def check_road(name, codecs, args, server, work):
     script_rel = "tests/scenarios/scripts/" + name
-    native, _ = native_trace(args.native, os.path.join(ROOT, script_rel), work)
+    native, _ = native_trace(args.native, os.path.join(ROOT, script_rel), work, codecs)
     url = "http://127.0.0.1:%d/index.html?script=%s&seed=%s" % (server.server_address[1], script_rel, SEED)
     dom, err = browse(url, os.path.join(work, "profile"), 3_600_000, ["--dump-dom"])
     title, trace, shots = page_result(dom)
@@ -131,9 +144,11 @@ def check_road(name, args, server, work):
     for shot, png in shots.items():
         with open(os.path.join(work, "web-shot-%s.png" % shot), "wb") as f:
             f.write(png)
+    notes = [] if codecs else ["held against the native runner without its codec module (the web build skips clips)"]
     if title != "vantor: done":
         return ["%s: the page ended with title %r%s" % (name, title, "\n" + err[-2000:] if err else "")], []
     failures, loosened = compare(events(native), events(trace))
+    loosened = notes + loosened
     wanted = re.findall(r"^shot\s+(\S+)", open(os.path.join(ROOT, script_rel), encoding="utf-8").read(), re.M)
     missing = [s for s in wanted if not shots.get(s, b"").startswith(b"\x89PNG")]
     if missing:
@@ -216,12 +231,12 @@ def main():
     server = serve(args.web)
     failures, notes = [], []
     try:
-        for name in ROADS:
+        for name, codecs in ROADS.items():
             if args.only and args.only != name:
                 continue
             work = os.path.join(out, name.replace(".txt", ""))
             os.makedirs(work, exist_ok=True)
-            f, n = check_road(name, args, server, work)
+            f, n = check_road(name, codecs, args, server, work)
             failures += f
             notes += n
             print("browser_check: %s %s" % (name, "FAILED" if f else "matches the native trace"), flush=True)
