@@ -19,10 +19,12 @@ import os
 import re
 import shutil
 import socketserver
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -32,6 +34,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # without the module (the same skip path, the same log line).
 ROADS = {"road.txt": True, "device_video_road.txt": False}  # name: native run with its codec module
 SEED = "3"
+
+# Shots against the native ones, as the render goldens are compared (an eighth
+# of the size, channels off by more than 16). The web build draws no text yet,
+# so its labels' pixels count against it: the bound is set for that.
+SHOT_OFF = 0.03
+SHOT_MEAN = 3.0
 
 # Lines only the web build traces, each for a stated reason; they are left out
 # of the comparison and counted.
@@ -135,7 +143,7 @@ def compare(native, web):
 
 def check_road(name, codecs, args, server, work):
     script_rel = "tests/scenarios/scripts/" + name
-    native, _ = native_trace(args.native, os.path.join(ROOT, script_rel), work, codecs)
+    native, native_shots = native_trace(args.native, os.path.join(ROOT, script_rel), work, codecs)
     url = "http://127.0.0.1:%d/index.html?script=%s&seed=%s" % (server.server_address[1], script_rel, SEED)
     dom, err = browse(url, os.path.join(work, "profile"), 3_600_000, ["--dump-dom"])
     title, trace, shots = page_result(dom)
@@ -152,7 +160,15 @@ def check_road(name, codecs, args, server, work):
     wanted = re.findall(r"^shot\s+(\S+)", open(os.path.join(ROOT, script_rel), encoding="utf-8").read(), re.M)
     missing = [s for s in wanted if not shots.get(s, b"").startswith(b"\x89PNG")]
     if missing:
-        failures.append("%s: the page gave no PNG for shot(s) %s" % (name, ", ".join(missing)))
+        failures.append("the page gave no PNG for shot(s) %s" % ", ".join(missing))
+    for shot in wanted:
+        if shot in missing:
+            continue
+        off, mean = shot_difference(os.path.join(native_shots, shot + ".png"), os.path.join(work, "web-shot-%s.png" % shot))
+        loosened.append("shot %s: %.2f%% of pixels off by more than 16, mean difference %.2f" % (shot, 100 * off, mean))
+        if off > SHOT_OFF or mean > SHOT_MEAN:
+            failures.append("shot %s differs from the native one beyond the tolerance (%.2f%% off, mean %.2f)" %
+                            (shot, 100 * off, mean))
     return ["%s: %s" % (name, f) for f in failures], ["%s: %s" % (name, l) for l in loosened]
 
 
@@ -173,27 +189,25 @@ def check_first_frame(server, work):
     return []
 
 
-def png_colours(path):
-    """How many different colours a sample of the PNG's pixels has (through Python's zlib only)."""
-    import struct
-    import zlib
+def read_png(path):
+    """(w, h, rows of RGB bytes) of an 8-bit RGB or RGBA PNG, through Python's zlib only."""
     data = open(path, "rb").read()
     pos, idat, w, h, ctype = 8, b"", 0, 0, 0
     while pos < len(data):
         n, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + n]
         if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            w, h, _, ctype = struct.unpack(">IIBB", body[:10])
         elif kind == b"IDAT":
             idat += body
         pos += 12 + n
     bpp = {2: 3, 6: 4}.get(ctype)
     if not bpp:
-        return 0
+        raise ValueError("%s: not 8-bit RGB or RGBA" % path)
     raw = zlib.decompress(idat)
     stride = w * bpp
     prev = bytearray(stride)
-    seen = set()
+    rows = []
     for y in range(h):
         f = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -211,11 +225,49 @@ def png_colours(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        if y % 8 == 0:
-            for x in range(0, w, 8):
-                seen.add(bytes(line[x * bpp:x * bpp + 3]))
+        rows.append(bytes(line) if bpp == 3 else bytes(v for i, v in enumerate(line) if i % 4 != 3))
         prev = line
-    return len(seen)
+    return w, h, rows
+
+
+def png_colours(path):
+    """How many different colours a sample of the PNG's pixels has."""
+    w, h, rows = read_png(path)
+    return len({rows[y][x * 3:x * 3 + 3] for y in range(0, h, 8) for x in range(0, w, 8)})
+
+
+def downscale(w, h, rows, k):
+    """Box means of k x k pixels, as the render goldens are compared."""
+    out = []
+    for by in range(h // k):
+        line = []
+        for bx in range(w // k):
+            acc = [0, 0, 0]
+            for y in range(by * k, by * k + k):
+                r = rows[y]
+                for x in range(bx * k, bx * k + k):
+                    acc[0] += r[3 * x]
+                    acc[1] += r[3 * x + 1]
+                    acc[2] += r[3 * x + 2]
+            line.append(tuple(v // (k * k) for v in acc))
+        out.append(line)
+    return out
+
+
+def shot_difference(native_png, web_png):
+    """(share of pixels off by more than 16, mean difference) at an eighth of the size."""
+    a, b = read_png(native_png), read_png(web_png)
+    if a[:2] != b[:2]:
+        return 1.0, 255.0
+    sa, sb = downscale(*a, 8), downscale(*b, 8)
+    total, bad, n = 0, 0, 0
+    for ra, rb in zip(sa, sb):
+        for pa, pb in zip(ra, rb):
+            d = max(abs(x - y) for x, y in zip(pa, pb))
+            total += d
+            bad += d > 16
+            n += 1
+    return bad / n, total / n
 
 
 def main():
