@@ -4,9 +4,11 @@
   tests/web/browser_check.py [--native BIN] [--web DIR] [--out DIR] [--only NAME]
 
 Runs each road script in the page (index.html?script=PATH, on the virtual clock)
-and with the native headless runner, and compares their traces event for event;
-then loads the page on its real-time loop and checks that a first frame was drawn
-and is not blank. Exit status 0 when every check passed, 1 otherwise; each
+and with the native headless runner, and compares their traces event for event
+and their shots as the render goldens are compared; then plays the page on its
+real-time loop at a phone's size (through the DevTools pipe, tests/web/cdp.py): a
+first frame that is not blank, a tap that reaches the toy, a lost drawing context
+given back, a turn to landscape. Exit status 0 when every check passed, 1 otherwise; each
 failure says what differed.
 """
 
@@ -24,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -172,21 +175,110 @@ def check_road(name, codecs, args, server, work):
     return ["%s: %s" % (name, f) for f in failures], ["%s: %s" % (name, l) for l in loosened]
 
 
-def check_first_frame(server, work):
-    """The real-time loop: a first frame drawn, and not one colour."""
+def check_live(server, work):
+    """The real-time loop at a phone's size: a first frame that is not blank, a
+    finger's tap on the belt button reaching the toy, a lost drawing context
+    given back, and a turn to landscape."""
+    import cdp
     url = "http://127.0.0.1:%d/index.html?seed=%s" % (server.server_address[1], SEED)
-    shot = os.path.join(work, "first-frame.png")
-    dom, err = browse(url, os.path.join(work, "profile-live"), 20_000, ["--dump-dom"])
-    if "data-first-frame-ms" not in dom:
-        return ["first frame: the page never drew one" + ("\n" + err[-2000:] if err else "")]
-    browse(url, os.path.join(work, "profile-shot"), 20_000,
-           ["--window-size=412,915", "--force-device-scale-factor=2.625", "--screenshot=" + shot])
-    if not os.path.exists(shot):
-        return ["first frame: chromium wrote no screenshot"]
-    colours = png_colours(shot)
-    if colours < 16:
-        return ["first frame: the page looks blank (%d colours in %s)" % (colours, shot)]
-    return []
+    b = cdp.Browser(os.path.join(work, "profile-live"))
+    failures = []
+    try:
+        b.page("Emulation.setDeviceMetricsOverride", width=412, height=915, deviceScaleFactor=2.625, mobile=True)
+        b.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        b.page("Page.navigate", url=url)
+        b.wait_for("document.body && document.body.getAttribute('data-first-frame-ms')", timeout=120)
+        time.sleep(1.0)
+
+        def shot(name, clip=None):
+            path = os.path.join(work, name + ".png")
+            params = {"format": "png"}
+            if clip:
+                params["clip"] = dict(clip, scale=0.25)
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(b.page("Page.captureScreenshot", **params)["data"]))
+            return path
+
+        size = b.eval("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+        if size != [1082, 2402]:
+            failures.append("the canvas is %s buffer pixels, not 412x915 at a ratio of 2.625" % size)
+        full = shot("phone-main")
+        if png_colours(full) < 16:
+            failures.append("the first frame looks blank (%s)" % full)
+
+        # The belt button (design pixels 540, 309 from the bottom-left), through the letterbox, in CSS pixels.
+        def css(dx, dy):
+            w, h = size
+            scale = min(w / 1080, h / 1920)
+            lw, lh = round(1080 * scale), round(1920 * scale)
+            return ((w - lw) // 2 + dx * lw / 1080) / 2.625, ((h - lh) // 2 + (1920 - dy) * lh / 1920) / 2.625
+
+        belt = {"x": 0, "y": 560, "width": 412, "height": 300}
+        before = shot("belt-before", belt)
+        x, y = css(540, 309)
+        b.page("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y, "id": 1}])
+        # A second finger meanwhile is ignored, as on desktop.
+        b.page("Input.dispatchTouchEvent", type="touchStart",
+               touchPoints=[{"x": x, "y": y, "id": 1}, {"x": 40, "y": 300, "id": 2}])
+        time.sleep(0.1)
+        b.page("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        time.sleep(1.5)
+        after = shot("belt-after", belt)
+        off, _ = image_difference(before, after, 1)
+        if off < 0.05:
+            failures.append("a tap on the belt button changed nothing there (%.1f%% of pixels)" % (100 * off))
+        scroll = b.eval("[scrollX, scrollY, visualViewport.scale]")
+        if scroll != [0, 0, 1]:
+            failures.append("the page scrolled or zoomed: %s" % scroll)
+
+        b.events.clear()
+        b.eval("(function () { var e = document.getElementById('canvas').getContext('webgl2')"
+               ".getExtension('WEBGL_lose_context'); e.loseContext();"
+               " setTimeout(function () { e.restoreContext(); }, 300); return 1; })()")
+        time.sleep(1.5)
+        b.eval("1")  # the console lines meanwhile come in with this reply
+        said = [a.get("value", "") for e in b.events if e.get("method") == "Runtime.consoleAPICalled"
+                for a in e["params"].get("args", [])]
+        if not any("the drawing context is back" in t for t in said):
+            failures.append("a lost context was not given back: %s" % said[-5:])
+        restored = shot("belt-restored", belt)
+        off, mean = image_difference(after, restored, 1)
+        if off > 0.10:
+            failures.append("after a lost context the belt looks different (%.1f%% of pixels, mean %.1f)" %
+                            (100 * off, mean))
+
+        b.page("Emulation.setDeviceMetricsOverride", width=915, height=412, deviceScaleFactor=2.625, mobile=True,
+               screenOrientation={"type": "landscapePrimary", "angle": 90})
+        time.sleep(1.0)
+        size = b.eval("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+        if size != [2402, 1082]:
+            failures.append("turned to landscape, the canvas is %s buffer pixels, not 2402x1082" % size)
+        land = shot("landscape")
+        if png_colours(land) < 16:
+            failures.append("turned to landscape, the page looks blank (%s)" % land)
+    finally:
+        b.close()
+    return ["live page: " + f for f in failures]
+
+
+def image_difference(a_png, b_png, k):
+    """Share of pixels off by more than 16 and the mean difference, at 1/k of the size."""
+    a, b = read_png(a_png), read_png(b_png)
+    if a[:2] != b[:2]:
+        return 1.0, 255.0
+    sa, sb = (downscale(*a, k), downscale(*b, k)) if k > 1 else (pixels(*a), pixels(*b))
+    total, bad, n = 0, 0, 0
+    for ra, rb in zip(sa, sb):
+        for pa, pb in zip(ra, rb):
+            d = max(abs(x - y) for x, y in zip(pa, pb))
+            total += d
+            bad += d > 16
+            n += 1
+    return bad / max(1, n), total / max(1, n)
+
+
+def pixels(w, h, rows):
+    return [[tuple(r[3 * x:3 * x + 3]) for x in range(w)] for r in rows]
 
 
 def read_png(path):
@@ -255,19 +347,8 @@ def downscale(w, h, rows, k):
 
 
 def shot_difference(native_png, web_png):
-    """(share of pixels off by more than 16, mean difference) at an eighth of the size."""
-    a, b = read_png(native_png), read_png(web_png)
-    if a[:2] != b[:2]:
-        return 1.0, 255.0
-    sa, sb = downscale(*a, 8), downscale(*b, 8)
-    total, bad, n = 0, 0, 0
-    for ra, rb in zip(sa, sb):
-        for pa, pb in zip(ra, rb):
-            d = max(abs(x - y) for x, y in zip(pa, pb))
-            total += d
-            bad += d > 16
-            n += 1
-    return bad / n, total / n
+    """As the render goldens are compared: at an eighth of the size."""
+    return image_difference(native_png, web_png, 8)
 
 
 def main():
@@ -275,7 +356,7 @@ def main():
     ap.add_argument("--native", default=os.path.join(ROOT, "build/release/vantor"))
     ap.add_argument("--web", default=os.path.join(ROOT, "build/web"))
     ap.add_argument("--out", default=None, help="keep traces, shots and screenshots here")
-    ap.add_argument("--only", default=None, help="one road script, or 'first-frame'")
+    ap.add_argument("--only", default=None, help="one road script, or 'live'")
     args = ap.parse_args()
     if not os.path.exists(os.path.join(args.web, "vantor.wasm")):
         sys.exit("browser_check: no web build in %s (scripts/web --build)" % args.web)
@@ -292,12 +373,13 @@ def main():
             failures += f
             notes += n
             print("browser_check: %s %s" % (name, "FAILED" if f else "matches the native trace"), flush=True)
-        if not args.only or args.only == "first-frame":
-            work = os.path.join(out, "first-frame")
+        if not args.only or args.only == "live":
+            work = os.path.join(out, "live")
             os.makedirs(work, exist_ok=True)
-            f = check_first_frame(server, work)
+            f = check_live(server, work)
             failures += f
-            print("browser_check: first frame %s" % ("FAILED" if f else "drawn, not blank"), flush=True)
+            print("browser_check: live page %s" % ("FAILED" if f else "draws, takes a tap, comes back from a lost "
+                                                   "context and turns"), flush=True)
     finally:
         server.shutdown()
     for n in notes:

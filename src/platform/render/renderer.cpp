@@ -776,6 +776,10 @@ bool Renderer::Restore() {
   const int w = m.uiW, h = m.uiH, targetW = m.dw, targetH = m.dh;
   m.Shutdown(true);
   m.textures.Restore();
+  // Giving back names of the lost context's objects may raise errors (WebGL
+  // calls them another context's); they are no part of starting again.
+  for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   if (m.Init(w, h, targetW, targetH)) return true;
   m.Shutdown();
   return false;
