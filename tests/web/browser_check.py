@@ -175,6 +175,34 @@ def check_road(name, codecs, args, server, work):
     return ["%s: %s" % (name, f) for f in failures], ["%s: %s" % (name, l) for l in loosened]
 
 
+def check_bad_input(args, work):
+    """A script that is missing, outside the page's folder or has a bad line: the
+    page ends with one reason in its title, as the native runner exits with one line."""
+    site = os.path.join(work, "site")
+    os.makedirs(os.path.join(site, "scripts"), exist_ok=True)
+    for name in ("index.html", "vantor.js", "vantor.wasm", "vantor.data"):
+        if not os.path.exists(os.path.join(site, name)):
+            os.symlink(os.path.join(os.path.abspath(args.web), name), os.path.join(site, name))
+    with open(os.path.join(site, "scripts", "bad.txt"), "w") as f:
+        f.write("wait 0.1\nfly SetBelt\n")
+    server = serve(site)
+    failures = []
+    cases = [("scripts/absent.txt", "vantor: failed: the script scripts/absent.txt was not found (404)"),
+             ("../etc/passwd", "vantor: failed: the script must be a path under this page's folder"),
+             ("/etc/passwd", "vantor: failed: the script must be a path under this page's folder"),
+             ("scripts/bad.txt", "vantor: failed: line 2: ")]
+    try:
+        for path, want in cases:
+            url = "http://127.0.0.1:%d/index.html?script=%s" % (server.server_address[1], path)
+            dom, _ = browse(url, os.path.join(work, "profile-bad"), 60_000, ["--dump-dom"])
+            title = page_result(dom)[0]
+            if not title.startswith(want):
+                failures.append("bad input: ?script=%s ended with title %r, not %r" % (path, title, want))
+    finally:
+        server.shutdown()
+    return failures
+
+
 def check_live(server, work):
     """The real-time loop at a phone's size: a first frame that is not blank, a
     finger's tap on the belt button reaching the toy, a lost drawing context
@@ -356,7 +384,7 @@ def main():
     ap.add_argument("--native", default=os.path.join(ROOT, "build/release/vantor"))
     ap.add_argument("--web", default=os.path.join(ROOT, "build/web"))
     ap.add_argument("--out", default=None, help="keep traces, shots and screenshots here")
-    ap.add_argument("--only", default=None, help="one road script, or 'live'")
+    ap.add_argument("--only", default=None, help="one road script, 'bad-input' or 'live'")
     args = ap.parse_args()
     if not os.path.exists(os.path.join(args.web, "vantor.wasm")):
         sys.exit("browser_check: no web build in %s (scripts/web --build)" % args.web)
@@ -373,6 +401,12 @@ def main():
             failures += f
             notes += n
             print("browser_check: %s %s" % (name, "FAILED" if f else "matches the native trace"), flush=True)
+        if not args.only or args.only == "bad-input":
+            work = os.path.join(out, "bad-input")
+            os.makedirs(work, exist_ok=True)
+            f = check_bad_input(args, work)
+            failures += f
+            print("browser_check: bad scripts %s" % ("FAILED" if f else "end the run with their reason"), flush=True)
         if not args.only or args.only == "live":
             work = os.path.join(out, "live")
             os.makedirs(work, exist_ok=True)

@@ -79,8 +79,8 @@ std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, con
 // decoder that LoadClip and LoadClipFromMemory hand each whole file to (bytes
 // in memory, `name` for the clip and its log lines). Without one, every load
 // fails with one log line.
-using SoundFileDecoder = std::function<std::shared_ptr<const AudioClip>(
-    const std::string& name, const void* data, size_t size, const ClipLimits& limits)>;
+using SoundFileDecoder = std::function<std::shared_ptr<const AudioClip>(const std::string& name, const void* data,
+                                                                        size_t size, const ClipLimits& limits)>;
 void SetSoundFileDecoder(SoundFileDecoder decoder);
 #endif
 

@@ -186,7 +186,8 @@ void PictureDecoder::Request(const std::string& path, int maxSide, int skipLevel
 }
 
 bool PictureDecoder::Pending(const std::string& path) const {
-  return results_.count(path) || std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
+  return results_.count(path) ||
+         std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
 }
 
 DecodedPicture PictureDecoder::Take(const std::string& path, int maxSide, int skipLevels) {

@@ -30,7 +30,8 @@ EM_JS(int, vt_encode_png, (const uint8_t* rgba, int w, int h, int opaque, uint8_
     var ctx = canvas.getContext('2d');
     var img = ctx.createImageData(w, h);
     img.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
-    if (opaque) for (var i = 3; i < img.data.length; i += 4) img.data[i] = 255;
+    if (opaque)
+      for (var i = 3; i < img.data.length; i += 4) img.data[i] = 255;
     ctx.putImageData(img, 0, 0);
     var text = atob(canvas.toDataURL('image/png').split(',')[1]);
     var p = _malloc(text.length);

@@ -778,8 +778,7 @@ bool Renderer::Restore() {
   m.textures.Restore();
   // Giving back names of the lost context's objects may raise errors (WebGL
   // calls them another context's); they are no part of starting again.
-  for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
-  }
+  for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {}
   if (m.Init(w, h, targetW, targetH)) return true;
   m.Shutdown();
   return false;

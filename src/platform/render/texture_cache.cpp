@@ -243,8 +243,7 @@ int TextureCache::Restore() {
     ++lost;
     e = {};
   }
-  if (lost > 0)
-    Log::Warning("Renderer: " + std::to_string(lost) + " texture(s) from memory could not be made again");
+  if (lost > 0) Log::Warning("Renderer: " + std::to_string(lost) + " texture(s) from memory could not be made again");
   return lost;
 }
 

@@ -10,9 +10,7 @@ namespace vt::video {
 
 #if defined(VANTOR_NO_THREADS)
 // One thread: the clip is opened here and decoded inside Advance, as far as it needs.
-VideoStream::VideoStream(std::string file, StreamLimits limits) : file_(std::move(file)), limits_(limits) {
-  Prepare();
-}
+VideoStream::VideoStream(std::string file, StreamLimits limits) : file_(std::move(file)), limits_(limits) { Prepare(); }
 
 VideoStream::~VideoStream() = default;
 #else

@@ -371,8 +371,7 @@ bool ScriptRunner::ForEachLine(std::string_view script, const std::function<bool
 int ScriptRunner::Run(const std::string& script) {
   if (!Start(script)) return 2;
   int status;
-  while ((status = Next()) == kMore) {
-  }
+  while ((status = Next()) == kMore) {}
   return status;
 }
 

@@ -101,7 +101,7 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
     World::Get().AddPhase(FramePhase::Render, [&, collector, started, frames](float) {
       window.PollEvents([](const SDL_Event&) {});
       collector->ReadyPictures(renderer, (*frames)++,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
       int w = 0, h = 0;
       window.DrawableSize(w, h);
       collector->RenderFrame(renderer, w, h);

@@ -41,8 +41,7 @@ EM_JS(void, vt_page_finish, (const char* tracePath, const char* outcome), {
   var text = '';
   try {
     text = FS.readFile(UTF8ToString(tracePath), {encoding : 'utf8'});
-  } catch (e) {
-  }
+  } catch (e) {}
   var pre = document.getElementById('vantor-trace');
   if (!pre) {
     pre = document.createElement('pre');
@@ -180,7 +179,9 @@ void Push(WebApp::State& s, std::optional<PointerInput::RawEvent> e) {
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* p) {
   auto& s = *static_cast<WebApp::State*>(p);
   using Kind = PointerInput::Kind;
-  Kind kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? Kind::Down : type == EMSCRIPTEN_EVENT_MOUSEUP ? Kind::Up : Kind::Move;
+  Kind kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? Kind::Down
+              : type == EMSCRIPTEN_EVENT_MOUSEUP ? Kind::Up
+                                                 : Kind::Move;
   double ox = 0, oy = 0;
   vt_page_canvas_origin(&ox, &oy);
   if (kind == Kind::Down) AskSound(s);
