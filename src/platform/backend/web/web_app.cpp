@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/audio/audio_sink.h"
 #include "platform/audio/audio_source.h"
 #include "platform/backend/web/web_pointer_feed.h"
 #include "platform/core/log.h"
@@ -126,6 +127,7 @@ struct WebApp::State {
   bool lost = false;
   std::function<void(audio::Mixer&)> startSound;
   bool soundAsked = false;
+  bool soundLive = false;  // the page's sound output pulls from the mixer
   // The play loop.
   std::unique_ptr<World> world;
   double lastMs = 0, startedMs = 0;
@@ -164,10 +166,12 @@ bool FitCanvas(WebApp::State& s) {
 void AskSound(WebApp::State& s) {
   if (s.soundAsked || !s.world) return;
   s.soundAsked = true;
-  if (s.startSound)
+  if (s.startSound) {
     s.startSound(AudioSystem::Get().mixer());
-  else
+    s.soundLive = true;
+  } else {
     Log::Warning("sound: this page has no sound output yet; the toy plays silently");
+  }
 }
 
 // ---------------------------------------------------------------- events
@@ -285,6 +289,9 @@ EM_BOOL PlayFrame(double nowMs, void* p) {
   const float dt = s.frames == 0 ? 1.0f / 60.0f : std::clamp(float((nowMs - s.lastMs) / 1000.0), 0.0f, 0.1f);
   s.lastMs = nowMs;
   s.world->Frame(dt);
+  // Until the page's sound output pulls, the mix runs on the frame clock into
+  // nothing, so sounds end (and their voices go) when they would be heard.
+  if (!s.soundLive) AudioSystem::Get().StepVirtual(dt);
   s.collector.ReadyPictures(s.renderer, s.frames, (nowMs - s.startedMs) / 1000.0);
   s.collector.RenderFrame(s.renderer, s.view.canvas.windowW, s.view.canvas.windowH);
   vt_page_frame_work(emscripten_get_now() - began);
@@ -306,6 +313,7 @@ int StartPlay(WebApp::State& s) {
   Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
   if (!opt.dataDir.empty()) AppData::Get().SetFolder(opt.dataDir);
   PointerInput::Get();
+  AudioSystem::Get().SetSink(std::make_unique<audio::NullSink>());
   if (!SceneIO::LoadScene(opt.scene)) {
     Log::Error("cannot load scene '" + opt.scene + "' from " + Resources::Root());
     return 1;
