@@ -31,11 +31,13 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-# The scripts played both ways, with the seed the scenario tests use. The web
+# The runner's scripts played both ways, with the seed the scenario tests use. The web
 # build has no clip decoder yet, so its clips are skipped as a desktop build's
 # are without its codec module: the clip road is held against a native run
 # without the module (the same skip path, the same log line).
-ROADS = {"road.txt": True, "device_video_road.txt": False}  # name: native run with its codec module
+ROADS = {  # name: whether the native run has its codec module
+    "road.txt": True, "device_video_road.txt": False, "device_road.txt": True, "attacks.txt": True,
+    "video_road.txt": False}
 SEED = "3"
 
 # Shots against the native ones, as the render goldens are compared (an eighth
