@@ -126,6 +126,7 @@ struct WebApp::State {
   double cssW = 0, cssH = 0, ratio = 0;
   bool lost = false;
   std::function<void(audio::Mixer&)> startSound;
+  std::function<void(const std::string&)> keepDataFolder;
   bool soundAsked = false;
   bool soundLive = false;  // the page's sound output pulls from the mixer
   // The play loop.
@@ -312,6 +313,10 @@ int StartPlay(WebApp::State& s) {
   if (!opt.content.empty()) Resources::SetRoot(opt.content);
   Random::InitState(opt.seed ? *opt.seed : std::random_device{}());
   if (!opt.dataDir.empty()) AppData::Get().SetFolder(opt.dataDir);
+  if (s.keepDataFolder)
+    s.keepDataFolder(AppData::Get().Folder());
+  else
+    Log::Warning("storage: this page keeps its data folder in memory only; settings are lost on reload");
   PointerInput::Get();
   AudioSystem::Get().SetSink(std::make_unique<audio::NullSink>());
   if (!SceneIO::LoadScene(opt.scene)) {
@@ -408,6 +413,7 @@ int WebApp::Start() {
   State& s = *state_;
   s.opt = opt_;
   s.startSound = startSound;
+  s.keepDataFolder = keepDataFolder;
   Log::AddSink([](LogLevel l, const std::string& t) { std::fprintf(stderr, "[%s] %s\n", LogLevelName(l), t.c_str()); });
 
   EmscriptenWebGLContextAttributes attrs;

@@ -30,6 +30,10 @@ class WebApp {
   // then): the page's sound output pulling from `mixer`. Unset, the play loop
   // says once that the page has no sound yet.
   std::function<void(audio::Mixer& mixer)> startSound;
+  // Keeps the data folder (given) in the browser's storage, before the scene
+  // reads its settings there. Unset, the folder lives in the page's memory and
+  // is gone on reload (said once).
+  std::function<void(const std::string& folder)> keepDataFolder;
   // Wires the runner as the headless run is wired (the mix, hooks); the page's
   // own trace and shot hand-off come on top.
   std::function<void(HeadlessApp&)> wireScript;
