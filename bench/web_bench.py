@@ -68,9 +68,15 @@ def web_run(port, work, frames_wanted):
             return sum; })(%f)""" % first)
         b.wait_for("Module.vtFrameMs && Module.vtFrameMs.length >= %d" % frames_wanted, timeout=300)
         work_ms = b.eval("Module.vtFrameMs.slice(-%d)" % frames_wanted)
+        # The frames the page shows: intervals between animation frames over 120 of them.
+        intervals = b.eval("""new Promise(function (done) {
+            var t = [];
+            function tick(now) { t.push(now); if (t.length > 120) done(t.slice(1).map(function (v, i) {
+              return v - t[i]; })); else requestAnimationFrame(tick); }
+            requestAnimationFrame(tick); })""")
         mem = b.eval("({heap: Module.HEAPU8.length, js: performance.memory ? performance.memory.usedJSHeapSize : 0})")
         rss = tree_rss_kb(b.proc.pid)
-        return first, fetched, work_ms, mem, rss
+        return first, fetched, work_ms, intervals, mem, rss
     finally:
         b.close()
 
@@ -98,10 +104,11 @@ def main():
     work = tempfile.mkdtemp(prefix="vantor-web-bench-")
     server = browser_check.serve(args.web)
     port = server.server_address[1]
-    firsts, fetched, works, heaps, rsses, natives, native_peaks = [], [], [], [], [], [], []
+    firsts, fetched, works, intervals, heaps, rsses, natives, native_peaks = [], [], [], [], [], [], [], []
     try:
         for _ in range(args.runs):
-            f, n, w, mem, rss = web_run(port, work, 300)
+            f, n, w, iv, mem, rss = web_run(port, work, 300)
+            intervals += iv
             firsts.append(f)
             fetched.append(n)
             works += w
@@ -122,6 +129,7 @@ def main():
     works.sort()
     print("WEB | Main scene frame work (median / 95th / worst)   %.2f / %.2f / %.2f ms" %
           (statistics.median(works), works[int(len(works) * 0.95)], works[-1]))
+    print("WEB | interval between shown frames (median)          %.1f ms" % statistics.median(intervals))
     print("WEB | wasm + JS heap of the tab                       %.0f MB" % (max(heaps) / 2**20))
     print("WEB | chromium's processes, resident                  %.0f MB" % (max(rsses) / 1024))
     if native_peaks:
