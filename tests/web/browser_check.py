@@ -207,8 +207,8 @@ def check_bad_input(args, work):
 
 def check_live(server, work):
     """The real-time loop at a phone's size: a first frame that is not blank, a
-    finger's tap on the belt button reaching the toy, a lost drawing context
-    given back, and a turn to landscape."""
+    finger's tap on the belt button and a mouse click on the settings cog
+    reaching the toy, a lost drawing context given back, and a turn to landscape."""
     import cdp
     url = "http://127.0.0.1:%d/index.html?seed=%s" % (server.server_address[1], SEED)
     b = cdp.Browser(os.path.join(work, "profile-live"))
@@ -257,10 +257,25 @@ def check_live(server, work):
         off, _ = image_difference(before, after, 1)
         if off < 0.05:
             failures.append("a tap on the belt button changed nothing there (%.1f%% of pixels)" % (100 * off))
+        # The mouse: a click on the settings cog (design pixels 982, 1828) opens the panel.
+        top = {"x": 0, "y": 0, "width": 412, "height": 500}
+        closed = shot("settings-before", top)
+        x, y = css(982, 1828)
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            b.page("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="none" if kind == "mouseMoved" else "left",
+                   clickCount=0 if kind == "mouseMoved" else 1)
+            time.sleep(0.05)
+        time.sleep(1.0)
+        opened = shot("settings-after", top)
+        off, _ = image_difference(closed, opened, 1)
+        if off < 0.05:
+            failures.append("a click on the settings cog changed nothing there (%.1f%% of pixels)" % (100 * off))
         scroll = b.eval("[scrollX, scrollY, visualViewport.scale]")
         if scroll != [0, 0, 1]:
             failures.append("the page scrolled or zoomed: %s" % scroll)
 
+        time.sleep(1.0)  # the panel's opening has settled
+        unlost = shot("belt-before-loss", belt)
         b.events.clear()
         b.eval("(function () { var e = document.getElementById('canvas').getContext('webgl2')"
                ".getExtension('WEBGL_lose_context'); e.loseContext();"
@@ -272,7 +287,7 @@ def check_live(server, work):
         if not any("the drawing context is back" in t for t in said):
             failures.append("a lost context was not given back: %s" % said[-5:])
         restored = shot("belt-restored", belt)
-        off, mean = image_difference(after, restored, 1)
+        off, mean = image_difference(unlost, restored, 1)
         if off > 0.10:
             failures.append("after a lost context the belt looks different (%.1f%% of pixels, mean %.1f)" %
                             (100 * off, mean))
@@ -414,8 +429,8 @@ def main():
             os.makedirs(work, exist_ok=True)
             f = check_live(server, work)
             failures += f
-            print("browser_check: live page %s" % ("FAILED" if f else "draws, takes a tap, comes back from a lost "
-                                                   "context and turns"), flush=True)
+            print("browser_check: live page %s" % ("FAILED" if f else "draws, takes a tap and a click, comes back "
+                                                   "from a lost context and turns"), flush=True)
     finally:
         server.shutdown()
     for n in notes:
