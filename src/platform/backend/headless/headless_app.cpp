@@ -171,7 +171,8 @@ int HeadlessApp::Start(const std::string& script) {
     error_ = "cannot load scene '" + opt_.scene + "' from " + Resources::Root();
     return End(1);
   }
-  s.runner = std::make_unique<ScriptRunner>(ScriptRunner::Options{.shotsDir = opt_.shots, .shot = shotHook});
+  s.runner = std::make_unique<ScriptRunner>(
+      ScriptRunner::Options{.shotsDir = opt_.shots, .shot = shotHook, .hold = holdClock});
   if (!s.runner->Start(script)) return Finish(2);
   return kMore;
 }

@@ -40,6 +40,9 @@ class HeadlessApp {
   // Runs when the script has ended, before the trace closes: waits for pictures
   // still being written (a failure is logged there).
   std::function<void()> shotsDone;
+  // A stepped run (Start/Step) holds its virtual clock while this is true: a
+  // step outside the program that the next frame waits for (see ScriptRunner::Options::hold).
+  std::function<bool()> holdClock;
   // Runs after the world exists and before the scene loads (the lead wires
   // the mixer, the settings store and rendering here).
   std::function<void(const AppOptions&)> onWorldReady;

@@ -384,10 +384,22 @@ bool ScriptRunner::Start(std::string script) {
 
 int ScriptRunner::Next() {
   if (failed_) return 2;
+  // The clock holds while a step outside the run that the next frame needs is pending.
+  if (opt_.hold && opt_.hold()) return kMore;
+  if (pendingFrames_ > 0) {
+    Frames(1);
+    if (--pendingFrames_ > 0) return kMore;
+    Trace::Emit("input", {{"line", pendingLine_}});
+    CheckWatches();
+    return cursor_.rest.empty() ? 0 : kMore;
+  }
   std::string_view line;
   if (!cursor_.Take(line)) return 0;
   std::string reason = LineFault(line);
-  if (reason.empty() && RunLine(line, reason)) return cursor_.rest.empty() ? 0 : kMore;
+  deferFrames_ = true;
+  const bool ran = reason.empty() && RunLine(line, reason);
+  deferFrames_ = false;
+  if (ran) return pendingFrames_ > 0 || !cursor_.rest.empty() ? kMore : 0;
   error_ = "line " + std::to_string(cursor_.number) + ": " + Clip(reason, 4 * kMaxEcho);
   failed_ = true;
   return 2;
@@ -404,6 +416,10 @@ bool ScriptRunner::RunLine(std::string_view line, std::string& reason) {
   if (!ParseLine(line, l, reason)) return false;
   if (!l.command) return true;
   if (!(this->*l.command->run)(l, reason)) return false;
+  if (pendingFrames_ > 0) {
+    pendingLine_ = line;  // carried out once Next has run its frames
+    return true;
+  }
   Trace::Emit("input", {{"line", std::string(line)}});
   CheckWatches();
   return true;
@@ -420,13 +436,20 @@ void ScriptRunner::Frames(long long n) {
 // ---------------------------------------------------------------- commands
 
 bool ScriptRunner::Wait(const Line& l, std::string&) {
-  Frames(FramesFor(l.args[0].number));
+  RunOrDefer(FramesFor(l.args[0].number));
   return true;
 }
 
 bool ScriptRunner::FrameCount(const Line& l, std::string&) {
-  Frames(l.args[0].count);
+  RunOrDefer(l.args[0].count);
   return true;
+}
+
+void ScriptRunner::RunOrDefer(long long n) {
+  if (deferFrames_)
+    pendingFrames_ = n;  // Next runs them, a frame a call
+  else
+    Frames(n);
 }
 
 bool ScriptRunner::PressAt(const std::string& ref, bool release, std::string& reason) {

@@ -58,6 +58,10 @@ class ScriptRunner {
     std::string shotsDir = "shots";
     // Writes a PNG of the current frame; false when it could not.
     std::function<bool(const std::string& file)> shot;
+    // True while the next frame must wait for a step outside the run (a
+    // browser decoding a picture): Next then runs nothing, and the virtual
+    // clock holds. Unset, nothing ever waits.
+    std::function<bool()> hold;
   };
 
   // One argument of a line: its text as written (quotes removed) and, for the
@@ -89,7 +93,9 @@ class ScriptRunner {
   // The same run a line at a time, for a host that must go back to its event
   // loop between lines (the web page). Start takes the script (false, with
   // error() set, when it is refused as a whole); each Next carries out one
-  // line and returns kMore while lines remain, then Run's status.
+  // line, or one frame of a `wait` or `frames` line (whose input event comes
+  // after its last frame), and returns kMore while anything remains, then
+  // Run's status.
   static constexpr int kMore = -1;
   bool Start(std::string script);
   int Next();
@@ -114,6 +120,9 @@ class ScriptRunner {
   void Frames(long long n);
 
  private:
+  // The frames of a `wait` or `frames` line: run now, or, inside Next, left for
+  // the following calls of Next.
+  void RunOrDefer(long long n);
   struct Watch {
     Ref<Component> component;
     const FieldInfo* field = nullptr;
@@ -175,6 +184,9 @@ class ScriptRunner {
   std::string script_;  // the script being run a line at a time
   Cursor cursor_;
   bool failed_ = false;
+  bool deferFrames_ = false;     // inside Next: wait and frames leave their frames to it
+  long long pendingFrames_ = 0;  // frames of the current line still to run
+  std::string pendingLine_;      // that line, traced once they have run
   std::vector<Watch> watches_;
   Vec2 pointer_{};  // where the scripted pointer last was
   bool held_ = false;

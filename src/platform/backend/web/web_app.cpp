@@ -357,7 +357,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vt_web_script_turn() {
 
 namespace {
 
-int StartScript(WebApp::State& s, const std::function<void(HeadlessApp&)>& wire) {
+int StartScript(WebApp::State& s, const std::function<void(HeadlessApp&)>& wire, std::function<bool()> busy) {
   std::FILE* f = std::fopen(s.opt.script.c_str(), "rb");
   if (!f) {
     EndScript(s, 2, "cannot read the script " + s.opt.script);
@@ -390,6 +390,7 @@ int StartScript(WebApp::State& s, const std::function<void(HeadlessApp&)>& wire)
     return ok;
   };
   s.script->shotsDone = [&s] { s.writer.Wait(); };
+  s.script->holdClock = busy;
   const int status = s.script->Start(s.scriptText);
   if (status != HeadlessApp::kMore) {
     EndScript(s, status);
@@ -442,7 +443,7 @@ int WebApp::Start() {
     return 1;
   }
   ListenToPage(s);
-  return opt_.script.empty() ? StartPlay(s) : StartScript(s, wireScript);
+  return opt_.script.empty() ? StartPlay(s) : StartScript(s, wireScript, browserBusy);
 }
 
 }  // namespace vt

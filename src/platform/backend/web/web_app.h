@@ -34,6 +34,9 @@ class WebApp {
   // reads its settings there. Unset, the folder lives in the page's memory and
   // is gone on reload (said once).
   std::function<void(const std::string& folder)> keepDataFolder;
+  // True while a browser step that a script run's next frame needs is pending
+  // (a picture or a sound being decoded, a clip seeking): the virtual clock holds.
+  std::function<bool()> browserBusy;
   // Wires the runner as the headless run is wired (the mix, hooks); the page's
   // own trace and shot hand-off come on top.
   std::function<void(HeadlessApp&)> wireScript;

@@ -1,6 +1,6 @@
-// The headless run a line at a time, as the web page steps it: each Step carries
-// out one line, a refused line ends the run with its number, and the trace is
-// whole and closed once the last Step has returned.
+// The headless run a step at a time, as the web page steps it: each Step carries
+// out one line or one frame of a wait, a refused line ends the run with its
+// number, and the trace is whole and closed once the last Step has returned.
 #include "platform/backend/headless/headless_app.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +35,10 @@ TEST(HeadlessAppSteps, OneLineAStepAndARefusedLineEndsTheRun) {
   testing::TempFolder dir("vantor-steps");
   HeadlessApp app(Options(dir));
   ASSERT_EQ(app.Start("wait 0.1\n# only a comment\nframes 2\nfly SetBelt\nwait 1\n"), HeadlessApp::kMore);
-  EXPECT_EQ(app.Step(), HeadlessApp::kMore);  // wait 0.1
-  EXPECT_EQ(app.Step(), HeadlessApp::kMore);  // the comment
-  EXPECT_EQ(app.Step(), HeadlessApp::kMore);  // frames 2
+  // wait 0.1: the line, then its 6 frames.
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(app.Step(), HeadlessApp::kMore) << i;
+  EXPECT_EQ(app.Step(), HeadlessApp::kMore);                                   // the comment
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(app.Step(), HeadlessApp::kMore) << i;  // frames 2
   const std::string during = ReadAll(dir.File("trace.jsonl"));
   EXPECT_EQ(app.Step(), 2);
   EXPECT_EQ(app.error().rfind("line 4: ", 0), 0u) << app.error();
@@ -48,16 +49,22 @@ TEST(HeadlessAppSteps, OneLineAStepAndARefusedLineEndsTheRun) {
   EXPECT_EQ(app.Step(), 1) << "no run left to step";
 }
 
-TEST(HeadlessAppSteps, SteppedRunWritesTheSameTraceAsAWholeRun) {
+// A wait runs a frame a step, and a held clock runs nothing: the trace is the
+// whole run's all the same.
+TEST(HeadlessAppSteps, SteppedAndHeldRunWritesTheSameTraceAsAWholeRun) {
   const std::string script = "wait 0.2\ntap SetBelt\nwait 0.5\n";
   testing::TempFolder whole("vantor-steps"), stepped("vantor-steps");
   HeadlessApp a(Options(whole));
   ASSERT_EQ(a.RunScript(script), 0) << a.error();
   HeadlessApp b(Options(stepped));
+  int holds = 5, asked = 0;
+  b.holdClock = [&] { return ++asked, holds-- > 0; };
   int status = b.Start(script), steps = 0;
   while (status == HeadlessApp::kMore) status = b.Step(), ++steps;
   ASSERT_EQ(status, 0) << b.error();
-  EXPECT_EQ(steps, 3);
+  // Held 5 times; then each wait line and each of its frames, and the tap.
+  EXPECT_EQ(steps, 5 + (1 + 12) + 1 + (1 + 30));
+  EXPECT_EQ(asked, steps);
   const std::string trace = ReadAll(whole.File("trace.jsonl"));
   EXPECT_NE(trace.find("\"ev\":\"sound\""), std::string::npos) << trace;
   EXPECT_EQ(ReadAll(stepped.File("trace.jsonl")), trace);
