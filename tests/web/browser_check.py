@@ -400,7 +400,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--native", default=os.path.join(ROOT, "build/release/vantor"))
     ap.add_argument("--web", default=os.path.join(ROOT, "build/web"))
-    ap.add_argument("--out", default=None, help="keep traces, shots and screenshots here")
+    ap.add_argument("--out", default=None, help="keep traces, shots and screenshots here (else kept only on failure)")
     ap.add_argument("--only", default=None, help="one road script, 'bad-input' or 'live'")
     args = ap.parse_args()
     if not os.path.exists(os.path.join(args.web, "vantor.wasm")):
@@ -437,7 +437,10 @@ def main():
         print("browser_check: compared loosely: " + n)
     for f in failures:
         print("browser_check: " + f, file=sys.stderr)
-    print("browser_check: output in " + out)
+    if failures or args.out:
+        print("browser_check: output in " + out)
+    else:
+        shutil.rmtree(out, ignore_errors=True)  # the profiles alone are tens of megabytes
     return 1 if failures else 0
 
 
