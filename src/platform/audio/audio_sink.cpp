@@ -1,7 +1,9 @@
 // Headless audio sinks.
 #include "platform/audio/audio_sink.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <sndfile.h>
+#endif
 
 #include <algorithm>
 
@@ -11,6 +13,19 @@
 namespace vt::audio {
 
 WavWriter::~WavWriter() { Close(); }
+
+#if defined(__EMSCRIPTEN__)
+// The page has no file for the mix to go to: the browser plays it instead.
+bool WavWriter::Open(const std::string& path, WavSampleFormat) {
+  AudioLog(kLogError, "audio: cannot write '" + path + "': the web build writes no WAV files");
+  return false;
+}
+void WavWriter::Write(const float*, int frames) {
+  if (frames > 0 && !warnedClosed_) AudioLog(kLogWarning, "audio: WAV sink is not open; sound is dropped");
+  warnedClosed_ = true;
+}
+void WavWriter::Close() {}
+#else
 
 bool WavWriter::Open(const std::string& path, WavSampleFormat format) {
   Close();
@@ -51,6 +66,8 @@ void WavWriter::Close() {
   sf_close(file_);
   file_ = nullptr;
 }
+
+#endif
 
 SinkDriver::SinkDriver(Mixer& mixer, AudioSink& sink) : mixer_(mixer), sink_(sink), buffer_(2 * kChunkFrames) {}
 

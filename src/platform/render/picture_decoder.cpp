@@ -1,5 +1,6 @@
 // Picture decoding with libpng (after a look at the header) straight into GL's
-// row order, premultiplication and the mip chain, on one worker thread.
+// row order, premultiplication and the mip chain, on worker threads. The web build
+// takes the browser's decoded pixels from the content store, on the calling thread.
 #include "platform/render/picture_decoder.h"
 
 #ifndef __EMSCRIPTEN__
@@ -15,7 +16,14 @@
 #include "platform/render/picture_header.h"
 
 #ifdef __EMSCRIPTEN__
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_THREAD_LOCALS
+#include <stb/stb_image.h>
+
 #include <fstream>
+#include <iterator>
 
 #include "platform/backend/web/web_assets.h"
 #endif
@@ -202,6 +210,26 @@ void PrepareLevels(const uint8_t* rgba, int w, int h, int skipLevels, DecodedPic
 }
 
 #ifdef __EMSCRIPTEN__
+namespace {
+// Without a content store the file is the whole PNG: stb_image decodes it here.
+DecodedPicture DecodeWholeFile(const std::string& path, int skipLevels, std::ifstream& in) {
+  DecodedPicture out;
+  in.clear();
+  in.seekg(0);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int w = 0, h = 0, n = 0;
+  uint8_t* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
+  if (!rgba) {
+    out.error = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
+    return out;
+  }
+  bytes = {};
+  PrepareLevels(rgba, w, h, skipLevels, out);
+  stbi_image_free(rgba);
+  return out;
+}
+}  // namespace
+
 // The browser decodes the pictures (web_assets); the file here is a stand-in that holds
 // the picture's PNG header, checked as on desktop before any pixel is asked for.
 DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels) {
@@ -213,10 +241,7 @@ DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipL
   out.error = in.is_open() ? header.Check(maxSide) : "cannot open it";
   if (!out.error.empty()) return out;
   web::WebAssets* assets = web::WebAssets::Current();
-  if (!assets) {
-    out.error = "no content store is open";
-    return out;
-  }
+  if (!assets) return DecodeWholeFile(path, skipLevels, in);
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   switch (assets->TakePicture(path, rgba, w, h, out.error)) {
@@ -295,6 +320,57 @@ DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipL
 // ---------------------------------------------------------------- the worker
 
 PictureDecoder::PictureDecoder(DecodeFn decode) : decode_(decode ? decode : DecodePictureFile) {}
+
+#if defined(VANTOR_NO_THREADS)
+
+// One thread: a request waits in the queue until RunQueued (the frame loop's turn
+// for background work) or a Take decodes it, on the caller's thread.
+PictureDecoder::~PictureDecoder() = default;
+
+void PictureDecoder::Request(const std::string& path, int maxSide, int skipLevels) {
+  if (results_.count(path)) return;
+  for (const Job& j : queue_)
+    if (j.path == path) return;
+  queue_.push_back({path, maxSide, skipLevels});
+}
+
+bool PictureDecoder::Pending(const std::string& path) const {
+  return results_.count(path) ||
+         std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
+}
+
+DecodedPicture PictureDecoder::Take(const std::string& path, int maxSide, int skipLevels) {
+  auto done = results_.find(path);
+  if (done != results_.end()) {
+    DecodedPicture out = std::move(done->second);
+    results_.erase(done);
+    finishedOrder_.erase(std::remove(finishedOrder_.begin(), finishedOrder_.end(), path), finishedOrder_.end());
+    return out;
+  }
+  auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
+  Job job = it != queue_.end() ? *it : Job{path, maxSide, skipLevels};
+  if (it != queue_.end()) queue_.erase(it);
+  return decode_(job.path, job.maxSide, job.skipLevels);
+}
+
+std::vector<std::string> PictureDecoder::Finished() const { return finishedOrder_; }
+
+void PictureDecoder::SetWorkers(int n) { wanted_ = std::clamp(n, 1, kMaxWorkers); }  // one thread all the same
+
+size_t PictureDecoder::RunQueued(size_t maxJobs) {
+  size_t n = 0;
+  for (; n < maxJobs && !queue_.empty(); ++n) {
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    results_[job.path] = decode_(job.path, job.maxSide, job.skipLevels);
+    finishedOrder_.push_back(job.path);
+  }
+  return n;
+}
+
+#else
+
+size_t PictureDecoder::RunQueued(size_t) { return 0; }
 
 PictureDecoder::~PictureDecoder() {
   {
@@ -380,5 +456,7 @@ void PictureDecoder::Run() {
     done_.notify_all();
   }
 }
+
+#endif
 
 }  // namespace vt::render

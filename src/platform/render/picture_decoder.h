@@ -1,6 +1,7 @@
 // PNG pictures to upload-ready pixels: premultiplied, bottom row first, with every
 // mip level. Worker threads (one unless told more) do the decoding, so pictures
-// can be made ready in the background and a picture needed now waits only for itself.
+// can be made ready in the background and a picture needed now waits only for itself
+// (without threads, VANTOR_NO_THREADS, the frame loop lends the decoder its spare turns).
 #pragma once
 
 #include <condition_variable>
@@ -87,6 +88,10 @@ class PictureDecoder {
   DecodedPicture Take(const std::string& path, int maxSide, int skipLevels);
   // Paths whose decode has finished, in the order they finished.
   std::vector<std::string> Finished() const;
+  // A build without threads (VANTOR_NO_THREADS) decodes up to `maxJobs` queued
+  // requests here, on the caller's thread, and returns how many; with a worker
+  // this does nothing (returns 0).
+  size_t RunQueued(size_t maxJobs);
 
  private:
   struct Job {
@@ -106,7 +111,9 @@ class PictureDecoder {
   std::vector<std::string> finishedOrder_;
   bool quit_ = false;
   int wanted_ = 1;
+#if !defined(VANTOR_NO_THREADS)
   std::vector<std::thread> workers_;  // started as requests come, up to wanted_
+#endif
 };
 
 }  // namespace vt::render

@@ -1,16 +1,62 @@
 // libpng with fixed settings: the bytes depend on the pixels alone.
 #include "platform/render/png_writer.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/core/log.h"
 
 namespace vt::render {
+
+#if defined(__EMSCRIPTEN__)
+
+// The browser's own PNG encoder: the pixels through a 2D canvas (opaque ones
+// pass unchanged; alpha is kept straight only where it is 255), the file read
+// back synchronously from its data address. Returns the byte count, 0 on failure.
+EM_JS(int, vt_encode_png, (const uint8_t* rgba, int w, int h, int opaque, uint8_t** out), {
+  try {
+    var canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    var ctx = canvas.getContext('2d');
+    var img = ctx.createImageData(w, h);
+    img.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
+    if (opaque)
+      for (var i = 3; i < img.data.length; i += 4) img.data[i] = 255;
+    ctx.putImageData(img, 0, 0);
+    var text = atob(canvas.toDataURL('image/png').split(',')[1]);
+    var p = _malloc(text.length);
+    for (var k = 0; k < text.length; ++k) HEAPU8[p + k] = text.charCodeAt(k);
+    HEAPU32[out >> 2] = p;
+    return text.length;
+  } catch (e) {
+    return 0;
+  }
+});
+
+namespace {
+
+bool Encode(std::vector<uint8_t>& out, std::vector<uint8_t>&, const uint8_t* rgba, int w, int h, bool opaque) {
+  uint8_t* bytes = nullptr;
+  const int n = vt_encode_png(rgba, w, h, opaque ? 1 : 0, &bytes);
+  if (n <= 0 || !bytes) return false;
+  out.assign(bytes, bytes + n);
+  std::free(bytes);
+  return true;
+}
+
+}  // namespace
+
+#else
 
 namespace {
 
@@ -56,6 +102,8 @@ bool Encode(std::vector<uint8_t>& out, std::vector<uint8_t>& row, const uint8_t*
 }
 
 }  // namespace
+
+#endif
 
 std::vector<uint8_t> EncodePng(const uint8_t* rgba, int w, int h, bool opaque) {
   std::vector<uint8_t> out;

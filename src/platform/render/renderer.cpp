@@ -178,7 +178,7 @@ struct Renderer::Impl {
   void SizeFor(int targetW, int targetH);
   bool CreateTargets();
   bool SetDrawSize(int targetW, int targetH);
-  void Shutdown();
+  void Shutdown(bool keepTextures = false);
   void Render(const FrameDraws& f, int winW, int winH);
 
   // Frame building
@@ -307,7 +307,7 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   samplerPost = sampler(GL_LINEAR, GL_CLAMP_TO_EDGE);
 
   const uint8_t px[4] = {255, 255, 255, 255};
-  white = textures.Create(1, 1, px);
+  if (!white) white = textures.Create(1, 1, px);  // kept through a restored context
 
   verts.reserve(4096);
   ready = gl::CheckErrors("Renderer::Init") && white != 0;
@@ -315,7 +315,7 @@ bool Renderer::Impl::Init(int w, int h, int targetW, int targetH) {
   return ready;
 }
 
-void Renderer::Impl::Shutdown() {
+void Renderer::Impl::Shutdown(bool keepTextures) {
   for (Program* p : {&sprite, &spritePlain, &mask, &light, &copy, &prefilter, &down, &blur, &blur2d, &combine, &post})
     p->Destroy();
   if (videoProgram.id) glDeleteProgram(videoProgram.id);
@@ -334,8 +334,10 @@ void Renderer::Impl::Shutdown() {
   vao = emptyVao = vbo = ibo = 0;
   vboBytes = 0;
   iboQuads = 0;
-  textures.Clear();
-  white = 0;
+  if (!keepTextures) {
+    textures.Clear();
+    white = 0;
+  }
   output = nullptr;
   ready = hasFrame = false;
 }
@@ -807,6 +809,25 @@ bool Renderer::Init(const RendererDef& def) {
 }
 
 void Renderer::Shutdown() { impl_->Shutdown(); }
+
+void Renderer::KeepPixelCopies(bool on) { impl_->textures.KeepPixelCopies(on); }
+
+bool Renderer::Restore() {
+  Impl& m = *impl_;
+  if (!m.ready) {
+    Log::Error("Renderer: Restore before Init");
+    return false;
+  }
+  const int w = m.uiW, h = m.uiH, targetW = m.dw, targetH = m.dh;
+  m.Shutdown(true);
+  m.textures.Restore();
+  // Giving back names of the lost context's objects may raise errors (WebGL
+  // calls them another context's); they are no part of starting again.
+  for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {}
+  if (m.Init(w, h, targetW, targetH)) return true;
+  m.Shutdown();
+  return false;
+}
 
 bool Renderer::SetDrawSize(int targetWidth, int targetHeight) {
   if (!impl_->ready) {

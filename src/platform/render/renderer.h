@@ -55,6 +55,13 @@ class Renderer {
   // Frees every GL object; call while the context is still current.
   void Shutdown();
   bool Ready() const;
+  // For a context that can be lost (a browser's): textures made from memory
+  // keep a copy of their pixels. Call before the first texture.
+  void KeepPixelCopies(bool on);
+  // The context was lost and is current again: programs, render targets and
+  // buffers are made again, textures as TextureCache::Restore says; every
+  // texture id stays valid. False (and logged) when the renderer cannot start again.
+  bool Restore();
 
   int DesignWidth() const;
   int DesignHeight() const;

@@ -12,6 +12,25 @@
 
 namespace vt::render {
 
+#if defined(VANTOR_NO_THREADS)
+
+// One thread: each picture is compressed and written inside Write.
+ShotWriter::ShotWriter(size_t maxPending) : maxPending_(std::max<size_t>(1, maxPending)) {}
+
+ShotWriter::~ShotWriter() = default;
+
+bool ShotWriter::Write(const std::string& path, std::vector<uint8_t> rgba, int w, int h, bool opaque) {
+  if (w <= 0 || h <= 0 || rgba.size() < size_t(w) * size_t(h) * 4) {
+    Log::Error("Renderer: no pixels to write to " + path);
+    return false;
+  }
+  return WritePng(path, rgba.data(), w, h, opaque);
+}
+
+bool ShotWriter::Wait() { return true; }  // nothing is ever left pending
+
+#else
+
 ShotWriter::ShotWriter(size_t maxPending) : maxPending_(std::max<size_t>(1, maxPending)), worker_([this] { Work(); }) {}
 
 ShotWriter::~ShotWriter() {
@@ -96,5 +115,7 @@ void ShotWriter::Work() {
     changed_.notify_all();
   }
 }
+
+#endif
 
 }  // namespace vt::render

@@ -1,5 +1,6 @@
 // Writes pictures as PNG files on one worker thread, in the order given, so a
-// run that takes pictures need not wait for their compression.
+// run that takes pictures need not wait for their compression. Without threads
+// (VANTOR_NO_THREADS) each is written inside Write.
 #pragma once
 
 #include <condition_variable>
@@ -51,7 +52,9 @@ class ShotWriter {
   std::string busyPath_;             // the picture the worker is writing now
   std::vector<std::string> failed_;  // "path: reason", until Wait reports them
   bool busy_ = false, stop_ = false;
+#if !defined(VANTOR_NO_THREADS)
   std::thread worker_;  // last: starts once the rest is made
+#endif
 };
 
 }  // namespace vt::render

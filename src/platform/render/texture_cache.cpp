@@ -202,6 +202,7 @@ void TextureCache::Prefetch(TextureId id) {
 
 int TextureCache::UploadPrefetched(size_t byteBudget) {
   if (prefetching_.empty()) return 0;
+  decoder_.RunQueued(1);  // without threads, one picture a frame is decoded here
   int n = 0;
   size_t spent = 0;
   for (const std::string& path : decoder_.Finished()) {
@@ -258,7 +259,8 @@ TextureId TextureCache::Create(int w, int h, const uint8_t* rgba) {
     Free(e);
     return 0;
   }
-  entries_.push_back(e);
+  if (keepCopies_) e.copy.assign(rgba, rgba + size_t(w) * size_t(h) * 4);
+  entries_.push_back(std::move(e));
   return TextureId(entries_.size());
 }
 
@@ -267,7 +269,29 @@ bool TextureCache::Update(TextureId id, int w, int h, const uint8_t* rgba) {
     Log::Error("Renderer: UpdateTexture on unknown texture " + std::to_string(id));
     return false;
   }
-  return Upload(entries_[id - 1], w, h, rgba, ("#" + std::to_string(id)).c_str());
+  Entry& e = entries_[id - 1];
+  if (!Upload(e, w, h, rgba, ("#" + std::to_string(id)).c_str())) return false;
+  if (keepCopies_ && e.path.empty()) e.copy.assign(rgba, rgba + size_t(w) * size_t(h) * 4);
+  return true;
+}
+
+int TextureCache::Restore() {
+  int lost = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = entries_[i];
+    if (!e.gl && !e.released) continue;  // a free slot
+    // The name died with its context; deleting it only gives the name back.
+    Free(e);
+    if (!e.path.empty()) {
+      e.released = true;  // its file again when it is next drawn
+      continue;
+    }
+    if (!e.copy.empty() && Upload(e, e.w, e.h, e.copy.data(), "again")) continue;
+    ++lost;
+    e = {};
+  }
+  if (lost > 0) Log::Warning("Renderer: " + std::to_string(lost) + " texture(s) from memory could not be made again");
+  return lost;
 }
 
 void TextureCache::Destroy(TextureId id) {

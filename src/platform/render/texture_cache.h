@@ -52,6 +52,16 @@ class TextureCache {
   void Destroy(TextureId id);
   void Clear();
 
+  // A context that can be lost (a browser's): textures made from memory keep a
+  // copy of their pixels, so Restore can make them again.
+  void KeepPixelCopies(bool on) { keepCopies_ = on; }
+  // After the context was lost and given back: every GL name is given up (each
+  // died with the old context), pictures from files load again when next drawn,
+  // and textures from memory are uploaded again from their copies; ids stay
+  // valid. Returns how many textures from memory had no copy (they are dropped,
+  // with one log line).
+  int Restore();
+
   // The longest side a picture file may have: the GL limit when a context is current,
   // never more than kMaxPictureSide. While it is decoded and uploaded a picture costs
   // 14 to 18 bytes a texel (230 MB at 4096 a side, more than 1 GB at 8192), and twice
@@ -99,7 +109,8 @@ class TextureCache {
     bool released = false;
     bool drawn = false;  // drawn at least once
     double lastUse = 0;
-    size_t bytes = 0;  // texture storage, every level
+    size_t bytes = 0;           // texture storage, every level
+    std::vector<uint8_t> copy;  // the pixels of a texture from memory, with KeepPixelCopies
   };
   void Free(Entry& e);  // the texture only; the entry keeps its path and size
   // Releases pictures from files, least recently used first, until `more` bytes
@@ -121,6 +132,7 @@ class TextureCache {
   double clock_ = 0;
   size_t budget_ = 0;
   size_t resident_ = 0;
+  bool keepCopies_ = false;
 };
 
 }  // namespace vt::render

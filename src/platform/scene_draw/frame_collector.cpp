@@ -6,6 +6,7 @@
 
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
+#include "platform/render/design_size.h"
 #include "platform/render/light_2d.h"
 #include "platform/render/picture_header.h"
 #include "platform/render/post_volume.h"
@@ -237,6 +238,24 @@ void FrameCollector::Collect(render::FrameDraws& out, render::Renderer& renderer
 void FrameCollector::RenderFrame(render::Renderer& renderer, int windowPxW, int windowPxH) {
   Collect(frame_, renderer);
   renderer.Render(frame_, windowPxW, windowPxH);
+}
+
+namespace {
+// Pictures decoded ahead go up at most this many bytes a frame.
+constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
+// Frames between looks for pictures of objects made since the last look.
+constexpr uint64_t kSceneLookFrames = 30;
+// Big pictures not drawn for this long give their texture memory back.
+constexpr double kIdleTextureSeconds = 10.0;
+}  // namespace
+
+void FrameCollector::ReadyPictures(render::Renderer& renderer, uint64_t frame, double seconds) {
+  if (frame == 1) SetPrefetch(true);
+  if (frame == 1 || (frame > 1 && frame % kSceneLookFrames == 0))
+    PrefetchScene(renderer, int64_t(kDesignWidth) * kDesignHeight);
+  renderer.SetTextureClock(seconds);
+  renderer.UploadPrefetched(kUploadBytesPerFrame);
+  if (frame % 60 == 59) renderer.ReleaseIdleTextures(kIdleTextureSeconds);
 }
 
 }  // namespace vt

@@ -38,6 +38,13 @@ class FrameCollector {
   // inactive ones too, of fewer than `texelLimit` texels (full-screen pictures of hidden
   // panels wait for their panel). Returns how many were asked for.
   int PrefetchScene(render::Renderer& renderer, int64_t texelLimit);
+  // A window's care of its pictures before drawing frame `frame` (0 the first),
+  // `seconds` into the run: pictures decoded ahead go up within a frame's
+  // budget, big ones left unused give their memory back, and once the first
+  // frame is on screen what is hidden is readied in the background, so its
+  // first show costs no frame; objects made later (a summoned rider, say) are
+  // looked over twice a second, so theirs are ready before they show.
+  void ReadyPictures(render::Renderer& renderer, uint64_t frame, double seconds);
 
  private:
   void Walk(GameObject* o, render::FrameDraws& out, render::Renderer& r);

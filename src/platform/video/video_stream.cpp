@@ -1,4 +1,5 @@
-// A clip decoded on a worker thread, through the codec module's decoder.
+// A clip decoded on a worker thread, through the codec module's decoder (without
+// threads, VANTOR_NO_THREADS, on the caller's, as Advance needs pictures).
 #include "platform/video/video_stream.h"
 
 #include "platform/core/codec_module.h"
@@ -7,6 +8,12 @@ namespace vt::video {
 
 // ---------------------------------------------------------------- the stream
 
+#if defined(VANTOR_NO_THREADS)
+// One thread: the clip is opened here and decoded inside Advance, as far as it needs.
+VideoStream::VideoStream(std::string file, StreamLimits limits) : file_(std::move(file)), limits_(limits) { Prepare(); }
+
+VideoStream::~VideoStream() = default;
+#else
 VideoStream::VideoStream(std::string file, StreamLimits limits) : file_(std::move(file)), limits_(limits) {
   worker_ = std::thread([this] { Run(); });
 }
@@ -19,6 +26,7 @@ VideoStream::~VideoStream() {
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
 }
+#endif
 
 VideoStream::Status VideoStream::status() const {
   std::lock_guard lock(mutex_);
@@ -52,6 +60,11 @@ int64_t VideoStream::FramesDecoded() const {
 }
 
 bool VideoStream::Advance(double t, bool wait, std::unique_ptr<VideoFrame>& current) {
+#if defined(VANTOR_NO_THREADS)
+  // Decoding happens here: what `t` needs is always decoded before it is chosen.
+  (void)wait;
+  Fill(t);
+#endif
   std::unique_lock lock(mutex_);
   if (status_ != Status::Ready) return false;
   bool changed = false;
@@ -63,41 +76,52 @@ bool VideoStream::Advance(double t, bool wait, std::unique_ptr<VideoFrame>& curr
       changed = true;
     }
     wake_.notify_one();
+#if defined(VANTOR_NO_THREADS)
+    if (!eof_ && queue_.empty()) {
+      lock.unlock();
+      Fill(t);
+      lock.lock();
+      if (!queue_.empty()) continue;
+    }
+    break;
+#else
     if (!wait || !queue_.empty() || eof_) break;
     changed_.wait(lock, [this] { return !queue_.empty() || eof_; });
+#endif
   }
   return changed;
 }
 
-void VideoStream::Run() {
+bool VideoStream::Prepare() {
   auto fail = [this](const std::string& why) {
     std::lock_guard lock(mutex_);
     failure_ = "video: '" + file_ + "' " + why;
     status_ = Status::Failed;
     changed_.notify_all();
+    return false;
   };
   std::string why;
-  std::unique_ptr<ClipDecoder> decoder = NewClipDecoder(why);
-  if (!decoder) {
+  decoder_ = NewClipDecoder(why);
+  if (!decoder_) {
     // No decoder at all: its line is told once, by the first clip; the others fail quietly.
     std::lock_guard lock(mutex_);
     failure_ = why;
     status_ = Status::Failed;
     changed_.notify_all();
-    return;
+    return false;
   }
 
   ClipInfo info;
-  why = decoder->Open(file_, limits_, info);
+  why = decoder_->Open(file_, limits_, info);
   if (!why.empty()) return fail(why);
-  std::vector<float> sound = decoder->DecodeSound(file_, limits_);
+  std::vector<float> sound = decoder_->DecodeSound(file_, limits_);
   if (!sound.empty()) info.sound = std::make_shared<const audio::AudioClip>(file_, std::move(sound));
 
   // Ready means the first picture is in hand.
   auto first = std::make_unique<VideoFrame>();
-  int got = decoder->Next(*first, why);
+  int got = decoder_->Next(*first, why);
   if (got <= 0) return fail(got < 0 ? why : "has no pictures");
-  info.fullRange = info.fullRange || decoder->ConvertedFullRange();
+  info.fullRange = info.fullRange || decoder_->ConvertedFullRange();
   {
     std::lock_guard lock(mutex_);
     info_ = info;
@@ -106,7 +130,55 @@ void VideoStream::Run() {
     status_ = Status::Ready;
   }
   changed_.notify_all();
+  return true;
+}
 
+bool VideoStream::DecodeOne(std::unique_ptr<VideoFrame> buf) {
+  if (!buf) buf = std::make_unique<VideoFrame>();
+  std::string why;
+  int got = decoder_->Next(*buf, why);
+  const int64_t expected = decoder_->ExpectedFrames();
+  if (got == 0 && expected > 0 && decoded_ < expected)
+    got = -1, why = "is cut short after " + std::to_string(decoded_) + " of " + std::to_string(expected) + " pictures";
+  std::lock_guard lock(mutex_);
+  if (got > 0) {
+    queue_.push_back(std::move(buf));
+    ++decoded_;
+    changed_.notify_all();
+    return true;
+  }
+  eof_ = true;
+  if (got < 0) {
+    broken_ = true;
+    failure_ = "video: '" + file_ + "' " + why;
+  }
+  changed_.notify_all();
+  return false;
+}
+
+#if defined(VANTOR_NO_THREADS)
+
+void VideoStream::Fill(double t) {
+  for (;;) {
+    std::unique_ptr<VideoFrame> buf;
+    {
+      std::lock_guard lock(mutex_);
+      if (status_ != Status::Ready || eof_) return;
+      // Enough is decoded once the queue is full or holds a picture past `t`.
+      if (int(queue_.size()) >= limits_.queue || (!queue_.empty() && queue_.back()->pts > t + 1e-6)) return;
+      if (!spare_.empty()) {
+        buf = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!DecodeOne(std::move(buf))) return;
+  }
+}
+
+#else
+
+void VideoStream::Run() {
+  if (!Prepare()) return;
   for (;;) {
     std::unique_ptr<VideoFrame> buf;
     {
@@ -118,27 +190,10 @@ void VideoStream::Run() {
         spare_.pop_back();
       }
     }
-    if (!buf) buf = std::make_unique<VideoFrame>();
-    got = decoder->Next(*buf, why);
-    const int64_t expected = decoder->ExpectedFrames();
-    if (got == 0 && expected > 0 && decoded_ < expected)
-      got = -1,
-      why = "is cut short after " + std::to_string(decoded_) + " of " + std::to_string(expected) + " pictures";
-    std::lock_guard lock(mutex_);
-    if (got > 0) {
-      queue_.push_back(std::move(buf));
-      ++decoded_;
-    } else {
-      eof_ = true;
-      if (got < 0) {
-        broken_ = true;
-        failure_ = "video: '" + file_ + "' " + why;
-      }
-      changed_.notify_all();
-      return;
-    }
-    changed_.notify_all();
+    if (!DecodeOne(std::move(buf))) return;
   }
 }
+
+#endif
 
 }  // namespace vt::video

@@ -56,7 +56,16 @@ class VideoStream {
   int64_t FramesDecoded() const;
 
  private:
-  void Run();
+  // Opens the clip and decodes its sound and first picture: Ready or Failed.
+  bool Prepare();
+  // Decodes the next picture into the queue (into `buf` when one is given);
+  // false at the end or on an error.
+  bool DecodeOne(std::unique_ptr<VideoFrame> buf);
+#if defined(VANTOR_NO_THREADS)
+  void Fill(double t);  // decodes until a picture past `t` is queued, the queue is full or the clip ends
+#else
+  void Run();  // the worker
+#endif
 
   std::string file_;
   StreamLimits limits_;
@@ -73,7 +82,10 @@ class VideoStream {
   bool quit_ = false;
   std::string failure_;
   int64_t decoded_ = 0;
+  std::unique_ptr<ClipDecoder> decoder_;  // the worker's, made by Prepare
+#if !defined(VANTOR_NO_THREADS)
   std::thread worker_;
+#endif
 };
 
 }  // namespace vt::video

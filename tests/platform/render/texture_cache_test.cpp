@@ -260,6 +260,55 @@ TEST_F(TextureBudgetTest, PictureReadiedAheadWithoutRoomWaitsForItsFirstShow) {
   r.DestroyTexture(s);
 }
 
+// A lost context given back (a browser's): every texture comes back under its
+// old id, pictures from their files on their next draw, textures from memory
+// from the copies the renderer kept; without copies those are dropped, said once.
+TEST_F(TextureBudgetTest, RestoredContextMakesEveryTextureAgainUnderItsOldId) {
+  auto draw = [&](Renderer& r, TextureId id) {
+    FrameDraws f = gpu().Frame();
+    f.sprites.push_back(Sprite(id, {0, 0}, 5));
+    r.Render(f, 0, 0);
+    Image img;
+    EXPECT_TRUE(r.ReadPixels(img.px, img.w, img.h));
+    return img.px;
+  };
+  std::vector<uint8_t> label(8 * 4 * 4);
+  for (size_t i = 0; i < label.size(); ++i) label[i] = uint8_t(i % 4 == 3 ? 255 : i * 7);
+  const RendererDef def{.designWidth = kDesignW, .designHeight = kDesignH};
+
+  Renderer kept;
+  kept.KeepPixelCopies(true);
+  ASSERT_TRUE(kept.Init(def));
+  const TextureId file = kept.LoadTexture(small), memory = kept.CreateTexture(8, 4, label.data());
+  ASSERT_NE(file, 0u);
+  ASSERT_NE(memory, 0u);
+  const auto fileBefore = draw(kept, file), memoryBefore = draw(kept, memory);
+  {
+    LogCapture log;
+    ASSERT_TRUE(kept.Restore());
+    EXPECT_TRUE(log.lines().empty());
+  }
+  EXPECT_TRUE(kept.TextureReleased(file)) << "a picture from a file loads again when drawn";
+  EXPECT_EQ(kept.TextureSize(memory).w, 8);
+  EXPECT_EQ(draw(kept, file), fileBefore);
+  EXPECT_FALSE(kept.TextureReleased(file));
+  EXPECT_EQ(draw(kept, memory), memoryBefore);
+  kept.Shutdown();
+
+  Renderer bare;
+  ASSERT_TRUE(bare.Init(def));
+  const TextureId dropped = bare.CreateTexture(8, 4, label.data());
+  {
+    LogCapture log;
+    ASSERT_TRUE(bare.Restore());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("could not be made again")) << log.lines()[0].text;
+  }
+  EXPECT_EQ(bare.TextureSize(dropped).w, 0) << "a texture from memory without a copy is gone";
+  bare.Shutdown();
+  gpu().window.MakeCurrent();
+}
+
 // ---------------------------------------------------------------- first show
 
 class FirstShowTest : public TextureBudgetTest {};

@@ -121,52 +121,89 @@ int HeadlessApp::Run() {
   return RunScript(script);
 }
 
+// One run's parts, made in this order and ended in the reverse one.
+struct HeadlessApp::Session {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, &std::fclose};
+  std::unique_ptr<Trace> trace;
+  std::unique_ptr<World> world;
+  std::unique_ptr<ScriptRunner> runner;
+};
+
+HeadlessApp::HeadlessApp(AppOptions o) : opt_(std::move(o)) {}
+HeadlessApp::~HeadlessApp() {
+  if (session_) End(1);
+}
+
 int HeadlessApp::RunScript(const std::string& script) {
+  int status = Start(script);
+  while (status == kMore) status = Step();
+  return status;
+}
+
+int HeadlessApp::Start(const std::string& script) {
+  if (session_) End(1);
+  error_.clear();
+  session_ = std::make_unique<Session>();
+  Session& s = *session_;
   std::FILE* out = stdout;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
   if (!opt_.trace.empty()) {
-    file.reset(std::fopen(opt_.trace.c_str(), "wb"));
-    if (!file) {
+    s.file.reset(std::fopen(opt_.trace.c_str(), "wb"));
+    if (!s.file) {
+      session_.reset();
       error_ = "cannot write trace " + opt_.trace;
       return 1;
     }
-    out = file.get();
+    out = s.file.get();
   }
-  int status = 0;
-  {
-    Trace trace(out);
-    {
-      World world;
-      if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
-      Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
-      if (!opt_.dataDir.empty()) AppData::Get().SetFolder(opt_.dataDir);
-      // On the virtual clock a write's outcome belongs to the frame that asked
-      // for it: its log line has the same place in the trace in every run.
-      AppData::Get().SetSynchronous(true);
-      trace.Attach(world);
-      PointerInput::Get();
-      if (onWorldReady) onWorldReady(opt_);
-      CardPacks::LoadAtStart(opt_.packs);
-      if (onClipsWanted && ScriptRunner::Uses(script, "clip")) onClipsWanted(opt_);
+  s.trace = std::make_unique<Trace>(out);
+  s.world = std::make_unique<World>();
+  if (!opt_.content.empty()) Resources::SetRoot(opt_.content);
+  Random::InitState(opt_.seed ? *opt_.seed : std::random_device{}());
+  if (!opt_.dataDir.empty()) AppData::Get().SetFolder(opt_.dataDir);
+  // On the virtual clock a write's outcome belongs to the frame that asked
+  // for it: its log line has the same place in the trace in every run.
+  AppData::Get().SetSynchronous(true);
+  s.trace->Attach(*s.world);
+  PointerInput::Get();
+  if (onWorldReady) onWorldReady(opt_);
+  CardPacks::LoadAtStart(opt_.packs);
+  if (onClipsWanted && ScriptRunner::Uses(script, "clip")) onClipsWanted(opt_);
 
-      // Active flags set by the scene's data are its starting state, not changes.
-      trace.quietActive = true;
-      bool loaded = SceneIO::LoadScene(opt_.scene);
-      trace.quietActive = false;
-      if (!loaded) {
-        error_ = "cannot load scene '" + opt_.scene + "' from " + Resources::Root();
-        status = 1;
-      } else {
-        ScriptRunner runner(ScriptRunner::Options{.shotsDir = opt_.shots, .clipsDir = opt_.clips, .shot = shotHook});
-        status = runner.Run(script);
-        if (status != 0) error_ = runner.error();
-        if (shotsDone) shotsDone();
-      }
-      // Tearing the world down is not part of the run.
-      trace.Detach();
-    }
-    trace.Flush();
+  // Active flags set by the scene's data are its starting state, not changes.
+  s.trace->quietActive = true;
+  bool loaded = SceneIO::LoadScene(opt_.scene);
+  s.trace->quietActive = false;
+  if (!loaded) {
+    error_ = "cannot load scene '" + opt_.scene + "' from " + Resources::Root();
+    return End(1);
   }
+  s.runner = std::make_unique<ScriptRunner>(
+      ScriptRunner::Options{.shotsDir = opt_.shots, .clipsDir = opt_.clips, .shot = shotHook, .hold = holdClock});
+  if (!s.runner->Start(script)) return Finish(2);
+  return kMore;
+}
+
+int HeadlessApp::Step() {
+  if (!session_ || !session_->runner) return 1;
+  const int status = session_->runner->Next();
+  return status == ScriptRunner::kMore ? kMore : Finish(status);
+}
+
+int HeadlessApp::Finish(int status) {
+  if (status != 0) error_ = session_->runner->error();
+  if (shotsDone) shotsDone();
+  return End(status);
+}
+
+int HeadlessApp::End(int status) {
+  Session& s = *session_;
+  // Tearing the world down is not part of the run.
+  s.trace->Detach();
+  s.runner.reset();
+  s.world.reset();
+  s.trace->Flush();
+  s.trace.reset();
+  session_.reset();
   return status;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,7 +33,10 @@ const char* AppUsage();
 
 class HeadlessApp {
  public:
-  explicit HeadlessApp(AppOptions o) : opt_(std::move(o)) {}
+  explicit HeadlessApp(AppOptions o);
+  ~HeadlessApp();
+  HeadlessApp(const HeadlessApp&) = delete;
+  HeadlessApp& operator=(const HeadlessApp&) = delete;
 
   // Writes a PNG of the current frame; set when offscreen rendering exists.
   std::function<bool(const std::string& file)> shotHook;
@@ -43,6 +47,9 @@ class HeadlessApp {
   // installs a moment recorder and the offscreen capture here, so runs
   // without clips draw nothing they did not draw before.
   std::function<void(const AppOptions&)> onClipsWanted;
+  // A stepped run (Start/Step) holds its virtual clock while this is true: a
+  // step outside the program that the next frame waits for (see ScriptRunner::Options::hold).
+  std::function<bool()> holdClock;
   // Runs after the world exists and before the scene loads (the lead wires
   // the mixer, the settings store and rendering here).
   std::function<void(const AppOptions&)> onWorldReady;
@@ -55,11 +62,25 @@ class HeadlessApp {
   // The same with the script given as text (tests).
   int RunScript(const std::string& script);
 
+  // The same run a line at a time, for a host that goes back to its event loop
+  // between lines (the web page): Start sets the run up and returns kMore, or
+  // the status RunScript would give when it cannot start; each Step carries out
+  // one line and returns kMore while lines remain, then the run's status (the
+  // world and the trace are closed by then).
+  static constexpr int kMore = -1;
+  int Start(const std::string& script);
+  int Step();
+
   const std::string& error() const { return error_; }
 
  private:
+  struct Session;
+  int Finish(int status);  // the script has ended: pictures written, then End
+  int End(int status);     // the world, the trace and its file closed
+
   AppOptions opt_;
   std::string error_;
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace vt

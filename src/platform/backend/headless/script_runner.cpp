@@ -320,44 +320,91 @@ bool ScriptRunner::IsPress(const Command& c) {
 
 // ---------------------------------------------------------------- running
 
-bool ScriptRunner::ForEachLine(std::string_view script, const std::function<bool(std::string_view, std::string&)>& each,
-                               std::string& error) {
+// The reason a line is refused before its words are read ("" when it is not).
+std::string ScriptRunner::LineFault(std::string_view line) {
+  if (line.size() > kMaxLineBytes)
+    return "longer than " + std::to_string(kMaxLineBytes) + " bytes (" + std::to_string(line.size()) + ")";
+  for (size_t i = 0; i < line.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if ((c < 0x20 && !std::isspace(c)) || c == 0x7F) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "not text: byte 0x%02X at column %zu", unsigned(c), i + 1);
+      return buf;
+    }
+  }
+  return {};
+}
+
+bool ScriptRunner::Cursor::Open(std::string_view script, std::string& error) {
   if (script.size() > kMaxScriptBytes) {
     error = "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
     return false;
   }
   // Editors on some systems start a UTF-8 file with a byte-order mark.
   if (script.substr(0, 3) == "\xEF\xBB\xBF") script.remove_prefix(3);
-  int n = 0;
-  while (!script.empty()) {
-    size_t nl = script.find('\n');
-    std::string_view line = script.substr(0, nl);
-    script.remove_prefix(nl == std::string_view::npos ? script.size() : nl + 1);
-    ++n;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string reason;
-    if (line.size() > kMaxLineBytes) {
-      reason = "longer than " + std::to_string(kMaxLineBytes) + " bytes (" + std::to_string(line.size()) + ")";
-    } else {
-      for (size_t i = 0; i < line.size() && reason.empty(); ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if ((c < 0x20 && !std::isspace(c)) || c == 0x7F) {
-          char buf[64];
-          std::snprintf(buf, sizeof buf, "not text: byte 0x%02X at column %zu", unsigned(c), i + 1);
-          reason = buf;
-        }
-      }
-    }
+  rest = script;
+  number = 0;
+  return true;
+}
+
+bool ScriptRunner::Cursor::Take(std::string_view& line) {
+  if (rest.empty()) return false;
+  size_t nl = rest.find('\n');
+  line = rest.substr(0, nl);
+  rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+  ++number;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+bool ScriptRunner::ForEachLine(std::string_view script, const std::function<bool(std::string_view, std::string&)>& each,
+                               std::string& error) {
+  Cursor at;
+  if (!at.Open(script, error)) return false;
+  for (std::string_view line; at.Take(line);) {
+    std::string reason = LineFault(line);
     if (reason.empty() && each(line, reason)) continue;
-    error = "line " + std::to_string(n) + ": " + Clip(reason, 4 * kMaxEcho);
+    error = "line " + std::to_string(at.number) + ": " + Clip(reason, 4 * kMaxEcho);
     return false;
   }
   return true;
 }
 
 int ScriptRunner::Run(const std::string& script) {
-  auto run = [this](std::string_view line, std::string& reason) { return RunLine(line, reason); };
-  return ForEachLine(script, run, error_) ? 0 : 2;
+  if (!Start(script)) return 2;
+  int status;
+  while ((status = Next()) == kMore) {}
+  return status;
+}
+
+bool ScriptRunner::Start(std::string script) {
+  script_ = std::move(script);
+  error_.clear();
+  failed_ = !cursor_.Open(script_, error_);
+  return !failed_;
+}
+
+int ScriptRunner::Next() {
+  if (failed_) return 2;
+  // The clock holds while a step outside the run that the next frame needs is pending.
+  if (opt_.hold && opt_.hold()) return kMore;
+  if (pendingFrames_ > 0) {
+    Frames(1);
+    if (--pendingFrames_ > 0) return kMore;
+    Trace::Emit("input", {{"line", pendingLine_}});
+    CheckWatches();
+    return cursor_.rest.empty() ? 0 : kMore;
+  }
+  std::string_view line;
+  if (!cursor_.Take(line)) return 0;
+  std::string reason = LineFault(line);
+  deferFrames_ = true;
+  const bool ran = reason.empty() && RunLine(line, reason);
+  deferFrames_ = false;
+  if (ran) return pendingFrames_ > 0 || !cursor_.rest.empty() ? kMore : 0;
+  error_ = "line " + std::to_string(cursor_.number) + ": " + Clip(reason, 4 * kMaxEcho);
+  failed_ = true;
+  return 2;
 }
 
 int ScriptRunner::Check(std::string_view script, std::string& error) {
@@ -383,6 +430,10 @@ bool ScriptRunner::RunLine(std::string_view line, std::string& reason) {
   if (!ParseLine(line, l, reason)) return false;
   if (!l.command) return true;
   if (!(this->*l.command->run)(l, reason)) return false;
+  if (pendingFrames_ > 0) {
+    pendingLine_ = line;  // carried out once Next has run its frames
+    return true;
+  }
   Trace::Emit("input", {{"line", std::string(line)}});
   CheckWatches();
   return true;
@@ -399,13 +450,20 @@ void ScriptRunner::Frames(long long n) {
 // ---------------------------------------------------------------- commands
 
 bool ScriptRunner::Wait(const Line& l, std::string&) {
-  Frames(FramesFor(l.args[0].number));
+  RunOrDefer(FramesFor(l.args[0].number));
   return true;
 }
 
 bool ScriptRunner::FrameCount(const Line& l, std::string&) {
-  Frames(l.args[0].count);
+  RunOrDefer(l.args[0].count);
   return true;
+}
+
+void ScriptRunner::RunOrDefer(long long n) {
+  if (deferFrames_)
+    pendingFrames_ = n;  // Next runs them, a frame a call
+  else
+    Frames(n);
 }
 
 bool ScriptRunner::PressAt(const std::string& ref, bool release, std::string& reason) {

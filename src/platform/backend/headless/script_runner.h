@@ -59,6 +59,10 @@ class ScriptRunner {
     std::string clipsDir;  // "" the user's videos folder (DefaultClipFolder)
     // Writes a PNG of the current frame; false when it could not.
     std::function<bool(const std::string& file)> shot;
+    // True while the next frame must wait for a step outside the run (a
+    // browser decoding a picture): Next then runs nothing, and the virtual
+    // clock holds. Unset, nothing ever waits.
+    std::function<bool()> hold;
   };
 
   // One argument of a line: its text as written (quotes removed) and, for the
@@ -87,6 +91,16 @@ class ScriptRunner {
   int Run(const std::string& script);
   const std::string& error() const { return error_; }
 
+  // The same run a line at a time, for a host that must go back to its event
+  // loop between lines (the web page). Start takes the script (false, with
+  // error() set, when it is refused as a whole); each Next carries out one
+  // line, or one frame of a `wait` or `frames` line (whose input event comes
+  // after its last frame), and returns kMore while anything remains, then
+  // Run's status.
+  static constexpr int kMore = -1;
+  bool Start(std::string script);
+  int Next();
+
   // One line (no newline). False with `reason` set when it cannot be carried out.
   bool RunLine(std::string_view line, std::string& reason);
 
@@ -109,12 +123,24 @@ class ScriptRunner {
   void Frames(long long n);
 
  private:
+  // The frames of a `wait` or `frames` line: run now, or, inside Next, left for
+  // the following calls of Next.
+  void RunOrDefer(long long n);
   struct Watch {
     Ref<Component> component;
     const FieldInfo* field = nullptr;
     std::string name;  // "Component.field"
     json last;
   };
+
+  // Where a run is in its script: the lines not yet taken and the last one's number.
+  struct Cursor {
+    std::string_view rest;
+    int number = 0;
+    bool Open(std::string_view script, std::string& error);
+    bool Take(std::string_view& line);
+  };
+  static std::string LineFault(std::string_view line);
 
   static const std::vector<Command>& Commands();
   // Splits a script into lines for `each` (text as written, no line end); false
@@ -163,6 +189,12 @@ class ScriptRunner {
 
   Options opt_;
   std::string error_;
+  std::string script_;  // the script being run a line at a time
+  Cursor cursor_;
+  bool failed_ = false;
+  bool deferFrames_ = false;     // inside Next: wait and frames leave their frames to it
+  long long pendingFrames_ = 0;  // frames of the current line still to run
+  std::string pendingLine_;      // that line, traced once they have run
   std::vector<Watch> watches_;
   Vec2 pointer_{};  // where the scripted pointer last was
   bool held_ = false;

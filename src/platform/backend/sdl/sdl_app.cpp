@@ -83,32 +83,12 @@ void LogFirstFrame(const StartSteps& s) {
   Log::Info("first frame presented after " + std::to_string(ms) + " ms " + steps);
 }
 
-// Pictures decoded ahead go up at most this many bytes a frame.
-constexpr size_t kUploadBytesPerFrame = size_t(4) << 20;
 // Pictures decoded at once in the background.
 constexpr int kDecodeWorkers = 3;
-// Frames between looks for pictures of objects made since the last look.
-constexpr uint64_t kSceneLookFrames = 30;
-// Big pictures not drawn for this long give their texture memory back.
-constexpr double kIdleTextureSeconds = 10.0;
 // Texture memory for pictures before the least recently used give theirs back:
 // room for what both roads show at once (about 55 MB with every level), not for
 // every picture of the scene readied ahead at once.
 constexpr size_t kTextureBudgetBytes = size_t(64) << 20;
-
-// Before drawing frame `frame` (0 the first): pictures decoded ahead go up within
-// the frame's budget, and big ones left unused give their memory back. Once the
-// first frame is on screen, what is hidden is readied in the background, so its
-// first show costs no frame; objects made later (a summoned rider, say) are
-// looked over twice a second, so theirs are ready before they show.
-void ReadyPictures(render::Renderer& renderer, FrameCollector& collector, uint64_t frame, double seconds) {
-  if (frame == 1) collector.SetPrefetch(true);
-  if (frame == 1 || (frame > 1 && frame % kSceneLookFrames == 0))
-    collector.PrefetchScene(renderer, int64_t(kDesignWidth) * kDesignHeight);
-  renderer.SetTextureClock(seconds);
-  renderer.UploadPrefetched(kUploadBytesPerFrame);
-  if (frame % 60 == 59) renderer.ReleaseIdleTextures(kIdleTextureSeconds);
-}
 
 // The driver's program binaries, kept in the data folder between starts.
 constexpr char kProgramCacheFile[] = "programs.cache";
@@ -207,8 +187,8 @@ int SdlApp::RunScript(SdlWindow& window, render::Renderer& renderer) {
     auto frames = std::make_shared<uint64_t>(0);
     World::Get().AddPhase(FramePhase::Render, [&, collector, started, frames](float) {
       window.PollEvents([](const SDL_Event&) {});
-      ReadyPictures(renderer, *collector, (*frames)++,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+      collector->ReadyPictures(renderer, (*frames)++,
+                               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
       int w = 0, h = 0;
       window.DrawableSize(w, h);
       const double now = World::Get().time();
@@ -333,7 +313,7 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
         last = now;
         world.Frame(dt);
         device.AdvanceSilent(dt);
-        ReadyPictures(renderer, collector, frames, std::chrono::duration<double>(now - started).count());
+        collector.ReadyPictures(renderer, frames, std::chrono::duration<double>(now - started).count());
         int w = 0, h = 0;
         window.DrawableSize(w, h);
         if (recorder.FrameDue(world.time())) grabber.Arm(world.time());

@@ -1,0 +1,448 @@
+#!/usr/bin/env python3
+"""The web build in a real browser (headless chromium), against the native build.
+
+  tests/web/browser_check.py [--native BIN] [--web DIR] [--out DIR] [--only NAME]
+
+Runs each road script in the page (index.html?script=PATH, on the virtual clock)
+and with the native headless runner, and compares their traces event for event
+and their shots as the render goldens are compared; then plays the page on its
+real-time loop at a phone's size (through the DevTools pipe, tests/web/cdp.py): a
+first frame that is not blank, a tap that reaches the toy, a lost drawing context
+given back, a turn to landscape. Exit status 0 when every check passed, 1 otherwise; each
+failure says what differed.
+"""
+
+import argparse
+import base64
+import html
+import http.server
+import json
+import os
+import re
+import shutil
+import socketserver
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# The runner's scripts played both ways, with the seed the scenario tests use. The web
+# build has no clip decoder yet, so its clips are skipped as a desktop build's
+# are without its codec module: the clip road is held against a native run
+# without the module (the same skip path, the same log line).
+ROADS = {  # name: whether the native run has its codec module
+    "road.txt": True, "device_video_road.txt": False, "device_road.txt": True, "attacks.txt": True,
+    "video_road.txt": False}
+SEED = "3"
+
+# Shots against the native ones, as the render goldens are compared (an eighth
+# of the size, channels off by more than 16). The web build draws no text yet,
+# so its labels' pixels count against it: the bound is set for that.
+SHOT_OFF = 0.03
+SHOT_MEAN = 3.0
+
+# Lines only the web build traces, each for a stated reason; they are left out
+# of the comparison and counted.
+WEB_ONLY = [({"ev": "log", "level": "warning", "text": "text: this build has no text raster yet; labels are not drawn"},
+             "the web build draws no text until the browser's text raster is wired")]
+
+
+def chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    sys.exit("browser_check: no chromium found (scripts/web installs Debian's)")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = lambda *a, **k: QuietHandler(*a, directory=folder, **k)  # noqa: E731
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def browse(url, profile, budget_ms, extra=()):
+    cmd = [chromium(), "--headless", "--no-sandbox", "--disable-gpu-sandbox", "--use-angle=swiftshader",
+           "--enable-unsafe-swiftshader", "--no-first-run", "--disable-extensions", "--mute-audio",
+           "--user-data-dir=" + profile, "--virtual-time-budget=%d" % budget_ms, *extra, url]
+    run = subprocess.run(cmd, capture_output=True, text=True, timeout=900)
+    return run.stdout, run.stderr
+
+
+def page_result(dom):
+    title = re.search(r"<title>(.*?)</title>", dom, re.S)
+    pre = re.search(r'<pre id="vantor-trace"[^>]*>(.*?)</pre>', dom, re.S)
+    shots = {m.group(1): base64.b64decode(m.group(2))
+             for m in re.finditer(r'<img class="vantor-shot" data-name="([^"]*)" src="data:image/png;base64,([^"]*)"',
+                                  dom)}
+    return (html.unescape(title.group(1)) if title else "",
+            html.unescape(pre.group(1)) if pre else "", shots)
+
+
+def native_trace(native, script, work, codecs=True):
+    if not codecs:
+        # The program alone in a folder of its own: no codec module beside it.
+        bare = os.path.join(work, "bare")
+        os.makedirs(bare, exist_ok=True)
+        shutil.copy2(native, os.path.join(bare, "vantor"))
+        native = os.path.join(bare, "vantor")
+    trace = os.path.join(work, "native-trace.jsonl")
+    data = os.path.join(work, "native-data")
+    shots = os.path.join(work, "native-shots")
+    run = subprocess.run([native, "--headless", "--seed", SEED, "--scene", "Main", "--content",
+                          os.path.join(ROOT, "content"), "--data-dir", data, "--shots", shots, "--trace", trace,
+                          "--script", script], capture_output=True, text=True, timeout=900)
+    if run.returncode != 0:
+        raise RuntimeError("the native run failed: " + run.stderr.strip())
+    with open(trace, encoding="utf-8") as f:
+        return f.read(), shots
+
+
+def events(text):
+    return [json.loads(line) for line in text.splitlines() if line.strip()]
+
+
+def compare(native, web):
+    """Event for event; returns (failures, notes) as lists of lines."""
+    failures, loosened = [], {}
+    kept = []
+    for e in web:
+        why = next((why for pattern, why in WEB_ONLY if all(e.get(k) == v for k, v in pattern.items())), None)
+        if why:
+            loosened[why] = loosened.get(why, 0) + 1
+        else:
+            kept.append(e)
+    web = kept
+    for i in range(max(len(native), len(web))):
+        a = native[i] if i < len(native) else None
+        b = web[i] if i < len(web) else None
+        if a is None or b is None:
+            failures.append("event %d: only the %s build has %s" % (i + 1, "native" if b is None else "web",
+                                                                   json.dumps(a if b is None else b)))
+            break
+        keys = set(a) | set(b)
+        diff = []
+        for k in sorted(keys):
+            if a.get(k) == b.get(k):
+                continue
+            diff.append(k)
+        if diff:
+            failures.append("event %d differs in %s:\n  native %s\n  web    %s" % (i + 1, ", ".join(diff),
+                                                                                json.dumps(a), json.dumps(b)))
+            if len(failures) >= 5:
+                break
+    return failures, ["%d web-only line(s) left out: %s" % (n, why) for why, n in loosened.items()]
+
+
+def check_road(name, codecs, args, server, work):
+    script_rel = "tests/scenarios/scripts/" + name
+    native, native_shots = native_trace(args.native, os.path.join(ROOT, script_rel), work, codecs)
+    url = "http://127.0.0.1:%d/index.html?script=%s&seed=%s" % (server.server_address[1], script_rel, SEED)
+    dom, err = browse(url, os.path.join(work, "profile"), 3_600_000, ["--dump-dom"])
+    title, trace, shots = page_result(dom)
+    with open(os.path.join(work, "web-trace.jsonl"), "w", encoding="utf-8") as f:
+        f.write(trace)
+    for shot, png in shots.items():
+        with open(os.path.join(work, "web-shot-%s.png" % shot), "wb") as f:
+            f.write(png)
+    notes = [] if codecs else ["held against the native runner without its codec module (the web build skips clips)"]
+    if title != "vantor: done":
+        return ["%s: the page ended with title %r%s" % (name, title, "\n" + err[-2000:] if err else "")], []
+    failures, loosened = compare(events(native), events(trace))
+    loosened = notes + loosened
+    wanted = re.findall(r"^shot\s+(\S+)", open(os.path.join(ROOT, script_rel), encoding="utf-8").read(), re.M)
+    missing = [s for s in wanted if not shots.get(s, b"").startswith(b"\x89PNG")]
+    if missing:
+        failures.append("the page gave no PNG for shot(s) %s" % ", ".join(missing))
+    for shot in wanted:
+        if shot in missing:
+            continue
+        off, mean = shot_difference(os.path.join(native_shots, shot + ".png"), os.path.join(work, "web-shot-%s.png" % shot))
+        loosened.append("shot %s: %.2f%% of pixels off by more than 16, mean difference %.2f" % (shot, 100 * off, mean))
+        if off > SHOT_OFF or mean > SHOT_MEAN:
+            failures.append("shot %s differs from the native one beyond the tolerance (%.2f%% off, mean %.2f)" %
+                            (shot, 100 * off, mean))
+    return ["%s: %s" % (name, f) for f in failures], ["%s: %s" % (name, l) for l in loosened]
+
+
+def check_bad_input(args, work):
+    """A script that is missing, outside the page's folder or has a bad line: the
+    page ends with one reason in its title, as the native runner exits with one line."""
+    site = os.path.join(work, "site")
+    os.makedirs(os.path.join(site, "scripts"), exist_ok=True)
+    for name in ("index.html", "vantor.js", "vantor.wasm", "vantor.data"):
+        if not os.path.exists(os.path.join(site, name)):
+            os.symlink(os.path.join(os.path.abspath(args.web), name), os.path.join(site, name))
+    with open(os.path.join(site, "scripts", "bad.txt"), "w") as f:
+        f.write("wait 0.1\nfly SetBelt\n")
+    server = serve(site)
+    failures = []
+    cases = [("scripts/absent.txt", "vantor: failed: the script scripts/absent.txt was not found (404)"),
+             ("../etc/passwd", "vantor: failed: the script must be a path under this page's folder"),
+             ("/etc/passwd", "vantor: failed: the script must be a path under this page's folder"),
+             ("scripts/bad.txt", "vantor: failed: line 2: ")]
+    try:
+        for path, want in cases:
+            url = "http://127.0.0.1:%d/index.html?script=%s" % (server.server_address[1], path)
+            dom, _ = browse(url, os.path.join(work, "profile-bad"), 60_000, ["--dump-dom"])
+            title = page_result(dom)[0]
+            if not title.startswith(want):
+                failures.append("bad input: ?script=%s ended with title %r, not %r" % (path, title, want))
+    finally:
+        server.shutdown()
+    return failures
+
+
+def check_live(server, work):
+    """The real-time loop at a phone's size: a first frame that is not blank, a
+    finger's tap on the belt button and a mouse click on the settings cog
+    reaching the toy, a lost drawing context given back, and a turn to landscape."""
+    import cdp
+    url = "http://127.0.0.1:%d/index.html?seed=%s" % (server.server_address[1], SEED)
+    b = cdp.Browser(os.path.join(work, "profile-live"))
+    failures = []
+    try:
+        b.page("Emulation.setDeviceMetricsOverride", width=412, height=915, deviceScaleFactor=2.625, mobile=True)
+        b.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        b.page("Page.navigate", url=url)
+        b.wait_for("document.body && document.body.getAttribute('data-first-frame-ms')", timeout=120)
+        time.sleep(1.0)
+
+        def shot(name, clip=None):
+            path = os.path.join(work, name + ".png")
+            params = {"format": "png"}
+            if clip:
+                params["clip"] = dict(clip, scale=0.25)
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(b.page("Page.captureScreenshot", **params)["data"]))
+            return path
+
+        size = b.eval("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+        if size != [1082, 2402]:
+            failures.append("the canvas is %s buffer pixels, not 412x915 at a ratio of 2.625" % size)
+        full = shot("phone-main")
+        if png_colours(full) < 16:
+            failures.append("the first frame looks blank (%s)" % full)
+
+        # The belt button (design pixels 540, 309 from the bottom-left), through the letterbox, in CSS pixels.
+        def css(dx, dy):
+            w, h = size
+            scale = min(w / 1080, h / 1920)
+            lw, lh = round(1080 * scale), round(1920 * scale)
+            return ((w - lw) // 2 + dx * lw / 1080) / 2.625, ((h - lh) // 2 + (1920 - dy) * lh / 1920) / 2.625
+
+        belt = {"x": 0, "y": 560, "width": 412, "height": 300}
+        before = shot("belt-before", belt)
+        x, y = css(540, 309)
+        b.page("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y, "id": 1}])
+        # A second finger meanwhile is ignored, as on desktop.
+        b.page("Input.dispatchTouchEvent", type="touchStart",
+               touchPoints=[{"x": x, "y": y, "id": 1}, {"x": 40, "y": 300, "id": 2}])
+        time.sleep(0.1)
+        b.page("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        time.sleep(1.5)
+        after = shot("belt-after", belt)
+        off, _ = image_difference(before, after, 1)
+        if off < 0.05:
+            failures.append("a tap on the belt button changed nothing there (%.1f%% of pixels)" % (100 * off))
+        # The mouse: a click on the settings cog (design pixels 982, 1828) opens the panel.
+        top = {"x": 0, "y": 0, "width": 412, "height": 500}
+        closed = shot("settings-before", top)
+        x, y = css(982, 1828)
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            b.page("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="none" if kind == "mouseMoved" else "left",
+                   clickCount=0 if kind == "mouseMoved" else 1)
+            time.sleep(0.05)
+        time.sleep(1.0)
+        opened = shot("settings-after", top)
+        off, _ = image_difference(closed, opened, 1)
+        if off < 0.05:
+            failures.append("a click on the settings cog changed nothing there (%.1f%% of pixels)" % (100 * off))
+        scroll = b.eval("[scrollX, scrollY, visualViewport.scale]")
+        if scroll != [0, 0, 1]:
+            failures.append("the page scrolled or zoomed: %s" % scroll)
+
+        time.sleep(1.0)  # the panel's opening has settled
+        unlost = shot("belt-before-loss", belt)
+        b.events.clear()
+        b.eval("(function () { var e = document.getElementById('canvas').getContext('webgl2')"
+               ".getExtension('WEBGL_lose_context'); e.loseContext();"
+               " setTimeout(function () { e.restoreContext(); }, 300); return 1; })()")
+        time.sleep(1.5)
+        b.eval("1")  # the console lines meanwhile come in with this reply
+        said = [a.get("value", "") for e in b.events if e.get("method") == "Runtime.consoleAPICalled"
+                for a in e["params"].get("args", [])]
+        if not any("the drawing context is back" in t for t in said):
+            failures.append("a lost context was not given back: %s" % said[-5:])
+        restored = shot("belt-restored", belt)
+        off, mean = image_difference(unlost, restored, 1)
+        if off > 0.10:
+            failures.append("after a lost context the belt looks different (%.1f%% of pixels, mean %.1f)" %
+                            (100 * off, mean))
+
+        b.page("Emulation.setDeviceMetricsOverride", width=915, height=412, deviceScaleFactor=2.625, mobile=True,
+               screenOrientation={"type": "landscapePrimary", "angle": 90})
+        time.sleep(1.0)
+        size = b.eval("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+        if size != [2402, 1082]:
+            failures.append("turned to landscape, the canvas is %s buffer pixels, not 2402x1082" % size)
+        land = shot("landscape")
+        if png_colours(land) < 16:
+            failures.append("turned to landscape, the page looks blank (%s)" % land)
+    finally:
+        b.close()
+    return ["live page: " + f for f in failures]
+
+
+def image_difference(a_png, b_png, k):
+    """Share of pixels off by more than 16 and the mean difference, at 1/k of the size."""
+    a, b = read_png(a_png), read_png(b_png)
+    if a[:2] != b[:2]:
+        return 1.0, 255.0
+    sa, sb = (downscale(*a, k), downscale(*b, k)) if k > 1 else (pixels(*a), pixels(*b))
+    total, bad, n = 0, 0, 0
+    for ra, rb in zip(sa, sb):
+        for pa, pb in zip(ra, rb):
+            d = max(abs(x - y) for x, y in zip(pa, pb))
+            total += d
+            bad += d > 16
+            n += 1
+    return bad / max(1, n), total / max(1, n)
+
+
+def pixels(w, h, rows):
+    return [[tuple(r[3 * x:3 * x + 3]) for x in range(w)] for r in rows]
+
+
+def read_png(path):
+    """(w, h, rows of RGB bytes) of an 8-bit RGB or RGBA PNG, through Python's zlib only."""
+    data = open(path, "rb").read()
+    pos, idat, w, h, ctype = 8, b"", 0, 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, _, ctype = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    bpp = {2: 3, 6: 4}.get(ctype)
+    if not bpp:
+        raise ValueError("%s: not 8-bit RGB or RGBA" % path)
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    prev = bytearray(stride)
+    rows = []
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 255
+            elif f == 2:
+                line[x] = (line[x] + b) & 255
+            elif f == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line) if bpp == 3 else bytes(v for i, v in enumerate(line) if i % 4 != 3))
+        prev = line
+    return w, h, rows
+
+
+def png_colours(path):
+    """How many different colours a sample of the PNG's pixels has."""
+    w, h, rows = read_png(path)
+    return len({rows[y][x * 3:x * 3 + 3] for y in range(0, h, 8) for x in range(0, w, 8)})
+
+
+def downscale(w, h, rows, k):
+    """Box means of k x k pixels, as the render goldens are compared."""
+    out = []
+    for by in range(h // k):
+        line = []
+        for bx in range(w // k):
+            acc = [0, 0, 0]
+            for y in range(by * k, by * k + k):
+                r = rows[y]
+                for x in range(bx * k, bx * k + k):
+                    acc[0] += r[3 * x]
+                    acc[1] += r[3 * x + 1]
+                    acc[2] += r[3 * x + 2]
+            line.append(tuple(v // (k * k) for v in acc))
+        out.append(line)
+    return out
+
+
+def shot_difference(native_png, web_png):
+    """As the render goldens are compared: at an eighth of the size."""
+    return image_difference(native_png, web_png, 8)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--native", default=os.path.join(ROOT, "build/release/vantor"))
+    ap.add_argument("--web", default=os.path.join(ROOT, "build/web"))
+    ap.add_argument("--out", default=None, help="keep traces, shots and screenshots here (else kept only on failure)")
+    ap.add_argument("--only", default=None, help="one road script, 'bad-input' or 'live'")
+    args = ap.parse_args()
+    if not os.path.exists(os.path.join(args.web, "vantor.wasm")):
+        sys.exit("browser_check: no web build in %s (scripts/web --build)" % args.web)
+    out = args.out or tempfile.mkdtemp(prefix="vantor-browser-")
+    server = serve(args.web)
+    failures, notes = [], []
+    try:
+        for name, codecs in ROADS.items():
+            if args.only and args.only != name:
+                continue
+            work = os.path.join(out, name.replace(".txt", ""))
+            os.makedirs(work, exist_ok=True)
+            f, n = check_road(name, codecs, args, server, work)
+            failures += f
+            notes += n
+            print("browser_check: %s %s" % (name, "FAILED" if f else "matches the native trace"), flush=True)
+        if not args.only or args.only == "bad-input":
+            work = os.path.join(out, "bad-input")
+            os.makedirs(work, exist_ok=True)
+            f = check_bad_input(args, work)
+            failures += f
+            print("browser_check: bad scripts %s" % ("FAILED" if f else "end the run with their reason"), flush=True)
+        if not args.only or args.only == "live":
+            work = os.path.join(out, "live")
+            os.makedirs(work, exist_ok=True)
+            f = check_live(server, work)
+            failures += f
+            print("browser_check: live page %s" % ("FAILED" if f else "draws, takes a tap and a click, comes back "
+                                                   "from a lost context and turns"), flush=True)
+    finally:
+        server.shutdown()
+    for n in notes:
+        print("browser_check: compared loosely: " + n)
+    for f in failures:
+        print("browser_check: " + f, file=sys.stderr)
+    if failures or args.out:
+        print("browser_check: output in " + out)
+    else:
+        shutil.rmtree(out, ignore_errors=True)  # the profiles alone are tens of megabytes
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
