@@ -1,22 +1,28 @@
 // Where clips go by default.
 #include "platform/video/moment_recorder.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+#endif
+
 #include <cstdlib>
 #include <filesystem>
-
-extern char** environ;
 
 namespace vt {
 
 namespace {
 
-// What `xdg-user-dir VIDEOS` prints, without its line end; "" when it cannot run.
+// What `xdg-user-dir VIDEOS` prints, without its line end; "" when it cannot run
+// (a page runs no programs).
 std::string AskXdg() {
+#ifdef __EMSCRIPTEN__
+  return "";
+#else
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return "";
   posix_spawn_file_actions_t actions;
@@ -41,6 +47,7 @@ std::string AskXdg() {
   ::close(out[0]);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+#endif
 }
 
 }  // namespace
