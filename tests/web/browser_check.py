@@ -41,15 +41,15 @@ ROADS = {  # name: whether the native run has its codec module
 SEED = "3"
 
 # Shots against the native ones, as the render goldens are compared (an eighth
-# of the size, channels off by more than 16). The web build draws no text yet,
-# so its labels' pixels count against it: the bound is set for that.
+# of the size, channels off by more than 16). Text is drawn by stb_truetype in the
+# page and by FreeType on desktop: their glyphs' edges count against the bound.
 SHOT_OFF = 0.03
 SHOT_MEAN = 3.0
 
 # Lines only the web build traces, each for a stated reason; they are left out
 # of the comparison and counted.
-WEB_ONLY = [({"ev": "log", "level": "warning", "text": "text: this build has no text raster yet; labels are not drawn"},
-             "the web build draws no text until the browser's text raster is wired")]
+WEB_ONLY = [({"ev": "log", "level": "info", "text": "packs: the browser build loads no card packs yet"},
+             "the web build reads no card packs (no folder of the user's to read them from)")]
 
 
 def chromium():
@@ -73,12 +73,22 @@ def serve(folder):
     return server
 
 
-def browse(url, profile, budget_ms, extra=()):
-    cmd = [chromium(), "--headless", "--no-sandbox", "--disable-gpu-sandbox", "--use-angle=swiftshader",
-           "--enable-unsafe-swiftshader", "--no-first-run", "--disable-extensions", "--mute-audio",
-           "--user-data-dir=" + profile, "--virtual-time-budget=%d" % budget_ms, *extra, url]
-    run = subprocess.run(cmd, capture_output=True, text=True, timeout=900)
-    return run.stdout, run.stderr
+def browse(url, profile, timeout_s):
+    """The page's document once its title says the run ended. Driven through the
+    DevTools pipe on the real clock: the page steps its runner on messages to itself,
+    as fast as it can, and the browser's fetching and decoding take real time (a
+    virtual time budget starves them)."""
+    import cdp
+    b = cdp.Browser(profile)
+    try:
+        b.page("Page.navigate", url=url)
+        try:
+            b.wait_for("document.title.indexOf('vantor: ') === 0", timeout=timeout_s, step=0.2)
+        except TimeoutError:
+            return b.eval("document.documentElement.outerHTML"), "the run did not end within %d s" % timeout_s
+        return b.eval("document.documentElement.outerHTML"), ""
+    finally:
+        b.close()
 
 
 def page_result(dom):
@@ -150,7 +160,7 @@ def check_road(name, codecs, args, server, work):
     script_rel = "tests/scenarios/scripts/" + name
     native, native_shots = native_trace(args.native, os.path.join(ROOT, script_rel), work, codecs)
     url = "http://127.0.0.1:%d/index.html?script=%s&seed=%s" % (server.server_address[1], script_rel, SEED)
-    dom, err = browse(url, os.path.join(work, "profile"), 3_600_000, ["--dump-dom"])
+    dom, err = browse(url, os.path.join(work, "profile"), 600)
     title, trace, shots = page_result(dom)
     with open(os.path.join(work, "web-trace.jsonl"), "w", encoding="utf-8") as f:
         f.write(trace)
@@ -182,8 +192,8 @@ def check_bad_input(args, work):
     page ends with one reason in its title, as the native runner exits with one line."""
     site = os.path.join(work, "site")
     os.makedirs(os.path.join(site, "scripts"), exist_ok=True)
-    for name in ("index.html", "vantor.js", "vantor.wasm", "vantor.data"):
-        if not os.path.exists(os.path.join(site, name)):
+    for name in ("index.html", "vantor.js", "vantor.wasm", "content"):
+        if os.path.exists(os.path.join(args.web, name)) and not os.path.lexists(os.path.join(site, name)):
             os.symlink(os.path.join(os.path.abspath(args.web), name), os.path.join(site, name))
     with open(os.path.join(site, "scripts", "bad.txt"), "w") as f:
         f.write("wait 0.1\nfly SetBelt\n")
@@ -196,7 +206,7 @@ def check_bad_input(args, work):
     try:
         for path, want in cases:
             url = "http://127.0.0.1:%d/index.html?script=%s" % (server.server_address[1], path)
-            dom, _ = browse(url, os.path.join(work, "profile-bad"), 60_000, ["--dump-dom"])
+            dom, _ = browse(url, os.path.join(work, "profile-bad"), 60)
             title = page_result(dom)[0]
             if not title.startswith(want):
                 failures.append("bad input: ?script=%s ended with title %r, not %r" % (path, title, want))

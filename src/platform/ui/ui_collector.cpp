@@ -62,30 +62,6 @@ std::string ColourKey(const ui::TextStyle& s) {
 
 }  // namespace
 
-#if defined(__EMSCRIPTEN__)
-
-namespace {
-UITextRasterFn& DefaultTextRaster() {
-  static UITextRasterFn raster;
-  return raster;
-}
-}  // namespace
-
-void SetDefaultTextRaster(UITextRasterFn raster) { DefaultTextRaster() = std::move(raster); }
-
-UICollector::UICollector(UITextRasterFn raster) : raster_(std::move(raster)) {
-  if (!raster_) raster_ = DefaultTextRaster();
-  if (!raster_)
-    raster_ = [](const std::string&, const ui::TextStyle&, bool) {
-      static bool told = false;
-      if (!told) Log::Warning("text: this build has no text raster yet; labels are not drawn");
-      told = true;
-      return ui::RasterText{};
-    };
-}
-
-#else
-
 UICollector::UICollector(UITextRasterFn raster) : raster_(std::move(raster)) {
   if (!raster_)
     raster_ = [this](const std::string& text, const ui::TextStyle& style, bool rich) {
@@ -93,8 +69,6 @@ UICollector::UICollector(UITextRasterFn raster) : raster_(std::move(raster)) {
       return rich ? fonts_->RenderRich(text, style) : fonts_->Render(text, style);
     };
 }
-
-#endif
 
 UICollector::~UICollector() = default;
 

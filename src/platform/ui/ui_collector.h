@@ -39,11 +39,6 @@ class UITextures {
 
 // Text to pixels. `rich` reads the raster's tags.
 using UITextRasterFn = std::function<ui::RasterText(const std::string& text, const ui::TextStyle& style, bool rich)>;
-#if defined(__EMSCRIPTEN__)
-// The web build has no font rasteriser of its own: the browser backend sets the
-// raster that collectors made without one draw their text with.
-void SetDefaultTextRaster(UITextRasterFn raster);
-#endif
 
 class UICollector {
  public:

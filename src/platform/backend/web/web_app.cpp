@@ -125,7 +125,7 @@ struct WebApp::State {
   WebPointerFeed::View view;
   double cssW = 0, cssH = 0, ratio = 0;
   bool lost = false;
-  std::function<void(audio::Mixer&)> startSound;
+  std::function<bool(audio::Mixer&)> startSound;
   std::function<void(const std::string&)> keepDataFolder;
   bool soundAsked = false;
   bool soundLive = false;  // the page's sound output pulls from the mixer
@@ -168,8 +168,7 @@ void AskSound(WebApp::State& s) {
   if (s.soundAsked || !s.world) return;
   s.soundAsked = true;
   if (s.startSound) {
-    s.startSound(AudioSystem::Get().mixer());
-    s.soundLive = true;
+    s.soundLive = s.startSound(AudioSystem::Get().mixer());
   } else {
     Log::Warning("sound: this page has no sound output yet; the toy plays silently");
   }

@@ -27,9 +27,9 @@ class WebApp {
   WebApp& operator=(const WebApp&) = delete;
 
   // Starts playing on the first touch, click or key (browsers start sound only
-  // then): the page's sound output pulling from `mixer`. Unset, the play loop
-  // says once that the page has no sound yet.
-  std::function<void(audio::Mixer& mixer)> startSound;
+  // then): the page's sound output pulling from `mixer`; false when there is none
+  // (said by it). Unset or false, the mix runs silent on the frame clock.
+  std::function<bool(audio::Mixer& mixer)> startSound;
   // Keeps the data folder (given) in the browser's storage, before the scene
   // reads its settings there. Unset, the folder lives in the page's memory and
   // is gone on reload (said once).
