@@ -1,5 +1,4 @@
-// Decoded sound clips and their loading through libsndfile (the web build: through
-// the browser's content store, or the decoder the backend sets, SetSoundFileDecoder).
+// Decoded sound clips and their loading through libsndfile.
 #include "platform/audio/audio_clip.h"
 
 #ifndef __EMSCRIPTEN__
@@ -7,7 +6,6 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -205,33 +203,10 @@ std::string CheckSoundShape(int rate, int channels, int64_t frames, const ClipLi
 }
 
 #ifdef __EMSCRIPTEN__
-// With a content store open the browser decodes the sounds (web_assets) at the mixer's
-// rate and to the desktop's length, and the file here is an empty stand-in. Without one,
-// the file is whole and goes to the decoder the backend set.
-namespace {
-SoundFileDecoder& TheSoundFileDecoder() {
-  static SoundFileDecoder decoder;
-  return decoder;
-}
-}  // namespace
-
-void SetSoundFileDecoder(SoundFileDecoder decoder) { TheSoundFileDecoder() = std::move(decoder); }
-
+// The browser decodes the sounds (web_assets) at the mixer's rate and to the desktop's
+// length; the file here is an empty stand-in.
 std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath, const ClipLimits& limits) {
   web::WebAssets* assets = web::WebAssets::Current();
-  if (!assets && TheSoundFileDecoder()) {
-    // No content store: the whole file from the page's file system to the set decoder.
-    std::FILE* f = std::fopen(filePath.c_str(), "rb");
-    if (!f) {
-      AudioLog(kLogError, "audio: cannot load '" + filePath + "': " + std::strerror(errno));
-      return nullptr;
-    }
-    std::vector<unsigned char> bytes;
-    unsigned char buf[1 << 16];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-    return LoadClipFromMemory(std::filesystem::path(filePath).stem().string(), bytes.data(), bytes.size(), limits);
-  }
   std::shared_ptr<const AudioClip> clip;
   std::string why = "no content store is open";
   const auto answer = assets ? assets->TakeSound(filePath, clip, why) : web::WebAssets::Answer::Unknown;
@@ -248,9 +223,7 @@ std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath, const Cli
   return nullptr;
 }
 
-std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, const void* data, size_t size,
-                                                    const ClipLimits& limits) {
-  if (const SoundFileDecoder& decode = TheSoundFileDecoder()) return decode(name, data, data ? size : 0, limits);
+std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, const void*, size_t, const ClipLimits&) {
   AudioLog(kLogError,
            "audio: cannot load '" + name + "': the web build decodes sound files only as the browser fetches them");
   return nullptr;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,15 +72,5 @@ std::shared_ptr<const AudioClip> LoadClip(const std::string& filePath, const Cli
 // The same, from a whole file held in memory; `name` names the clip and its log lines.
 std::shared_ptr<const AudioClip> LoadClipFromMemory(const std::string& name, const void* data, size_t size,
                                                     const ClipLimits& limits = {});
-
-#if defined(__EMSCRIPTEN__)
-// The web build reads sound files through the browser: the backend sets the
-// decoder that LoadClip and LoadClipFromMemory hand each whole file to (bytes
-// in memory, `name` for the clip and its log lines). Without one, every load
-// fails with one log line.
-using SoundFileDecoder = std::function<std::shared_ptr<const AudioClip>(const std::string& name, const void* data,
-                                                                        size_t size, const ClipLimits& limits)>;
-void SetSoundFileDecoder(SoundFileDecoder decoder);
-#endif
 
 }  // namespace vt::audio

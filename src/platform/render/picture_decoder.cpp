@@ -16,14 +16,7 @@
 #include "platform/render/picture_header.h"
 
 #ifdef __EMSCRIPTEN__
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#define STBI_NO_THREAD_LOCALS
-#include <stb/stb_image.h>
-
 #include <fstream>
-#include <iterator>
 
 #include "platform/backend/web/web_assets.h"
 #endif
@@ -210,26 +203,6 @@ void PrepareLevels(const uint8_t* rgba, int w, int h, int skipLevels, DecodedPic
 }
 
 #ifdef __EMSCRIPTEN__
-namespace {
-// Without a content store the file is the whole PNG: stb_image decodes it here.
-DecodedPicture DecodeWholeFile(const std::string& path, int skipLevels, std::ifstream& in) {
-  DecodedPicture out;
-  in.clear();
-  in.seekg(0);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  int w = 0, h = 0, n = 0;
-  uint8_t* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
-  if (!rgba) {
-    out.error = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
-    return out;
-  }
-  bytes = {};
-  PrepareLevels(rgba, w, h, skipLevels, out);
-  stbi_image_free(rgba);
-  return out;
-}
-}  // namespace
-
 // The browser decodes the pictures (web_assets); the file here is a stand-in that holds
 // the picture's PNG header, checked as on desktop before any pixel is asked for.
 DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipLevels) {
@@ -241,7 +214,10 @@ DecodedPicture DecodePictureFile(const std::string& path, int maxSide, int skipL
   out.error = in.is_open() ? header.Check(maxSide) : "cannot open it";
   if (!out.error.empty()) return out;
   web::WebAssets* assets = web::WebAssets::Current();
-  if (!assets) return DecodeWholeFile(path, skipLevels, in);
+  if (!assets) {
+    out.error = "no content store is open";
+    return out;
+  }
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   switch (assets->TakePicture(path, rgba, w, h, out.error)) {

@@ -177,8 +177,8 @@ int HeadlessApp::Start(const std::string& script) {
     error_ = "cannot load scene '" + opt_.scene + "' from " + Resources::Root();
     return End(1);
   }
-  s.runner = std::make_unique<ScriptRunner>(
-      ScriptRunner::Options{.shotsDir = opt_.shots, .clipsDir = opt_.clips, .shot = shotHook, .hold = holdClock});
+  s.runner = std::make_unique<ScriptRunner>(ScriptRunner::Options{
+      .shotsDir = opt_.shots, .clipsDir = opt_.clips, .shot = shotHook, .hold = holdClock, .readyShot = readyShot});
   if (!s.runner->Start(script)) return Finish(2);
   return kMore;
 }

@@ -50,6 +50,9 @@ class HeadlessApp {
   // A stepped run (Start/Step) holds its virtual clock while this is true: a
   // step outside the program that the next frame waits for (see ScriptRunner::Options::hold).
   std::function<bool()> holdClock;
+  // Before each `shot` of a stepped run: asks for what the frame shows (see
+  // ScriptRunner::Options::readyShot); the shot then waits on holdClock.
+  std::function<void()> readyShot;
   // Runs after the world exists and before the scene loads (the lead wires
   // the mixer, the settings store and rendering here).
   std::function<void(const AppOptions&)> onWorldReady;

@@ -395,6 +395,18 @@ int ScriptRunner::Next() {
     CheckWatches();
     return cursor_.rest.empty() ? 0 : kMore;
   }
+  if (opt_.readyShot && !shotReadied_) {
+    Cursor ahead = cursor_;
+    std::string_view next;
+    const bool any = ahead.Take(next);
+    next.remove_prefix(std::min(next.find_first_not_of(" \t"), next.size()));
+    if (any && next.substr(0, next.find_first_of(" \t")) == "shot") {
+      shotReadied_ = true;
+      opt_.readyShot();
+      return kMore;
+    }
+  }
+  shotReadied_ = false;
   std::string_view line;
   if (!cursor_.Take(line)) return 0;
   std::string reason = LineFault(line);

@@ -63,6 +63,9 @@ class ScriptRunner {
     // browser decoding a picture): Next then runs nothing, and the virtual
     // clock holds. Unset, nothing ever waits.
     std::function<bool()> hold;
+    // Called once before a `shot` line in a stepped run: the host asks for what the
+    // frame shows (a browser's pictures), and the shot waits on `hold` as a frame does.
+    std::function<void()> readyShot;
   };
 
   // One argument of a line: its text as written (quotes removed) and, for the
@@ -134,6 +137,7 @@ class ScriptRunner {
   };
 
   // Where a run is in its script: the lines not yet taken and the last one's number.
+  bool shotReadied_ = false;  // readyShot has run for the `shot` line next
   struct Cursor {
     std::string_view rest;
     int number = 0;

@@ -388,6 +388,13 @@ int StartScript(WebApp::State& s, const std::function<void(HeadlessApp&)>& wire,
     }
     return ok;
   };
+  // The shot's frame drawn once ahead, so the pictures it shows are asked for and the
+  // shot waits for the browser to decode them, as a frame does.
+  s.script->readyShot = [&s] {
+    const int backW = s.renderer.DrawWidth(), backH = s.renderer.DrawHeight();
+    if (s.renderer.SetDrawSize(0, 0)) s.collector.RenderFrame(s.renderer, 0, 0);
+    s.renderer.SetDrawSize(backW, backH);
+  };
   s.script->shotsDone = [&s] { s.writer.Wait(); };
   s.script->holdClock = busy;
   const int status = s.script->Start(s.scriptText);

@@ -70,6 +70,30 @@ TEST(HeadlessAppSteps, SteppedAndHeldRunWritesTheSameTraceAsAWholeRun) {
   EXPECT_EQ(ReadAll(stepped.File("trace.jsonl")), trace);
 }
 
+// Before a shot the host is asked once to ready its frame, and the shot waits on
+// the held clock as a frame does; the shot is taken once, after the hold.
+TEST(HeadlessAppSteps, AShotIsReadiedOnceAndWaitsForTheHeldClock) {
+  testing::TempFolder dir("vantor-steps");
+  HeadlessApp app(Options(dir));
+  int readied = 0, holds = 0, shots = 0, heldAtShot = -1;
+  app.readyShot = [&] { ++readied, holds = 3; };
+  app.holdClock = [&] { return holds-- > 0; };
+  app.shotHook = [&](const std::string&) {
+    heldAtShot = holds;
+    ++shots;
+    return true;
+  };
+  ASSERT_EQ(app.Start("frames 1\n  shot one\nframes 1\n"), HeadlessApp::kMore);
+  int status = HeadlessApp::kMore, steps = 0;
+  while (status == HeadlessApp::kMore) status = app.Step(), ++steps;
+  ASSERT_EQ(status, 0) << app.error();
+  EXPECT_EQ(readied, 1) << "one ready for one shot, an indented line too";
+  EXPECT_EQ(shots, 1);
+  EXPECT_LT(heldAtShot, 0) << "the shot ran only once the hold had ended";
+  // frames 1 (line + frame), the ready, three held steps, the shot, frames 1 again.
+  EXPECT_EQ(steps, 2 + 1 + 3 + 1 + 2);
+}
+
 TEST(HeadlessAppSteps, ARunThatCannotStartSaysWhyAtStart) {
   testing::TempFolder dir("vantor-steps");
   HeadlessApp missing(Options(dir, "NoSuchScene"));
