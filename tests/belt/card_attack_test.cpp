@@ -613,5 +613,66 @@ TEST_F(CardAttackTest, EffectsBoundToAfterHenshinRunAtTheSwap) {
   EXPECT_EQ(ChildrenNamed(curChar(), "Fs"), 2);
 }
 
+// In the window a frame lasts whatever the last one took. Through the belt's
+// close, the voice timing and the dash, the two waves still set off on time
+// (each of the three timed steps may land a frame off) and every copy shows on
+// at least one drawn frame before it goes, however long or uneven the frames.
+TEST_F(CardAttackTest, TheDashShowsItsAfterImagesWithRealTimeFrames) {
+  struct Case {
+    const char* what;
+    std::vector<float> steps;  // frame lengths, in turn
+  };
+  const Case cases[] = {
+      {"steady 60 per second", {1.0f / 60}},
+      {"fast, 144 per second", {1.0f / 144}},
+      {"uneven around 60", {0.012f, 0.021f, 0.016f, 0.019f, 0.0145f, 0.017f}},
+      {"slow and uneven, as under load", {0.041f, 0.083f, 0.052f, 0.1f, 0.038f, 0.067f}},
+      {"the longest frame the window counts", {0.1f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.Clear();
+    AddCard("Streak", {{"cardType", "ATTACKRIDE"},
+                       {"soundType", "Type2"},
+                       {"waitTime", 0.4},
+                       {"AfterHenshin", {{{"target", ""}, {"method", "VantorCard.SetMach"}}}}});
+    Build("Vantor");
+    VantorCard* card = NewCard("Streak");
+    card->FanPai();
+    card->SetIsInsert();
+    world.Step(2);
+    Forget();
+    const double t0 = world.time();
+    belt()->CloseDriver();
+    std::vector<std::pair<Ref<GameObject>, int>> shown;  // each copy seen, and on how many frames
+    const float longest = *std::max_element(c.steps.begin(), c.steps.end());
+    for (size_t k = 0; world.time() < t0 + 3; ++k) {
+      world.Frame(c.steps[k % c.steps.size()]);
+      for (GameObject* o : curChar()->children()) {
+        if (o->destroyed() || o->name() != "Clock" || SpriteOf(o)->alpha() <= 0.05f) continue;
+        Ref<GameObject> ref(o);
+        auto it = std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.first == ref; });
+        if (it == shown.end())
+          shown.push_back({ref, 1});
+        else
+          ++it->second;
+      }
+    }
+    auto waves = Waves(kClock);
+    ASSERT_EQ(waves.size(), 2u);
+    // Open sound, 0.6 s, the card's 0.4 s wait, then the waves 0.3 s and 0.7 s after the swap.
+    const double due[] = {t0 + 1.3, t0 + 1.7};
+    int w = 0;
+    for (auto& [t, n] : waves) {
+      EXPECT_NEAR(t, due[w], 3 * longest + 1e-4) << "wave " << w;
+      EXPECT_EQ(n, 8) << "wave " << w;
+      ++w;
+    }
+    EXPECT_EQ(shown.size(), 16u) << "copies seen on a drawn frame";
+    EXPECT_EQ(GoneNamed("Clock").size(), 16u);
+    EXPECT_EQ(ChildrenNamed(curChar(), "Clock"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace vantor

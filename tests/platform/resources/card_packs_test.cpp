@@ -204,7 +204,7 @@ TEST_F(CardPacksTest, FileProblemsNameTheFile) {
     std::function<void(const fs::path&)> make;
     std::string want;
   };
-  const int side = render::TextureCache::kMaxPictureSide;
+  constexpr int side = render::TextureCache::kMaxPictureSide;
   const Case cases[] = {
       {"no pack.json", [](const fs::path& d) { fs::remove(d / "pack.json"); }, "packs/Bad/pack.json: missing"},
       {"not JSON", [](const fs::path& d) { WriteFile(d / "pack.json", "{\"name\": "); },
@@ -213,7 +213,7 @@ TEST_F(CardPacksTest, FileProblemsNameTheFile) {
        [](const fs::path& d) { WriteFile(d / "pack.json", "{\"name\": \"A\", \"version\": -1e400}"); },
        "packs/Bad/pack.json: not readable JSON (number overflow parsing '-1e400'"},
       {"a picture past the engine's limit",
-       [side](const fs::path& d) { WriteFile(d / "Image/Card/Spark.png", PngHeader(side + 1, 10)); },
+       [](const fs::path& d) { WriteFile(d / "Image/Card/Spark.png", PngHeader(side + 1, 10)); },
        "packs/Bad/Image/Card/Spark.png: the picture cannot be drawn: its size " + std::to_string(side + 1) + "x10"},
       {"a picture that is no PNG", [](const fs::path& d) { WriteFile(d / "Image/Card/Spark.png", "GIF89a"); },
        "packs/Bad/Image/Card/Spark.png: the picture cannot be drawn"},

@@ -316,7 +316,9 @@ int SdlApp::RunLoop(SdlWindow& window, StartSteps& steps) {
         collector.ReadyPictures(renderer, frames, std::chrono::duration<double>(now - started).count());
         int w = 0, h = 0;
         window.DrawableSize(w, h);
-        if (recorder.FrameDue(world.time())) grabber.Arm(world.time());
+        // Capture starts after the first frame is on screen: the grab's program and
+        // the encoder's libraries (opened by its worker) would otherwise share its time.
+        if (frames > 0 && recorder.FrameDue(world.time())) grabber.Arm(world.time());
         collector.RenderFrame(renderer, w, h);
         grabber.Collect(pushPicture);
         if (!recorder.Capturing() && grabber.Holding()) grabber.Free();
