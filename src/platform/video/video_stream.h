@@ -79,11 +79,11 @@ class VideoStream {
   std::vector<std::unique_ptr<VideoFrame>> spare_;  // returned buffers, reused
   bool eof_ = false;
   bool broken_ = false;
-  bool quit_ = false;
   std::string failure_;
   int64_t decoded_ = 0;
   std::unique_ptr<ClipDecoder> decoder_;  // the worker's, made by Prepare
 #if !defined(VANTOR_NO_THREADS)
+  bool quit_ = false;  // the worker is to stop
   std::thread worker_;
 #endif
 };
