@@ -24,8 +24,8 @@ def prefabs():
     """make-prefabs as a module: its template writers, with its own layout and roster."""
     path = os.path.join(TOOLS, "make-prefabs")
     loader = importlib.machinery.SourceFileLoader("make_prefabs", path)
-    spec = importlib.util.spec_from_loader("make_prefabs", loader)
-    mod = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("make_prefabs", loader)
+    mod = importlib.util.module_from_spec(found)
     loader.exec_module(mod)
     return mod
 
